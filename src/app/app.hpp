@@ -1,0 +1,70 @@
+#pragma once
+// The process-wide records of one run, gathered in one place so tests can run
+// a whole program against a simulated PC. Features keep their own state types
+// in their folders; this struct only owns one of each.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "cleaning/clean_state.hpp"
+#include "common/activity_log.hpp"
+#include "common/session_snapshots.hpp"
+#include "common/task_runner.hpp"
+#include "discord/discord_state.hpp"
+#include "games/games_state.hpp"
+#include "audio/audio_state.hpp"
+#include "persistence/settings.hpp"
+#include "persistence/store_state.hpp"
+#include "platform/platform.hpp"
+#include "systools/system_snapshot.hpp"
+#include "systools/systools_state.hpp"
+#include "update/update_state.hpp"
+
+namespace rgw {
+
+class PageHost;
+
+struct App {
+    explicit App(platform::Platform& pc);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    ~App();
+
+    platform::Platform& pc;
+
+    Settings settings;
+    Settings factoryDefaults;  // what the fallback window's "Reset" restores
+    ActivityLog log;
+    Notices notices;
+    TaskRunner tasks;
+    SessionSnapshots snaps;
+    StoreState store;
+    SystemSnapshot sys;
+
+    CleanState clean;
+    SystoolsState systools;
+    GamesState games;
+    EdgeState edge;
+    AudioState audio;
+    DiscordState discord;
+    UpdateState update;
+
+    // Dispatcher state read by the game and network actions.
+    std::string selectedGameId;
+    int selectedAdapterIndex = 0;
+
+    std::atomic<bool> quitRequested{false};
+    std::atomic<bool> hostStop{false};
+    PageHost* host = nullptr;  // the page host while it runs
+
+    // Folders (Windows paths).
+    std::string dataFolder();  // %LOCALAPPDATA%\Rigwarden, created when asked for
+    std::string exeFolder();
+    std::string dataFile(const std::string& name) { return dataFolder() + "\\" + name; }
+    std::string exeFile(const std::string& name) { return exeFolder() + "\\" + name; }
+
+    // Raises the quit request; the active loop ends at its next pass.
+    void requestQuit();
+};
+
+}  // namespace rgw

@@ -1,0 +1,83 @@
+#include "common/activity_log.hpp"
+
+#include "common/text.hpp"
+#include "persistence/settings.hpp"
+
+namespace rgw {
+
+void ActivityLog::add(const std::string& text, Colour colour) {
+    const auto t = clock_.localNow();
+    std::string line = format("[%02d:%02d:%02d] ", t.hour, t.minute, t.second) + text;
+    std::lock_guard lock(mutex_);
+    lines_.push_back({std::move(line), colour});
+    if (lines_.size() > kCapacity) lines_.erase(lines_.begin(), lines_.begin() + kTrim);
+}
+
+void ActivityLog::addTimeline(const std::string& text, Colour colour) {
+    const auto t = clock_.localNow();
+    std::string entry = format("%02d:%02d ", t.hour, t.minute) + text;
+    std::lock_guard lock(mutex_);
+    timeline_.push_back({std::move(entry), colour});
+    if (timeline_.size() > kTimelineMax) timeline_.pop_front();
+}
+
+void ActivityLog::addToast(const std::string& title, const std::string& text, Colour colour) {
+    std::lock_guard lock(mutex_);
+    toasts_.push_back({title, text, colour, 4.2f});
+    if (toasts_.size() > kToastsMax) toasts_.pop_front();
+}
+
+std::string ActivityLog::newest() const {
+    std::lock_guard lock(mutex_);
+    return lines_.empty() ? std::string() : lines_.back().text;
+}
+
+void ActivityLog::clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+}
+
+std::vector<LogLine> ActivityLog::lines() const {
+    std::lock_guard lock(mutex_);
+    return {lines_.begin(), lines_.end()};
+}
+
+std::vector<LogLine> ActivityLog::timeline() const {
+    std::lock_guard lock(mutex_);
+    return {timeline_.begin(), timeline_.end()};
+}
+
+std::vector<Toast> ActivityLog::toasts() const {
+    std::lock_guard lock(mutex_);
+    return {toasts_.begin(), toasts_.end()};
+}
+
+void ActivityLog::ageToasts(float dt) {
+    std::lock_guard lock(mutex_);
+    for (auto& t : toasts_) t.life -= dt;
+    std::erase_if(toasts_, [](const Toast& t) { return t.life <= 0; });
+}
+
+platform::BalloonIcon balloonIconFor(Colour c) {
+    if (c.r > 0.8f && c.g < 0.4f) return platform::BalloonIcon::Error;
+    if (c.r > 0.6f && c.g > 0.6f) return platform::BalloonIcon::Warning;
+    return platform::BalloonIcon::Info;
+}
+
+void Notices::plain(const std::string& text) { log_.add(text, kPlainGrey); }
+
+void Notices::raise(const char* title, const std::string& text, Colour colour) {
+    log_.add(text, colour);
+    log_.addTimeline(text, colour);
+    if (!settings_.toasts) return;
+    log_.addToast(title, text, colour);
+    balloon(title, text, balloonIconFor(colour));
+}
+
+void Notices::balloon(const std::string& title, const std::string& text, platform::BalloonIcon icon) {
+    if (!settings_.toasts) return;
+    std::lock_guard lock(balloonMutex_);
+    tray_.balloon(title.substr(0, 63), text.substr(0, 255), icon);
+}
+
+}  // namespace rgw

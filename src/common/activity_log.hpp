@@ -1,0 +1,87 @@
+#pragma once
+// The activity log, the fallback window's timeline and toasts, and the notice
+// kinds every action reports through. One lock guards all three lists.
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace rgw {
+
+struct Colour {
+    float r = 0, g = 0, b = 0, a = 1;
+};
+
+inline constexpr Colour kDoneGreen{0.32f, 0.90f, 0.50f, 1};
+inline constexpr Colour kIssueRed{0.96f, 0.24f, 0.28f, 1};
+inline constexpr Colour kNoticeAmber{0.96f, 0.76f, 0.22f, 1};
+inline constexpr Colour kPlainGrey{0.80f, 0.80f, 0.83f, 1};
+inline constexpr Colour kLightGrey{0.62f, 0.62f, 0.66f, 1};
+
+struct LogLine {
+    std::string text;
+    Colour colour;
+};
+
+struct Toast {
+    std::string title;
+    std::string text;
+    Colour colour;
+    float life = 4.2f;
+};
+
+class ActivityLog {
+public:
+    static constexpr size_t kCapacity = 1000;
+    static constexpr size_t kTrim = 250;
+    static constexpr size_t kTimelineMax = 40;
+    static constexpr size_t kToastsMax = 4;
+
+    explicit ActivityLog(platform::Clock& clock) : clock_(clock) {}
+
+    void add(const std::string& text, Colour colour);
+    void addTimeline(const std::string& text, Colour colour);
+    void addToast(const std::string& title, const std::string& text, Colour colour);
+    std::string newest() const;
+    void clear();
+    std::vector<LogLine> lines() const;
+    std::vector<LogLine> timeline() const;
+    std::vector<Toast> toasts() const;
+    // Counts toast lifetimes down by dt seconds and drops the expired ones.
+    void ageToasts(float dt);
+
+private:
+    platform::Clock& clock_;
+    mutable std::mutex mutex_;
+    std::deque<LogLine> lines_;
+    std::deque<LogLine> timeline_;
+    std::deque<Toast> toasts_;
+};
+
+struct Settings;
+
+// Done / Issue / Notice: a coloured log line, a timeline entry, a toast and a
+// tray balloon. Safe from any thread.
+class Notices {
+public:
+    Notices(ActivityLog& log, const Settings& settings, platform::Tray& tray) : log_(log), settings_(settings), tray_(tray) {}
+    void done(const std::string& text) { raise("Done", text, kDoneGreen); }
+    void issue(const std::string& text) { raise("Issue", text, kIssueRed); }
+    void notice(const std::string& text) { raise("Notice", text, kNoticeAmber); }
+    void plain(const std::string& text);  // grey log line only
+    // Balloons share one icon record, so they are serialised.
+    void balloon(const std::string& title, const std::string& text, platform::BalloonIcon icon);
+
+private:
+    void raise(const char* title, const std::string& text, Colour colour);
+    ActivityLog& log_;
+    const Settings& settings_;
+    platform::Tray& tray_;
+    std::mutex balloonMutex_;
+};
+
+platform::BalloonIcon balloonIconFor(Colour c);
+
+}  // namespace rgw

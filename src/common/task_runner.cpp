@@ -1,0 +1,43 @@
+#include "common/task_runner.hpp"
+
+#include <system_error>
+
+#include "common/activity_log.hpp"
+
+namespace rgw {
+
+TaskRunner::~TaskRunner() { wait(); }
+
+bool TaskRunner::start(std::function<void()> action) {
+    if (busy_.exchange(true)) {
+        notices_.notice("Already working.");
+        return false;
+    }
+    std::lock_guard lock(threadMutex_);
+    // The previous task has finished (busy was clear); collect its thread.
+    if (thread_.joinable()) thread_.join();
+    try {
+        thread_ = std::thread([this, action = std::move(action)] {
+            if (hook_) hook_(true);
+            try {
+                action();
+            } catch (...) {
+                // An action reports its own failures; a stray exception must not end the program.
+            }
+            if (hook_) hook_(false);
+            busy_ = false;
+        });
+    } catch (const std::system_error&) {
+        busy_ = false;
+        notices_.issue("Could not start a background task.");
+        return false;
+    }
+    return true;
+}
+
+void TaskRunner::wait() {
+    std::lock_guard lock(threadMutex_);
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace rgw

@@ -1,0 +1,37 @@
+#pragma once
+// Small text helpers shared by every feature.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rgw {
+
+// "%.1f %s" over B, KB, MB, GB, TB in steps of 1024.
+std::string formatSize(uint64_t bytes);
+
+// The page's JSON string rule: quote and backslash escaped, CR and LF as \n,
+// other control bytes dropped, everything from 0x20 up copied (UTF-8 passes).
+std::string jsonQuote(std::string_view s);
+
+// The acknowledgement's rule: only quote and backslash are escaped.
+std::string ackQuote(std::string_view s);
+
+std::string toLower(std::string_view s);
+bool startsWith(std::string_view s, std::string_view prefix);
+bool endsWith(std::string_view s, std::string_view suffix);
+bool iequals(std::string_view a, std::string_view b);
+std::vector<std::string> split(std::string_view s, char sep);
+// Bytes below 0x20 become spaces, so a record never holds its own tab or line break.
+std::string flattenControls(std::string_view s);
+// Leading decimal integer (optional sign), 0 when there is none, like atoi.
+long long leadingInt(std::string_view s);
+// printf into a std::string.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Windows path helpers (backslash separators).
+std::string joinPath(std::string_view dir, std::string_view name);
+std::string parentPath(std::string_view path);
+std::string fileName(std::string_view path);
+
+}  // namespace rgw

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace rgw {
+
+struct GameEntry {
+    std::string id, name, cover, icon, path, exe;
+};
+
+struct GamesState {
+    static constexpr size_t kMaxGames = 64;
+    std::mutex libraryLock;             // the game library lock
+    std::vector<GameEntry> library;
+    std::set<std::string> autoTune;     // ids whose auto-tune flag is on
+    std::map<std::string, std::string> tuneSnapshot;
+};
+
+// Results of the Edge page's tools (overlays, latency kit, readiness and so on).
+struct EdgeState {
+    struct Overlay { std::string name, exe, note; bool on = false; };
+    struct Shader { std::string name; uint64_t bytes = 0; };
+    struct VaultRow { std::string id, name; bool have = false; std::string when; };
+    struct Check { std::string name, detail; bool ok = false; };
+    struct BootItem { std::string name, extra; bool on = false; };
+    struct Readiness { std::string id, name, detail; bool ok = false; };
+    struct Route { std::string name, host, detail; int ms = 0; bool ok = false; };
+    struct Junk { std::string id, name, detail; bool bad = false; };
+
+    std::mutex lock;
+    bool streamer = false;
+    std::string recap, boot, receipt, dna, code;
+    int latScore = 0;
+    int queuePing = 0;
+    std::vector<Overlay> overlays;
+    std::vector<Shader> shaders;
+    std::vector<VaultRow> vault;
+    std::vector<Check> lat;
+    std::vector<BootItem> starts;
+    std::vector<Readiness> checks;
+    std::vector<Route> routes;
+    std::vector<Junk> junk;
+    std::string drvName, drvVer, drvKind = "Unknown", drvAge = "\u2014";
+    std::string matchName, matchRam;
+    int matchFps = 0, matchCpu = 0, shaderGb = 0;
+};
+
+}  // namespace rgw

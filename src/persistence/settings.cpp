@@ -1,0 +1,117 @@
+#include "persistence/settings.hpp"
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace rgw {
+
+using nlohmann::json;
+
+namespace {
+
+// One table drives both directions, so a new setting is one row.
+struct BoolKey {
+    const char* key;
+    bool Settings::*field;
+};
+struct FloatKey {
+    const char* key;
+    float Settings::*field;
+};
+
+constexpr BoolKey kBoolKeys[] = {
+    {"autoRestorePoint", &Settings::autoRestorePoint}, {"clearLogOnAction", &Settings::clearLogOnAction},
+    {"confirmClean", &Settings::confirmClean},         {"dryRun", &Settings::dryRun},
+    {"explainMode", &Settings::explainMode},           {"familyMode", &Settings::familyMode},
+    {"firstRunDone", &Settings::firstRunDone},         {"focusOn", &Settings::focusOn},
+    {"gameLock", &Settings::gameLock},                 {"liveStats", &Settings::liveStats},
+    {"rgbFadeEnabled", &Settings::rgbFadeEnabled},     {"rpc", &Settings::rpc},
+    {"scanBrave", &Settings::scanBrave},               {"scanChrome", &Settings::scanChrome},
+    {"scanEdge", &Settings::scanEdge},                 {"scanFirefox", &Settings::scanFirefox},
+    {"scanOperaGX", &Settings::scanOperaGX},           {"scheduleOn", &Settings::scheduleOn},
+    {"toasts", &Settings::toasts},                     {"trayClose", &Settings::trayClose},
+};
+
+constexpr FloatKey kFloatKeys[] = {
+    {"accentA", &Settings::accentA}, {"accentB", &Settings::accentB},     {"accentG", &Settings::accentG},
+    {"accentR", &Settings::accentR}, {"rgbFadeSpeed", &Settings::rgbFadeSpeed},
+};
+
+}  // namespace
+
+std::string settingsToJson(const Settings& s) {
+    json j = json::object();
+    for (const auto& k : kBoolKeys) j[k.key] = s.*k.field;
+    // Widened to double: nlohmann prints the shortest text that reads back the same.
+    for (const auto& k : kFloatKeys) j[k.key] = static_cast<double>(s.*k.field);
+    j["scheduleHour"] = s.scheduleHour;
+    j["whitelist"] = s.whitelist;
+    return j.dump(2);
+}
+
+bool applySettingsJson(Settings& s, const std::string& text) {
+    const json j = json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    for (const auto& k : kBoolKeys) {
+        auto it = j.find(k.key);
+        if (it != j.end() && it->is_boolean()) s.*k.field = it->get<bool>();
+    }
+    for (const auto& k : kFloatKeys) {
+        auto it = j.find(k.key);
+        if (it != j.end() && it->is_number()) s.*k.field = it->get<float>();
+    }
+    if (auto it = j.find("scheduleHour"); it != j.end() && it->is_number_integer()) s.scheduleHour = it->get<int>();
+    if (auto it = j.find("whitelist"); it != j.end() && it->is_array()) {
+        s.whitelist.clear();
+        for (const auto& e : *it)
+            if (e.is_string()) s.whitelist.push_back(e.get<std::string>());
+    }
+    return true;
+}
+
+bool applyOlderSettingsText(Settings& s, const std::string& text) {
+    std::istringstream in(text);
+    auto readBool = [&](bool& field) {
+        int v;
+        if (!(in >> v)) return false;
+        field = v != 0;
+        return true;
+    };
+    // The four scan flags accept only 0 or 1; anything else stops the reading.
+    auto readBit = [&](bool& field) {
+        int v;
+        if (!(in >> v) || (v != 0 && v != 1)) return false;
+        field = v == 1;
+        return true;
+    };
+    auto readFloat = [&](float& field) { return static_cast<bool>(in >> field); };
+
+    Settings t = s;
+    int count = 0;
+    const bool ok = readBool(t.dryRun) && readBool(t.confirmClean) && readBool(t.clearLogOnAction) &&
+                    readBool(t.rgbFadeEnabled) && readFloat(t.rgbFadeSpeed) && readBool(t.liveStats) &&
+                    readBool(t.autoRestorePoint) && readBool(t.explainMode) && readBool(t.gameLock) &&
+                    readBool(t.toasts) && readBool(t.firstRunDone) && readBool(t.scheduleOn) &&
+                    static_cast<bool>(in >> t.scheduleHour) && readBit(t.scanChrome) && readBit(t.scanEdge) &&
+                    readBit(t.scanBrave) && readBit(t.scanFirefox) && readFloat(t.accentR) &&
+                    readFloat(t.accentG) && readFloat(t.accentB) && static_cast<bool>(in >> count);
+    // Values read before a failure still count, as the stream-based original did.
+    s = t;
+    if (!ok) return false;
+
+    std::string line;
+    std::getline(in, line);  // rest of the count's line
+    s.whitelist.clear();
+    for (int i = 0; i < count && std::getline(in, line); ++i) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) s.whitelist.push_back(line);
+    }
+    int opera = 0, family = 0;
+    if (in >> opera >> family) {
+        s.scanOperaGX = opera != 0;
+        s.familyMode = family != 0;
+    }
+    return true;
+}
+
+}  // namespace rgw

@@ -1,0 +1,43 @@
+#pragma once
+// The process-wide settings record, its settings.json form and the older
+// whitespace-separated settings text that is migrated once.
+#include <string>
+#include <vector>
+
+namespace rgw {
+
+struct Settings {
+    bool dryRun = false;
+    bool confirmClean = true;
+    bool clearLogOnAction = true;
+    bool rgbFadeEnabled = false;
+    bool liveStats = true;
+    bool autoRestorePoint = true;
+    bool explainMode = false;
+    bool gameLock = true;
+    bool toasts = true;
+    bool firstRunDone = false;
+    bool scheduleOn = false;
+    bool rpc = true;
+    bool trayClose = true;
+    int scheduleHour = 3;
+    float rgbFadeSpeed = 1.6f;
+    bool scanChrome = true;
+    bool scanEdge = true;
+    bool scanBrave = true;
+    bool scanFirefox = true;
+    bool scanOperaGX = true;
+    bool familyMode = false;
+    bool focusOn = false;
+    float accentR = 0.86f, accentG = 0.13f, accentB = 0.18f, accentA = 1.0f;
+    std::vector<std::string> whitelist;
+};
+
+// settings.json text: every key, sorted, two-space indent.
+std::string settingsToJson(const Settings& s);
+// Applies each well-typed key of a JSON object; false when the text is not a JSON object.
+bool applySettingsJson(Settings& s, const std::string& text);
+// The older text format; true when every value up to the whitelist count was read.
+bool applyOlderSettingsText(Settings& s, const std::string& text);
+
+}  // namespace rgw
