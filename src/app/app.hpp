@@ -54,6 +54,7 @@ struct App {
     int selectedAdapterIndex = 0;
 
     std::atomic<bool> quitRequested{false};
+    std::atomic<bool> fallbackVisible{false};  // the fallback window is shown (not hidden to the tray)
     std::atomic<bool> hostStop{false};
     PageHost* host = nullptr;  // the page host while it runs
 
@@ -62,6 +63,9 @@ struct App {
     std::string exeFolder();
     std::string dataFile(const std::string& name) { return dataFolder() + "\\" + name; }
     std::string exeFile(const std::string& name) { return exeFolder() + "\\" + name; }
+
+    // The pause-while-gaming gate's fact; the game watcher sets it.
+    bool gameRunning() const { return games.running; }
 
     // Raises the quit request; the active loop ends at its next pass.
     void requestQuit();

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@ struct GameEntry {
 
 struct GamesState {
     static constexpr size_t kMaxGames = 64;
+    std::atomic<bool> running{false};   // a known game is running
     std::mutex libraryLock;             // the game library lock
     std::vector<GameEntry> library;
     std::set<std::string> autoTune;     // ids whose auto-tune flag is on

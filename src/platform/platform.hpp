@@ -207,6 +207,9 @@ struct Platform {
     Tray& tray;
     System& system;
     Clock& clock;
+    // Run on each background task thread as it starts (true) and ends (false):
+    // the Windows build joins the thread to a multithreaded COM apartment.
+    std::function<void(bool)> taskThreadHook = {};
 };
 
 }  // namespace rgw::platform

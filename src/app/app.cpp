@@ -1,0 +1,27 @@
+#include "app/app.hpp"
+
+#include "common/text.hpp"
+
+namespace rgw {
+
+App::App(platform::Platform& p)
+    : pc(p), log(p.clock), notices(log, settings, p.tray), tasks(notices, p.taskThreadHook) {
+    factoryDefaults = settings;
+}
+
+App::~App() { tasks.wait(); }
+
+std::string App::dataFolder() {
+    std::string dir = joinPath(pc.shell.knownFolder(platform::KnownFolder::LocalAppData), "Rigwarden");
+    pc.files.createDirectories(dir);  // a creation error shows later as a failed read or write
+    return dir;
+}
+
+std::string App::exeFolder() { return parentPath(pc.system.exePath()); }
+
+void App::requestQuit() {
+    quitRequested = true;
+    pc.tray.wake();
+}
+
+}  // namespace rgw

@@ -1,0 +1,85 @@
+// Rigwarden's entry point. The Windows build reads no options; the host build
+// runs against a simulated PC folder:
+//   rigwarden --machine DIR [--ui web|stdio|fallback] [--port N] [--no-open]
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/run.hpp"
+#include "fallback/fallback_window.hpp"
+#include "webhost/web_bridge.hpp"
+
+#ifdef _WIN32
+#include "platform/win32/win32_platform.hpp"
+#else
+#include "platform/sim/sim_machine.hpp"
+#include "webhost/stdio_bridge.hpp"
+#endif
+
+namespace {
+
+void announce(const std::string& url) {
+    std::printf("URL %s\n", url.c_str());
+    std::fflush(stdout);
+}
+
+#ifndef _WIN32
+int usage() {
+    std::fprintf(stderr, "usage: rigwarden --machine DIR [--ui web|stdio|fallback] [--port N] [--no-open]\n");
+    return 2;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    auto win = rgw::platform::makeWin32Platform();
+    rgw::App app(win->platform);
+    rgw::WebBridge bridge({0, true, announce, 3000});
+    rgw::FallbackWindow fallback;
+    return rgw::runProgram(app, &bridge, fallback);
+#else
+    std::string machine, ui = "web";
+    int port = 0;
+    bool open = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--machine") {
+            const char* v = next();
+            if (!v) return usage();
+            machine = v;
+        } else if (a == "--ui") {
+            const char* v = next();
+            if (!v) return usage();
+            ui = v;
+        } else if (a == "--port") {
+            const char* v = next();
+            if (!v) return usage();
+            port = std::atoi(v);
+        } else if (a == "--no-open") {
+            open = false;
+        } else {
+            return usage();
+        }
+    }
+    if (machine.empty() || (ui != "web" && ui != "stdio" && ui != "fallback")) return usage();
+
+    rgw::platform::sim::SimMachine pc(machine, {open});
+    rgw::App app(pc.platform);
+    rgw::FallbackWindow fallback;
+    if (ui == "stdio") {
+        rgw::StdioBridge bridge(std::cin, std::cout);
+        return rgw::runProgram(app, &bridge, fallback);
+    }
+    if (ui == "fallback") return rgw::runProgram(app, nullptr, fallback);
+    rgw::WebBridge bridge({port, open, announce, 3000});
+    return rgw::runProgram(app, &bridge, fallback);
+#endif
+}

@@ -1,0 +1,131 @@
+#include "app/run.hpp"
+
+#include "app/app.hpp"
+#include "app/shell.hpp"
+#include "fallback/fallback_window.hpp"
+#include "persistence/store_file.hpp"
+#include "systools/system_snapshot.hpp"
+#include "webhost/dispatcher.hpp"
+#include "webhost/page_host.hpp"
+#include "webhost/state_snapshot.hpp"
+
+namespace rgw {
+
+namespace {
+
+// Each timed step is guarded on its own: one failing step never stops the loop.
+template <class F>
+void guarded(F&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+void startUp(App& app) {
+    loadPersistedState(app);
+    systools::refreshSnapshot(app);
+    systools::readGpuName(app);
+    systools::composeUptimeLine(app);
+    systools::recordSessionSnapshot(app, "launch");
+}
+
+void shutDown(App& app, FallbackWindow& fallback) {
+    saveSettingsAndStore(app);
+    app.pc.tray.remove();
+    fallback.destroy();
+}
+
+void runFallbackLoop(App& app, FallbackWindow& fallback) {
+    double lastFacts = 0, lastScheduleCheck = 0;
+    fallback.sizeForFallback();
+    app.fallbackVisible = true;
+    bool shown = true;
+    while (!app.quitRequested) {
+        fallback.pollEvents();
+        if (!app.pc.tray.pump()) break;
+        if (shown != app.fallbackVisible) {
+            shown = app.fallbackVisible;
+            fallback.setVisible(shown);
+        }
+        const double now = fallback.now();
+        if (app.settings.liveStats && now - lastFacts > 1.5) {
+            guarded([&] { systools::refreshSnapshot(app); });
+            lastFacts = now;
+        }
+        if (now - lastScheduleCheck > 30) {
+            guarded([&] { scheduledCleanCheck(app); });
+            lastScheduleCheck = now;
+        }
+        if (!fallback.frame(app)) break;
+    }
+}
+
+}  // namespace
+
+void hostTick(App& app, HostTimers& t, uint32_t now) {
+    if (now - t.lastTick <= 1500) return;
+    guarded([&] { systools::refreshSnapshot(app); });
+    if (now - t.lastSlowTick > 4000) {
+        // Process list, adapters and the game launch checks join here as their features land.
+        t.lastSlowTick = now;
+    }
+    if (t.lastCardTick == 0 || now - t.lastCardTick > 25000) {
+        // The Discord server card refresh joins here.
+        t.lastCardTick = now;
+    }
+    guarded([&] { pushState(app); });
+    t.lastTick = now;
+}
+
+bool runHostWindow(App& app, PageHost& host) {
+    app.host = &host;
+    if (!host.start(app)) {
+        app.host = nullptr;
+        return false;
+    }
+    HostTimers timers;
+    while (!app.hostStop && !app.quitRequested) {
+        if (!app.pc.tray.pump()) {
+            app.hostStop = true;
+            break;
+        }
+        while (auto msg = host.nextMessage()) {
+            guarded([&] { onWebMessage(app, *msg); });
+            if (app.hostStop || app.quitRequested) break;
+        }
+        host.poll(app);
+        if (host.pageReady()) hostTick(app, timers, app.pc.clock.tickMs());
+        if (app.hostStop || app.quitRequested) break;
+        app.pc.tray.waitForInput(40);
+    }
+    host.stop();
+    app.host = nullptr;
+    return true;
+}
+
+int runProgram(App& app, PageHost* host, FallbackWindow& fallback) {
+    startUp(app);
+    TrayHandler trayHandler(app);
+    app.pc.tray.install(trayHandler, kTrayTip);
+
+    bool useFallback = host == nullptr;
+    if (!useFallback && !app.quitRequested) {
+        if (runHostWindow(app, *host))
+            app.quitRequested = true;
+        else
+            useFallback = true;
+    }
+    if (useFallback && !app.quitRequested) {
+        // Created only when needed: a page run never opens a GL window.
+        if (!fallback.create(app)) {
+            app.pc.tray.remove();
+            return 1;
+        }
+        runFallbackLoop(app, fallback);
+    }
+    shutDown(app, fallback);
+    return 0;
+}
+
+}  // namespace rgw

@@ -1,0 +1,120 @@
+#include "app/shell.hpp"
+
+#include "app/app.hpp"
+#include "common/text.hpp"
+#include "common/version.hpp"
+#include "persistence/store_file.hpp"
+#include "webhost/dispatcher.hpp"
+#include "webhost/page_host.hpp"
+
+namespace rgw {
+
+void TrayHandler::trayShow() { bringHostToFront(app_); }
+
+void TrayHandler::trayMenu(int itemId) {
+    switch (itemId) {
+        case kMenuShow: bringHostToFront(app_); break;
+        case kMenuExit: app_.requestQuit(); break;
+        case kMenuQuickOptimize: app_.tasks.start([this] { quickOptimizeAction(app_); }); break;
+        case kMenuPreQueue: app_.tasks.start([this] { preQueueAction(app_); }); break;
+        default: break;
+    }
+}
+
+void TrayHandler::hotkey() { app_.tasks.start([this] { preQueueAction(app_); }); }
+
+void bringHostToFront(App& app) {
+    if (app.host) {
+        app.host->show(app);
+    } else {
+        app.fallbackVisible = true;
+    }
+}
+
+void hideToTray(App& app) {
+    if (app.host) app.host->windowOp(R"({"type":"rgwHost","op":"hide"})");
+    app.fallbackVisible = false;
+    app.notices.balloon("Rigwarden", "Still running in the tray. Double-click to restore.", platform::BalloonIcon::Info);
+}
+
+void closeHostWindow(App& app) {
+    if (app.settings.trayClose) {
+        hideToTray(app);
+    } else {
+        app.hostStop = true;
+        app.requestQuit();
+        if (app.host) app.host->windowOp(R"({"type":"rgwHost","op":"close"})");
+    }
+}
+
+void scheduledCleanCheck(App& app) {
+    if (!app.settings.scheduleOn) return;
+    const auto now = app.pc.clock.localNow();
+    if (now.weekday != 0 || now.hour != app.settings.scheduleHour) return;
+    if (app.store.lastScheduledRun != 0) {
+        const auto last = app.pc.clock.local(app.store.lastScheduledRun);
+        if (last.year == now.year && last.yearDay == now.yearDay) return;
+    }
+    if (app.settings.gameLock && app.gameRunning()) return;
+    app.store.lastScheduledRun = app.pc.clock.unixNow();
+    StoreFile::save(app);
+    app.notices.balloon("Scheduled clean", "Sunday quiet optimize starting.", platform::BalloonIcon::Info);
+    app.tasks.start([&app] { quickOptimizeAction(app); });
+}
+
+void quickOptimizeAction(App& app) { app.notices.notice("Quick Optimize is not available in this build yet."); }
+
+void preQueueAction(App& app) { app.notices.notice("The pre-queue ritual is not available in this build yet."); }
+
+// ---- the shell's page commands ----------------------------------------------------
+
+namespace {
+
+bool isOn(const std::string& v) { return v == "1" || v == "true"; }
+
+void uiReady(App& app, const PageMessage&) {
+    auto& u = app.update;
+    if (u.noticeSent) return;
+    u.noticeSent = true;
+    if (!u.pending) return;
+    const std::string msg = u.message.empty() ? "Update available." : u.message;
+    postJson(app, "{\"type\":\"update\",\"avail\":true,\"url\":" + jsonQuote(u.url) + ",\"ver\":" +
+                      jsonQuote(versionText()) + ",\"msg\":" + jsonQuote(msg) + "}");
+    postAck(app, false, msg);
+}
+
+void skipUpdate(App& app, const PageMessage&) { app.update.pending = false; }
+
+void openSite(App& app, const PageMessage&) {
+    app.pc.shell.open(kProductSite);
+    app.log.add(std::string("Opened ") + kProductSiteName + " in your browser.", kLightGrey);
+}
+
+void setOpt(App& app, const PageMessage& m) {
+    const bool on = isOn(m.user);
+    Settings& s = app.settings;
+    if (m.key == "toasts") s.toasts = on;
+    else if (m.key == "rpc") s.rpc = on;
+    else if (m.key == "tray") s.trayClose = on;
+    else if (m.key == "confirm") s.confirmClean = on;
+    else if (m.key == "gameLock") s.gameLock = on;
+    else if (m.key == "fade") s.rgbFadeEnabled = on;
+    StoreFile::save(app);
+}
+
+void saveSettings(App& app, const PageMessage&) {
+    saveSettingsAndStore(app);
+    app.notices.done("Saved.");
+}
+
+constexpr Command kShellCommands[] = {
+    {"uiReady", Runs::Inline, uiReady},   {"skipUpdate", Runs::Inline, skipUpdate},
+    {"openSite", Runs::Inline, openSite}, {"setOpt", Runs::Inline, setOpt},
+    {"saveSettings", Runs::Inline, saveSettings},
+};
+
+}  // namespace
+
+std::span<const Command> shellCommands() { return kShellCommands; }
+
+}  // namespace rgw

@@ -1,0 +1,39 @@
+#pragma once
+// The application shell around the page: tray, hotkey, hide-to-tray, the
+// Sunday scheduled clean and the shell's own page commands.
+#include "platform/platform.hpp"
+
+namespace rgw {
+
+struct App;
+
+inline constexpr const char* kProductSite = "https://rigwarden.gg";
+inline constexpr const char* kProductSiteName = "rigwarden.gg";
+inline constexpr const char* kTrayTip = "Rigwarden \u2014 Ctrl+Shift+Q queue";
+
+enum TrayMenuId { kMenuShow = 1, kMenuExit = 2, kMenuQuickOptimize = 3, kMenuPreQueue = 4 };
+
+// Routes tray clicks, menu choices and the hotkey to the program.
+class TrayHandler final : public platform::TrayEvents {
+public:
+    explicit TrayHandler(App& app) : app_(app) {}
+    void trayShow() override;
+    void trayMenu(int itemId) override;
+    void hotkey() override;
+
+private:
+    App& app_;
+};
+
+void bringHostToFront(App& app);
+void hideToTray(App& app);
+// The host window's close: hide to the tray when trayClose is on, else quit.
+void closeHostWindow(App& app);
+// Called every 30 s by the fallback loop.
+void scheduledCleanCheck(App& app);
+
+// Actions that later features fill in; the tray, hotkey and schedule start them.
+void quickOptimizeAction(App& app);
+void preQueueAction(App& app);
+
+}  // namespace rgw

@@ -1,0 +1,154 @@
+// What the page knows about native commands: labels, which ones ask first, and the
+// explanation shown in the confirmation box.
+
+// Palette order is this order.
+export const LABELS = {
+  cleanSelected: "Clean selected files",
+  deepClean: "Deep Clean",
+  quarantineRestore: "Restore latest quarantine",
+  quarantineEmpty: "Empty quarantine",
+  recycle: "Empty Recycle Bin",
+  restorePoint: "Create restore point",
+  sfc: "SFC scan",
+  dism: "DISM repair",
+  componentCleanup: "Component cleanup",
+  chkdsk: "Schedule CHKDSK",
+  deleteDumps: "Delete crash dumps",
+  dnsCf: "Set Cloudflare DNS",
+  dnsGo: "Set Google DNS",
+  dnsQ9: "Set Quad9 DNS",
+  dnsDhcp: "Reset DNS to automatic",
+  quickOptimize: "Quick Optimize",
+  scan: "Scan",
+  trimRam: "Trim RAM",
+  thumbnails: "Thumbnails",
+  hardware: "Hardware snapshot",
+  flushDns: "Flush DNS",
+  focus: "Focus session",
+  powerHigh: "High performance",
+  powerBalanced: "Balanced",
+  storageScan: "Storage scan",
+  joinDiscord: "Join Discord",
+  linkDiscord: "Link Discord",
+  unlinkDiscord: "Unlink Discord",
+  gameTune: "Game performance tune",
+  clipboard: "Clear clipboard",
+  scanGames: "Scan for games",
+  addGame: "Add game",
+  delGame: "Remove game",
+  preQueue: "Pre-queue ritual",
+  rollback: "Rollback last tune",
+  undo: "Undo",
+  overlayScan: "Overlay radar",
+  closeOverlays: "Close fighting overlays",
+  shaderScan: "Shader cache scan",
+  shaderClear: "Clear shader caches",
+  vaultBackup: "Backup game configs",
+  vaultRestore: "Restore game configs",
+  latencyScan: "Latency score",
+  latencyApply: "Apply latency kit",
+  dna: "Copy PC DNA",
+  copyReceipt: "Copy receipt",
+  streamer: "Streamer / focus mode",
+  bootStory: "Boot story",
+  routes: "Game server ping",
+  junkScan: "Scan Windows 11 bloat",
+  junkApply: "Debloat Windows 11",
+  importTune: "Import tune code",
+  copyCode: "Copy tune code",
+  setAudio: "Set audio devices",
+  audioPreset: "Apply audio preset",
+  audioCustom: "Apply custom mix",
+  audioRefresh: "Read audio device",
+  audioFx: "Toggle audio FX",
+  openApo: "Open Equalizer APO page",
+  installApo: "Install mix engine",
+};
+
+export function labelOf(cmd) {
+  return LABELS[cmd] || cmd;
+}
+
+export const CONFIRM_SET = new Set([
+  "installApo", "cleanSelected", "deepClean", "quarantineRestore", "quarantineEmpty", "recycle",
+  "restorePoint", "sfc", "dism", "componentCleanup", "chkdsk", "deleteDumps", "dnsCf", "dnsGo",
+  "dnsQ9", "dnsDhcp", "winsock", "renewIp", "gameTune", "shaderClear", "latencyApply", "streamer",
+  "preQueue", "rollback", "vaultRestore", "closeOverlays", "junkApply", "importTune", "audioPreset",
+]);
+
+const ADMIN = "admin";
+const ASK = "ask";
+const SAFE = "safe";
+
+const RISKS = {
+  cleanSelected: [ASK, "Deletes only the boxes you checked. Your documents stay. Recycle Bin is a separate button."],
+  deepClean: [ADMIN, "Clears extra caches, logs, and dumps. Needs Administrator. Not your documents or game saves."],
+  quarantineRestore: [SAFE, "Restores the newest quarantine session under LocalAppData\\Rigwarden\\Quarantine."],
+  quarantineEmpty: [ASK, "Permanently deletes all quarantine sessions."],
+  recycle: [ASK, "Empties the Recycle Bin. Those files are gone. This cannot be undone."],
+  restorePoint: [ADMIN, "Saves a System Restore checkpoint so you can roll Windows back."],
+  sfc: [ADMIN, "Checks Windows system files. Often 10 to 20 minutes. Leave the app open."],
+  dism: [ADMIN, "Repairs the Windows component store. Slow. Make a restore point first."],
+  componentCleanup: [ADMIN, "Removes old Windows update leftovers. Needs Administrator."],
+  chkdsk: [ASK, "Schedules a disk check on the next reboot. Windows stays on that screen until it finishes."],
+  deleteDumps: [ASK, "Deletes crash dump files. You lose them for debugging. Fine if you only want the space."],
+  dnsCf: [ADMIN, "Sets this adapter DNS to 1.1.1.1. Needs Administrator."],
+  dnsGo: [ADMIN, "Sets DNS to 8.8.8.8. Needs Administrator."],
+  dnsQ9: [ADMIN, "Sets DNS to Quad9. Needs Administrator."],
+  dnsDhcp: [ADMIN, "Puts DNS back on automatic."],
+  winsock: [ASK, "Resets the network stack. Reboot after. Some VPNs need to be installed again."],
+  renewIp: [ADMIN, "Gets a new local IP. You may drop offline for a few seconds."],
+  gameTune: [ASK, "Applies the performance tune for the selected game. Undo is on Edge."],
+  shaderClear: [ASK, "Deletes shader caches. The next launch rebuilds them and may stutter once."],
+  latencyApply: [ADMIN, "Writes the latency tweaks from the score card. Rollback is on Edge."],
+  streamer: [ASK, "Closes RGB apps and mutes Windows toasts for this account."],
+  preQueue: [ASK, "Trims RAM, flushes DNS, and saves a snapshot before you queue."],
+  rollback: [ASK, "Rolls back the last tune snapshot."],
+  vaultRestore: [ASK, "Overwrites that game config with the backup you saved."],
+  closeOverlays: [ASK, "Closes overlay apps the radar marked as running."],
+  junkApply: [ADMIN, "Turns off widgets, Copilot, Recall, tips, ads, and Start suggestions. Removes consumer apps for this user (Solitaire, Xbox overlays, Bing, Clipchamp, sponsored tiles). Store, Photos, Calculator, Terminal, and Notepad stay. Removed apps come back only if you reinstall them from the Store."],
+  importTune: [ASK, "Applies a tune code on this PC."],
+  audioPreset: [ADMIN, "Writes the loudness preset. Needs Administrator. It does not inject into the game."],
+  installApo: [ADMIN, "Starts the official Equalizer APO installer. Stops if Art Tune or HeSuVi is already installed."],
+};
+const DEFAULT_RISK = [ASK, "This changes something on this PC. Activity shows the result when it finishes."];
+
+export const ADMIN_SUFFIX = " You are not running as Administrator, so this will fail until you restart the app as admin.";
+
+export function needsConfirm(cmd, confirmOn) {
+  return confirmOn && CONFIRM_SET.has(cmd);
+}
+
+// The confirmation box's content for a command: chip text, explanation, whether it needs admin.
+export function riskOf(cmd, isAdmin) {
+  const [tag, text] = RISKS[cmd] || DEFAULT_RISK;
+  const admin = tag === ADMIN;
+  return {
+    tag,
+    admin,
+    chip: admin ? "Needs admin" : "Ask first",
+    text: admin && !isAdmin ? text + ADMIN_SUFFIX : text,
+  };
+}
+
+// Window size asked for with winFit, per page.
+const SIZES = {
+  overview: "1280x800", clean: "1280x800", performance: "1200x760", games: "1280x860", help: "1280x860",
+  edge: "1320x900", audio: "1320x900", dp: "1320x900", network: "1280x840", repair: "1280x820",
+  storage: "1220x780", settings: "1320x880",
+};
+
+export function windowSizeOf(page) {
+  return SIZES[page] || "1280x800";
+}
+
+// Palette hits: labelled commands whose label or name contains the query, at most 8.
+export function paletteHits(query) {
+  const q = String(query ?? "").trim().toLowerCase();
+  const hits = [];
+  for (const [cmd, label] of Object.entries(LABELS)) {
+    if (label.toLowerCase().includes(q) || cmd.toLowerCase().includes(q)) hits.push({ cmd, label });
+    if (hits.length === 8) break;
+  }
+  return hits;
+}

@@ -1,0 +1,71 @@
+// Live fields: values shown in place, refreshed on every snapshot without re-rendering the page.
+import { lastRanLabel } from "./widgets.mjs";
+import { esc } from "./util.mjs";
+
+export function adapterLine(S) {
+  return `${S.nic} · ${S.ipv4}`;
+}
+
+export function gpuLine(S) {
+  return `${S.gpu} · ${S.admin ? "ADMIN" : "user"}`;
+}
+
+export function receiptText(S) {
+  return S.edge.receipt || S.edge.recap || "";
+}
+
+export function dnaText(S) {
+  return S.edge.dna || `${S.host}\n${S.gpu}\nRAM ${S.ram}%`;
+}
+
+// Text (and optional tone or width) of one live field.
+export function liveValue(S, name) {
+  switch (name) {
+    case "ramText": return { text: `RAM ${S.ram}%` };
+    case "ramStat": return { text: `${S.ram}%` };
+    case "ramBar": return { width: S.ram };
+    case "diskFree": return { text: S.disk };
+    case "diskPct": return { text: `${S.diskPct}%` };
+    case "diskBar": return { width: S.diskPct };
+    case "freeOf": return { text: `${S.disk} free of ${S.diskTotal}` };
+    case "ver": return { text: S.ver ? `v${S.ver}` : "v—" };
+    case "host": return { text: S.host || "—" };
+    case "adapter": return { text: adapterLine(S) };
+    case "dns": return { text: S.dns };
+    case "gpu": return { text: gpuLine(S) };
+    case "health": return S.reboot ? { text: "Reboot pending", tone: "warn" } : { text: "No reboot pending", tone: "good" };
+    case "receipt": return { text: receiptText(S) || "No receipt yet. Run \u201cI'm about to queue\u201d before a match." };
+    case "dna": return { text: dnaText(S) };
+    case "status": return { text: S.status };
+    default: return null;
+  }
+}
+
+export function processRows(S) {
+  if (!S.procs.length) return `<div class="empty-line">Waiting for process list…</div>`;
+  return S.procs
+    .map((p) => `<div class="row proc"><span class="mono dim">${esc(p.pid)}</span><span class="grow ellipsis">${esc(p.name)}</span>${p.lock ? `<span class="tone-warn">protected</span>` : `<span class="mono">${esc(p.ram)}</span>`}</div>`)
+    .join("");
+}
+
+export function refreshLive(S, root, now = Date.now()) {
+  for (const el of root.querySelectorAll("[data-live]")) {
+    const name = el.dataset.live;
+    if (name === "lastran") {
+      el.textContent = lastRanLabel(S, el.dataset.cmd, now);
+      continue;
+    }
+    if (name === "procs") {
+      el.innerHTML = processRows(S);
+      continue;
+    }
+    const v = liveValue(S, name);
+    if (!v) continue;
+    if (v.width !== undefined) el.style.width = `${Math.max(0, Math.min(100, Number(v.width) || 0))}%`;
+    if (v.text !== undefined && el.textContent !== String(v.text)) el.textContent = v.text;
+    if (v.tone) {
+      el.classList.toggle("tone-warn", v.tone === "warn");
+      el.classList.toggle("tone-good", v.tone === "good");
+    }
+  }
+}

@@ -1,0 +1,92 @@
+// The shell around every page: top bar, navigation, activity panel, confirmation box and palette.
+import { esc, stripStamp, cut } from "./util.mjs";
+import { translate } from "./i18n.mjs";
+import { icon, mark, HOLIDAY_MARKS } from "./icons.mjs";
+import { holidayOf } from "./themes.mjs";
+import { labelOf, riskOf, paletteHits } from "./commands.mjs";
+
+export const NAV = [
+  { title: "Start", key: "gStart", items: [["overview", "navHome", "home"]] },
+  { title: "Your PC", key: "gPC", items: [["clean", "navC", "clean"], ["performance", "navBoost", "boost"], ["repair", "navR", "repair"], ["storage", "navDisk", "disk"], ["dp", "navDp", "shield"]] },
+  { title: "Play", key: "gPlay", items: [["games", "navG", "games"], ["audio", "navA", "audio"], ["network", "navN", "network"], ["edge", "navE", "edge"]] },
+  { title: "More", key: "gMore", items: [["settings", "navSet", "settings"], ["help", "navH", "help"]] },
+];
+
+export const PAGES = NAV.flatMap((g) => g.items.map(([id]) => id));
+
+export function adapterKind(name) {
+  return /wi-?fi|wireless/i.test(String(name ?? "")) ? "WIFI" : "ETHERNET";
+}
+
+function topBar(S, t) {
+  const holiday = holidayOf(S.theme, S.bg);
+  const marks = holiday ? `<span class="holiday-marks">${HOLIDAY_MARKS[holiday].pair.map((m) => mark(m)).join("")}</span>` : "";
+  return `<header class="topbar" data-drag>
+<div class="brand"><span class="brand-mark">RGW</span><span class="brand-name">Rigwarden</span><span class="chip chip-ver" data-live="ver">${esc(S.ver ? "v" + S.ver : "v—")}</span>${marks}</div>
+<div class="topbar-right"><span class="chip chip-online"><span class="presence presence-online"></span>${esc(t("onl"))}</span>
+<div class="winbtns"><button class="winbtn" data-act="win" data-arg="winMin" aria-label="Minimise">–</button><button class="winbtn" data-act="win" data-arg="winMax" aria-label="Maximise">☐</button><button class="winbtn winbtn-close" data-act="win" data-arg="winClose" aria-label="Close">✕</button></div></div>
+</header>`;
+}
+
+function nav(S, t) {
+  const groups = NAV.map((g) => {
+    const folded = S.navFold.includes(g.title);
+    const items = g.items
+      .map(([id, key, ic]) => {
+        const label = t(key);
+        const badge = id === "dp" ? `<span class="badge">NEW</span>` : "";
+        return `<button class="nav-item${S.page === id ? " on" : ""}" data-act="nav" data-arg="${id}" title="${esc(label)}"${S.page === id ? ' aria-current="page"' : ""}>${icon(ic)}<span class="nav-label">${esc(label)}</span>${badge}</button>`;
+      })
+      .join("");
+    return `<div class="nav-group${folded ? " folded" : ""}"><button class="nav-title" data-act="fold" data-arg="${esc(g.title)}" aria-expanded="${!folded}"><span>${esc(t(g.key))}</span>${icon("chevron", "ico ico-sm chev")}</button><div class="nav-items">${items}</div></div>`;
+  }).join("");
+  const name = S.nic && S.nic !== "—" ? cut(S.nic, 26) : "No adapter";
+  const kind = adapterKind(S.nic);
+  const adapter = `<div class="adapter" title="${esc(t("adp"))}">${icon(kind === "WIFI" ? "wifi" : "ethernet")}<div class="adapter-text"><div class="adapter-name ellipsis">${esc(name)}</div><div class="adapter-ip mono">${esc(S.ipv4)}</div></div><div class="adapter-tags"><span class="tag">${kind}</span><span class="pill-up">UP</span></div></div>`;
+  const logBtn = `<button class="nav-item nav-foot" data-act="toggleLog" title="${esc(t(S.logOpen ? "hideA" : "showA"))}">${icon("activity")}<span class="nav-label">${esc(t(S.logOpen ? "hideA" : "showA"))}</span></button>`;
+  const slimBtn = `<button class="nav-item nav-foot" data-act="slim" title="${S.navSlim ? "Wide navigation" : "Narrow navigation"}" aria-pressed="${S.navSlim}">${icon("panel")}<span class="nav-label">${S.navSlim ? "Wide navigation" : "Narrow navigation"}</span></button>`;
+  return `<nav class="nav" aria-label="Pages"><div class="nav-scroll">${groups}</div><div class="nav-bottom">${adapter}${logBtn}${slimBtn}</div></nav>`;
+}
+
+function activity(S, t) {
+  if (!S.logOpen) return "";
+  const lines = S.logs
+    .map((l) => `<div class="log-line log-${esc(l.kind)}"><span class="log-time">${esc(l.time)}</span><span class="log-text">${esc(stripStamp(l.text))}</span></div>`)
+    .join("");
+  return `<aside class="activity" aria-label="${esc(t("act"))}"><div class="activity-head"><h2>${esc(t("act"))}</h2><button class="btn btn-ghost btn-sm" data-act="clearLog">Clear</button></div>
+<p class="activity-hint">Green = ok. Red = failed. CMD windows stay hidden.</p><div class="activity-list" id="activity-list">${lines}</div></aside>`;
+}
+
+export function confirmBox(S) {
+  if (!S.pending) return "";
+  const r = riskOf(S.pending, S.admin);
+  return `<div class="overlay" data-act="confirmNo"><div class="modal" role="dialog" aria-modal="true" aria-labelledby="confirm-title" data-stop>
+<div class="modal-head"><h2 id="confirm-title">${esc(labelOf(S.pending))}</h2><span class="chip ${r.admin ? "chip-admin" : "chip-ask"}">${r.chip}</span></div>
+<p class="modal-text">${esc(r.text)}</p>
+<div class="modal-actions"><button class="btn btn-ghost" data-act="confirmNo" id="confirm-no">Not now</button><button class="btn btn-primary" data-act="confirmYes" id="confirm-yes">I understand, run it</button></div></div></div>`;
+}
+
+export function paletteList(S) {
+  const hits = paletteHits(S.palq);
+  if (!hits.length) return `<div class="pal-empty">No matching tool</div>`;
+  return hits
+    .map((h, i) => `<button class="pal-hit${i === S.pali ? " on" : ""}" data-act="palRun" data-arg="${esc(h.cmd)}" role="option" aria-selected="${i === S.pali}"><span>${esc(h.label)}</span><span class="mono dim">${esc(h.cmd)}</span></button>`)
+    .join("");
+}
+
+export function palette(S) {
+  if (!S.pal) return "";
+  return `<div class="overlay overlay-top" data-act="palClose"><div class="palette" role="dialog" aria-label="Command palette" data-stop>
+<div class="pal-input-wrap">${icon("search")}<input id="pal-input" class="pal-input" type="text" placeholder="Run a tool…" value="${esc(S.palq)}" autocomplete="off" spellcheck="false"><kbd>Esc</kbd></div>
+<div class="pal-list" id="pal-list" role="listbox">${paletteList(S)}</div></div></div>`;
+}
+
+function updateBanner(S) {
+  if (!S.updateAvail || S.page === "settings") return "";
+  return `<div class="banner banner-accent" role="status"><span class="grow">${esc(S.updateMsg || "Update available.")}</span>${S.updateUrl ? `<button class="btn btn-primary btn-sm" data-act="update">Download update</button>` : `<button class="btn btn-primary btn-sm" data-act="site">Get it from the site</button>`}<button class="btn btn-ghost btn-sm" data-act="skipUpdate">Later</button></div>`;
+}
+
+export function shell(S, pageHtml) {
+  const t = (k) => translate(S.lang, k);
+  return `${topBar(S, t)}<div class="body${S.logOpen ? " with-log" : ""}">${nav(S, t)}<main class="main" id="main"><div class="page page-${esc(S.page)}">${updateBanner(S)}${pageHtml}</div></main>${activity(S, t)}</div>${confirmBox(S)}${palette(S)}`;
+}

@@ -1,0 +1,9 @@
+#pragma once
+#include <string>
+
+namespace rgw {
+// "1.15.YYMMDD.HHMM" of the build date and time.
+const std::string& versionText();
+// The same rule over a compiler's __DATE__ ("Oct  9 2026") and __TIME__ ("18:01:33").
+std::string versionFromBuildStamp(const char* date, const char* time);
+}  // namespace rgw

@@ -1,0 +1,229 @@
+#include <fstream>
+
+#include "common/text.hpp"
+#include "platform/sim/sim_machine.hpp"
+
+namespace rgw::platform::sim {
+
+using nlohmann::json;
+
+namespace {
+
+FileError fromErrorCode(const std::error_code& ec) {
+    if (!ec) return FileError::None;
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return FileError::NotFound;
+    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) return FileError::AccessDenied;
+    if (ec == std::errc::file_exists || ec == std::errc::directory_not_empty) return FileError::AlreadyExists;
+    if (ec == std::errc::no_space_on_device) return FileError::DiskFull;
+    return FileError::Other;
+}
+
+int64_t toUnix(fs::file_time_type t) {
+    // libstdc++'s file clock counts from a fixed offset to the system clock.
+    const auto sys = t - fs::file_time_type::clock::now() + std::chrono::system_clock::now();
+    return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+}
+
+uint64_t treeSize(const fs::path& p) {
+    std::error_code ec;
+    if (fs::is_regular_file(p, ec)) return fs::file_size(p, ec);
+    uint64_t total = 0;
+    for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file(ec)) total += it->file_size(ec);
+    return total;
+}
+
+char driveOf(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' ? static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))) : 0;
+}
+
+}  // namespace
+
+fs::path SimFiles::hostPath(const std::string& windowsPath) {
+    std::string p = windowsPath;
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    if (startsWith(p, "\\\\?\\")) p = p.substr(4);
+    if (p.size() < 2 || p[1] != ':' || !std::isalpha(static_cast<unsigned char>(p[0]))) return {};
+    fs::path host = m_.dir() / "drives" / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))));
+    for (const auto& part : split(p.substr(2), '\\')) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return {};
+        for (unsigned char c : part)
+            if (c < 0x20 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) return {};
+        // Windows ignores case: reuse an existing entry whose name differs only in case.
+        fs::path exact = host / part;
+        std::error_code ec;
+        if (!fs::exists(exact, ec) && fs::is_directory(host, ec)) {
+            const std::string want = toLower(part);
+            for (const auto& e : fs::directory_iterator(host, ec)) {
+                if (toLower(e.path().filename().string()) == want) {
+                    exact = e.path();
+                    break;
+                }
+            }
+        }
+        host = exact;
+    }
+    return host;
+}
+
+FileError SimFiles::fault(const std::string& op, const std::string& path) {
+    auto f = m_.matchFault(op, path);
+    return f ? *f : FileError::None;
+}
+
+void SimFiles::adjustFree(const std::string& path, int64_t delta) {
+    std::lock_guard lock(mutex_);
+    freeDelta_[driveOf(path)] += delta;
+}
+
+PathType SimFiles::type(const std::string& path) {
+    const fs::path p = hostPath(path);
+    std::error_code ec;
+    if (p.empty()) return PathType::None;
+    const auto st = fs::status(p, ec);
+    if (fs::is_directory(st)) return PathType::Directory;
+    if (fs::exists(st)) return PathType::File;
+    return PathType::None;
+}
+
+std::optional<std::string> SimFiles::read(const std::string& path, FileError* err) {
+    auto fail = [&](FileError e) -> std::optional<std::string> {
+        if (err) *err = e;
+        return std::nullopt;
+    };
+    if (FileError f = fault("read", path); f != FileError::None) return fail(f);
+    const fs::path p = hostPath(path);
+    if (p.empty()) return fail(FileError::InvalidPath);
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return fail(FileError::NotFound);
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return fail(FileError::AccessDenied);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (err) *err = FileError::None;
+    return data;
+}
+
+FileError SimFiles::write(const std::string& path, const std::string& data) {
+    if (FileError f = fault("write", path); f != FileError::None) return f;
+    const fs::path p = hostPath(path);
+    if (p.empty()) return FileError::InvalidPath;
+    std::error_code ec;
+    if (!fs::is_directory(p.parent_path(), ec)) return FileError::NotFound;
+    if (fs::is_directory(p, ec)) return FileError::AccessDenied;
+    const int64_t old = fs::is_regular_file(p, ec) ? static_cast<int64_t>(fs::file_size(p, ec)) : 0;
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    if (!out) return FileError::AccessDenied;
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) return FileError::Other;
+    adjustFree(path, old - static_cast<int64_t>(data.size()));
+    return FileError::None;
+}
+
+FileError SimFiles::createDirectories(const std::string& path) {
+    if (FileError f = fault("create", path); f != FileError::None) return f;
+    const fs::path p = hostPath(path);
+    if (p.empty()) return FileError::InvalidPath;
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) return FileError::None;
+    fs::create_directories(p, ec);
+    return fromErrorCode(ec);
+}
+
+FileError SimFiles::removeFile(const std::string& path) {
+    if (FileError f = fault("remove", path); f != FileError::None) return f;
+    const fs::path p = hostPath(path);
+    if (p.empty()) return FileError::InvalidPath;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(p, ec)) && !fs::is_symlink(p, ec)) return FileError::NotFound;
+    const auto size = static_cast<int64_t>(fs::file_size(p, ec));
+    if (!fs::remove(p, ec)) return ec ? fromErrorCode(ec) : FileError::NotFound;
+    adjustFree(path, size);
+    return FileError::None;
+}
+
+FileError SimFiles::removeEmptyDirectory(const std::string& path) {
+    if (FileError f = fault("remove", path); f != FileError::None) return f;
+    const fs::path p = hostPath(path);
+    if (p.empty()) return FileError::InvalidPath;
+    std::error_code ec;
+    if (!fs::is_directory(p, ec)) return FileError::NotFound;
+    fs::remove(p, ec);
+    return fromErrorCode(ec);
+}
+
+FileError SimFiles::move(const std::string& from, const std::string& to, bool replace) {
+    if (FileError f = fault("move", from); f != FileError::None) return f;
+    if (FileError f = fault("move", to); f != FileError::None) return f;
+    const fs::path a = hostPath(from), b = hostPath(to);
+    if (a.empty() || b.empty()) return FileError::InvalidPath;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(a, ec))) return FileError::NotFound;
+    if (!fs::is_directory(b.parent_path(), ec)) return FileError::NotFound;
+    if (fs::exists(b, ec)) {
+        if (!replace || fs::is_directory(b, ec) || fs::is_directory(a, ec)) return FileError::AlreadyExists;
+    }
+    const int64_t moved = static_cast<int64_t>(treeSize(a));
+    const int64_t replaced = fs::exists(b, ec) ? static_cast<int64_t>(treeSize(b)) : 0;
+    fs::rename(a, b, ec);
+    if (ec) return fromErrorCode(ec);
+    if (driveOf(from) != driveOf(to)) {
+        adjustFree(from, moved);
+        adjustFree(to, -moved);
+    }
+    adjustFree(to, replaced);
+    return FileError::None;
+}
+
+FileError SimFiles::list(const std::string& dir, const std::function<void(const DirEntry&)>& each) {
+    if (FileError f = fault("list", dir); f != FileError::None) return f;
+    const fs::path p = hostPath(dir);
+    if (p.empty()) return FileError::InvalidPath;
+    std::error_code ec;
+    if (!fs::is_directory(p, ec)) return FileError::NotFound;
+    // Sorted by name ignoring case, as NTFS lists a folder.
+    std::vector<DirEntry> entries;
+    for (auto it = fs::directory_iterator(p, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        DirEntry e;
+        e.name = it->path().filename().string();
+        std::error_code ec2;
+        e.isDir = it->is_directory(ec2);
+        e.size = e.isDir ? 0 : it->file_size(ec2);
+        e.modified = toUnix(it->last_write_time(ec2));
+        entries.push_back(std::move(e));
+    }
+    if (ec) return fromErrorCode(ec);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& x, const DirEntry& y) { return toLower(x.name) < toLower(y.name); });
+    for (const auto& e : entries) each(e);
+    return FileError::None;
+}
+
+std::optional<DiskSpace> SimFiles::diskSpace(const std::string& root) {
+    const char d = driveOf(root);
+    if (!d) return std::nullopt;
+    const json drives = m_.config().value("drives", json::object());
+    const std::string key(1, d);
+    json drive = drives.contains(key) ? drives[key] : json::object();
+    if (!drive.is_object()) drive = json::object();
+    if (!drives.contains(key) && d != 'C' && type(std::string(1, d) + ":\\") != PathType::Directory) return std::nullopt;
+    DiskSpace s;
+    s.total = drive.value("totalBytes", uint64_t{512} << 30);
+    const int64_t free = static_cast<int64_t>(drive.value("freeBytes", uint64_t{128} << 30));
+    std::lock_guard lock(mutex_);
+    const int64_t now = free + freeDelta_[d];
+    s.free = static_cast<uint64_t>(std::clamp<int64_t>(now, 0, static_cast<int64_t>(s.total)));
+    return s;
+}
+
+bool SimFiles::isFixedDrive(const std::string& root) {
+    const json drives = m_.config().value("drives", json::object());
+    const std::string key(1, driveOf(root));
+    if (drives.contains(key) && drives[key].is_object()) return drives[key].value("fixed", true);
+    return driveOf(root) == 'C';
+}
+
+}  // namespace rgw::platform::sim

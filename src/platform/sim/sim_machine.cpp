@@ -1,0 +1,435 @@
+#include "platform/sim/sim_machine.hpp"
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "common/text.hpp"
+
+namespace rgw::platform::sim {
+
+using nlohmann::json;
+
+namespace {
+
+// Case-insensitive match where "*" stands for any run of characters.
+bool globMatch(std::string_view pattern, std::string_view text) {
+    size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = t;
+        } else if (p < pattern.size() &&
+                   std::tolower(static_cast<unsigned char>(pattern[p])) == std::tolower(static_cast<unsigned char>(text[t]))) {
+            ++p, ++t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+int64_t parseLocalTime(const std::string& text, bool& ok) {
+    std::tm tm{};
+    ok = std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                     &tm.tm_min, &tm.tm_sec) == 6;
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    return ok ? static_cast<int64_t>(timegm(&tm)) : 0;
+}
+
+LocalTime fromTm(const std::tm& tm) {
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday, tm.tm_yday};
+}
+
+}  // namespace
+
+FileError parseFileError(const std::string& name) {
+    const std::string n = toLower(name);
+    if (n == "notfound") return FileError::NotFound;
+    if (n == "alreadyexists") return FileError::AlreadyExists;
+    if (n == "diskfull") return FileError::DiskFull;
+    if (n == "invalidpath") return FileError::InvalidPath;
+    if (n == "other") return FileError::Other;
+    return FileError::AccessDenied;
+}
+
+json SimMachine::readJson(const fs::path& p, json fallback) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return fallback;
+    json j = json::parse(in, nullptr, false);
+    return j.is_discarded() ? fallback : j;
+}
+
+SimMachine::SimMachine(const fs::path& dir, SimOptions opts)
+    : dir_(fs::absolute(dir)), config_(readJson(dir_ / "machine.json", json::object())), options(opts) {
+    if (!config_.is_object()) config_ = json::object();
+    std::error_code ec;
+    fs::create_directories(dir_ / "drives" / "C", ec);
+    for (const auto& f : config_.value("faults", json::array())) {
+        if (!f.is_object()) continue;
+        addFault({f.value("op", "any"), f.value("path", ""), parseFileError(f.value("error", "accessDenied"))});
+    }
+}
+
+std::string SimMachine::user() const { return config_.value("user", "Gamer"); }
+
+void SimMachine::journal(json entry) {
+    std::lock_guard lock(journalMutex_);
+    std::ofstream out(dir_ / "journal.jsonl", std::ios::app | std::ios::binary);
+    out << entry.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+}
+
+std::vector<json> SimMachine::journalEntries() const {
+    std::lock_guard lock(journalMutex_);
+    std::vector<json> out;
+    std::ifstream in(dir_ / "journal.jsonl", std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        json j = json::parse(line, nullptr, false);
+        if (!j.is_discarded()) out.push_back(std::move(j));
+    }
+    return out;
+}
+
+void SimMachine::addFault(Fault f) {
+    std::lock_guard lock(faultMutex_);
+    faults_.push_back(std::move(f));
+}
+
+std::optional<FileError> SimMachine::matchFault(const std::string& op, const std::string& path) const {
+    std::lock_guard lock(faultMutex_);
+    for (const auto& f : faults_)
+        if ((f.op == op || f.op == "any") && globMatch(f.path, path)) return f.error;
+    return std::nullopt;
+}
+
+// ---- processes ------------------------------------------------------------------
+
+SimProcesses::SimProcesses(SimMachine& m) : m_(m) {
+    for (const auto& p : m.config_.value("processes", json::array())) {
+        if (!p.is_object()) continue;
+        Proc proc;
+        proc.info.pid = p.value("pid", 0u);
+        proc.info.name = p.value("name", "");
+        proc.info.path = p.value("path", "");
+        proc.info.workingSet = p.value("workingSet", uint64_t{0});
+        proc.denied = p.value("denied", false);
+        procs_.push_back(std::move(proc));
+    }
+}
+
+std::vector<ProcessInfo> SimProcesses::list() {
+    std::lock_guard lock(mutex_);
+    std::vector<ProcessInfo> out;
+    for (const auto& p : procs_) out.push_back(p.info);
+    return out;
+}
+
+bool SimProcesses::trimWorkingSet(uint32_t pid) {
+    std::lock_guard lock(mutex_);
+    for (auto& p : procs_) {
+        if (p.info.pid != pid) continue;
+        if (p.denied) return false;
+        // Windows pages most of an idle working set out; a quarter stays here.
+        p.info.workingSet /= 4;
+        m_.journal({{"kind", "trim"}, {"pid", pid}, {"name", p.info.name}});
+        return true;
+    }
+    return false;
+}
+
+bool SimProcesses::terminate(uint32_t pid) {
+    std::lock_guard lock(mutex_);
+    for (auto it = procs_.begin(); it != procs_.end(); ++it) {
+        if (it->info.pid != pid) continue;
+        if (it->denied) return false;
+        m_.journal({{"kind", "end"}, {"pid", pid}, {"name", it->info.name}});
+        procs_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+// ---- console ----------------------------------------------------------------------
+
+SimConsole::SimConsole(SimMachine& m) : m_(m) {
+    const json list = SimMachine::readJson(m.dir() / "commands.json", json::array());
+    for (const auto& a : list.is_array() ? list : json::array()) {
+        if (!a.is_object()) continue;
+        try {
+            answers_.push_back({std::regex(a.value("match", ""), std::regex::ECMAScript), a.value("exit", 0),
+                                a.value("output", ""), a.value("delayMs", 0u)});
+        } catch (const std::regex_error&) {
+            // A broken pattern in a hand-written file matches nothing.
+        }
+    }
+}
+
+int SimConsole::run(const std::string& commandLine, std::string* output, uint32_t timeoutMs) {
+    int exit = 1;
+    std::string printed;
+    uint32_t delay = 0;
+    for (const auto& a : answers_) {
+        if (std::regex_match(commandLine, a.match)) {
+            exit = a.exit, printed = a.output, delay = a.delayMs;
+            break;
+        }
+    }
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(delay, timeoutMs)));
+    // A command outliving its limit keeps running; Windows reports it still active.
+    if (delay > timeoutMs) exit = 259;
+    if (output) *output += printed;
+    m_.journal({{"kind", "command"}, {"line", commandLine}, {"exit", exit}});
+    return exit;
+}
+
+// ---- shell --------------------------------------------------------------------------
+
+std::string SimShell::knownFolder(KnownFolder folder) {
+    const std::string profile = "C:\\Users\\" + m_.user();
+    switch (folder) {
+        case KnownFolder::LocalAppData: return profile + "\\AppData\\Local";
+        case KnownFolder::RoamingAppData: return profile + "\\AppData\\Roaming";
+        case KnownFolder::Profile: return profile;
+        case KnownFolder::ProgramData: return "C:\\ProgramData";
+        case KnownFolder::ProgramFiles: return "C:\\Program Files";
+        case KnownFolder::ProgramFilesX86: return "C:\\Program Files (x86)";
+        case KnownFolder::Windows: return "C:\\Windows";
+        case KnownFolder::Desktop: return profile + "\\Desktop";
+        case KnownFolder::Documents: return profile + "\\Documents";
+    }
+    return profile;
+}
+
+bool SimShell::open(const std::string& target) {
+    m_.journal({{"kind", "open"}, {"target", target}});
+    return true;
+}
+
+bool SimShell::runAs(const std::string& exe) {
+    const bool accepted = m_.config().value("dialogAnswer", "yes") == "yes";
+    m_.journal({{"kind", "runas"}, {"target", exe}, {"accepted", accepted}});
+    return accepted;
+}
+
+bool SimShell::openAppWindow(const std::string& url) {
+    bool opened = false;
+    if (m_.options.openBrowser && url.find('\'') == std::string::npos) {
+        // A real window on this host: a Chromium app window, else the desktop's browser.
+        const std::string quoted = "'" + url + "'";
+        for (const char* browser : {"chromium", "google-chrome", "microsoft-edge"}) {
+            const std::string probe = std::string("command -v ") + browser + " >/dev/null 2>&1";
+            if (std::system(probe.c_str()) == 0) {
+                const std::string cmd = std::string(browser) + " --app=" + quoted + " >/dev/null 2>&1 &";
+                opened = std::system(cmd.c_str()) == 0;
+                break;
+            }
+        }
+        if (!opened && std::system("command -v xdg-open >/dev/null 2>&1") == 0)
+            opened = std::system(("xdg-open " + quoted + " >/dev/null 2>&1 &").c_str()) == 0;
+    }
+    m_.journal({{"kind", "appWindow"}, {"url", url}, {"opened", opened}});
+    return opened;
+}
+
+bool SimShell::askYesNo(const std::string& title, const std::string& text) {
+    const std::string answer = m_.config().value("dialogAnswer", "yes");
+    m_.journal({{"kind", "messageBox"}, {"title", title}, {"text", text}, {"answer", answer}});
+    return answer == "yes";
+}
+
+bool SimShell::setClipboardText(const std::string& text) {
+    if (m_.config().value("clipboardBusy", false)) return false;
+    std::lock_guard lock(mutex_);
+    clipboard_ = text;
+    m_.journal({{"kind", "clipboard"}, {"text", text}});
+    return true;
+}
+
+bool SimShell::clearClipboard() {
+    if (m_.config().value("clipboardBusy", false)) return false;
+    std::lock_guard lock(mutex_);
+    clipboard_.clear();
+    m_.journal({{"kind", "clipboard"}, {"text", ""}, {"cleared", true}});
+    return true;
+}
+
+std::string SimShell::clipboard() {
+    std::lock_guard lock(mutex_);
+    return clipboard_;
+}
+
+// ---- tray and hotkey ------------------------------------------------------------------
+
+bool SimTray::install(TrayEvents& events, const std::string& tip) {
+    events_ = &events;
+    m_.journal({{"kind", "tray"}, {"op", "add"}, {"tip", tip}});
+    m_.journal({{"kind", "hotkey"}, {"op", "register"}, {"id", 41}, {"keys", "Ctrl+Shift+Q"}});
+    return true;
+}
+
+void SimTray::balloon(const std::string& title, const std::string& text, BalloonIcon icon) {
+    static const char* names[] = {"info", "warning", "error"};
+    m_.journal({{"kind", "balloon"}, {"title", title}, {"text", text}, {"icon", names[static_cast<int>(icon)]}});
+}
+
+void SimTray::remove() {
+    if (!events_) return;
+    m_.journal({{"kind", "hotkey"}, {"op", "unregister"}, {"id", 41}});
+    m_.journal({{"kind", "tray"}, {"op", "remove"}});
+    events_ = nullptr;
+}
+
+void SimTray::inject(const std::string& action) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(action);
+    }
+    wake();
+}
+
+bool SimTray::pump() {
+    // Clicks written by an outside check arrive through tray.in.
+    const fs::path inbox = m_.dir() / "tray.in";
+    std::error_code ec;
+    if (fs::exists(inbox, ec)) {
+        const fs::path taken = m_.dir() / "tray.in.taken";
+        fs::rename(inbox, taken, ec);
+        std::ifstream in(taken);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) inject(line);
+        in.close();
+        fs::remove(taken, ec);
+    }
+    std::deque<std::string> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(pending_);
+    }
+    for (const auto& a : batch) deliver(a);
+    return true;
+}
+
+void SimTray::deliver(const std::string& action) {
+    if (!events_) return;
+    m_.journal({{"kind", "trayInput"}, {"action", action}});
+    if (action == "show" || action == "click")
+        events_->trayShow();
+    else if (action == "hotkey")
+        events_->hotkey();
+    else if (startsWith(action, "menu "))
+        events_->trayMenu(static_cast<int>(leadingInt(action.substr(5))));
+}
+
+void SimTray::waitForInput(int ms) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return woken_ || !pending_.empty(); });
+    woken_ = false;
+}
+
+void SimTray::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    cv_.notify_all();
+}
+
+// ---- system facts ----------------------------------------------------------------------
+
+MemoryStatus SimSystem::memory() {
+    const json mem = m_.config().value("memory", json::object());
+    MemoryStatus s;
+    s.totalPhys = mem.value("totalBytes", uint64_t{16} << 30);
+    s.loadPercent = mem.value("loadPercent", 42u);
+    s.availPhys = s.totalPhys - s.totalPhys / 100 * std::min<uint32_t>(s.loadPercent, 100);
+    return s;
+}
+
+uint32_t SimSystem::cores() { return m_.config().value("cores", 8u); }
+std::string SimSystem::computerName() { return m_.config().value("computerName", "RIGWARDEN-PC"); }
+bool SimSystem::isAdmin() { return m_.config().value("elevated", false); }
+
+std::vector<DisplayDevice> SimSystem::displayDevices() {
+    std::vector<DisplayDevice> out;
+    for (const auto& d : m_.config().value("displayDevices", json::array()))
+        if (d.is_object()) out.push_back({d.value("description", ""), d.value("primary", false)});
+    return out;
+}
+
+std::optional<bool> SimSystem::onBattery() {
+    const auto it = m_.config().find("onBattery");
+    if (it == m_.config().end() || !it->is_boolean()) return false;
+    return it->get<bool>();
+}
+
+uint64_t SimSystem::uptimeMs() {
+    static const auto start = std::chrono::steady_clock::now();
+    const uint64_t base = m_.config().value("uptimeMinutes", uint64_t{95}) * 60000;
+    return base + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count());
+}
+
+std::string SimSystem::exePath() {
+    return m_.config().value("exeFolder", "C:\\Program Files\\Rigwarden") + "\\rigwarden.exe";
+}
+
+std::pair<int, int> SimSystem::screenSize() {
+    const json s = m_.config().value("screen", json::object());
+    return {s.value("width", 1920), s.value("height", 1080)};
+}
+
+// ---- clock --------------------------------------------------------------------------------
+
+SimClock::SimClock(SimMachine& m) {
+    const std::string start = m.config_.value("clock", "");
+    if (!start.empty()) set(start);
+}
+
+void SimClock::set(const std::string& localTime) {
+    bool ok = false;
+    const int64_t t = parseLocalTime(localTime, ok);
+    if (!ok) return;
+    std::lock_guard lock(mutex_);
+    simulated_ = true;
+    offset_ = t - static_cast<int64_t>(std::time(nullptr));
+}
+
+void SimClock::advance(int64_t seconds) {
+    std::lock_guard lock(mutex_);
+    offset_ += seconds;
+}
+
+int64_t SimClock::unixNow() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int64_t>(std::time(nullptr)) + offset_;
+}
+
+LocalTime SimClock::local(int64_t unixTime) {
+    bool simulated;
+    {
+        std::lock_guard lock(mutex_);
+        simulated = simulated_;
+    }
+    const std::time_t t = static_cast<std::time_t>(unixTime);
+    std::tm tm{};
+    // A simulated clock is written in the PC's local time, kept here without a zone.
+    if (simulated)
+        gmtime_r(&t, &tm);
+    else
+        localtime_r(&t, &tm);
+    return fromTm(tm);
+}
+
+uint32_t SimClock::tickMs() {
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
+}
+
+}  // namespace rgw::platform::sim

@@ -1,0 +1,235 @@
+#pragma once
+// The simulated PC: a folder that stands for one Windows machine.
+//   drives/<letter>/...            the drives' files
+//   registry/HKEY_*.reg             the registry, "Windows Registry Editor Version 5.00" text
+//   machine.json                    facts the program reads (see the README)
+//   commands.json                   how console commands answer
+//   journal.jsonl                   every outside effect, one JSON object per line (written)
+//   tray.in                         tray clicks and hotkey presses for the program to pick up
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "platform/platform.hpp"
+#include "platform/sim/reg_file.hpp"
+
+namespace rgw::platform::sim {
+
+namespace fs = std::filesystem;
+
+struct Fault {
+    std::string op;    // read, write, remove, move, list, create, any
+    std::string path;  // Windows path, "*" matches any run of characters, case ignored
+    FileError error = FileError::AccessDenied;
+};
+
+class SimMachine;
+
+class SimFiles final : public Files {
+public:
+    explicit SimFiles(SimMachine& m) : m_(m) {}
+    PathType type(const std::string& path) override;
+    std::optional<std::string> read(const std::string& path, FileError* err) override;
+    FileError write(const std::string& path, const std::string& data) override;
+    FileError createDirectories(const std::string& path) override;
+    FileError removeFile(const std::string& path) override;
+    FileError removeEmptyDirectory(const std::string& path) override;
+    FileError move(const std::string& from, const std::string& to, bool replace) override;
+    FileError list(const std::string& dir, const std::function<void(const DirEntry&)>& each) override;
+    std::optional<DiskSpace> diskSpace(const std::string& root) override;
+    bool isFixedDrive(const std::string& root) override;
+
+    // The host path a Windows path stands for; empty when the path is not a
+    // plain drive path (no "..", no characters Windows forbids in names).
+    fs::path hostPath(const std::string& windowsPath);
+
+private:
+    FileError fault(const std::string& op, const std::string& path);
+    void adjustFree(const std::string& path, int64_t delta);
+    SimMachine& m_;
+    std::mutex mutex_;
+    std::map<char, int64_t> freeDelta_;
+};
+
+class SimRegistry final : public Registry {
+public:
+    explicit SimRegistry(SimMachine& m);
+    bool keyExists(Hive hive, const std::string& key) override;
+    std::optional<RegValue> get(Hive hive, const std::string& key, const std::string& name) override;
+    bool set(Hive hive, const std::string& key, const std::string& name, const RegValue& value) override;
+    bool removeValue(Hive hive, const std::string& key, const std::string& name) override;
+    bool removeKey(Hive hive, const std::string& key) override;
+    std::vector<std::string> valueNames(Hive hive, const std::string& key) override;
+    std::vector<std::string> subkeys(Hive hive, const std::string& key) override;
+
+private:
+    RegHive& hive(Hive h) { return h == Hive::CurrentUser ? hkcu_ : hklm_; }
+    void persist(Hive h);
+    SimMachine& m_;
+    std::mutex mutex_;
+    RegHive hkcu_, hklm_;
+};
+
+class SimProcesses final : public Processes {
+public:
+    explicit SimProcesses(SimMachine& m);
+    std::vector<ProcessInfo> list() override;
+    bool trimWorkingSet(uint32_t pid) override;
+    bool terminate(uint32_t pid) override;
+
+private:
+    struct Proc {
+        ProcessInfo info;
+        bool denied = false;  // OpenProcess would fail
+    };
+    SimMachine& m_;
+    std::mutex mutex_;
+    std::vector<Proc> procs_;
+};
+
+class SimConsole final : public Console {
+public:
+    explicit SimConsole(SimMachine& m);
+    int run(const std::string& commandLine, std::string* output, uint32_t timeoutMs) override;
+
+private:
+    struct Answer {
+        std::regex match;
+        int exit = 0;
+        std::string output;
+        uint32_t delayMs = 0;
+    };
+    SimMachine& m_;
+    std::vector<Answer> answers_;
+};
+
+class SimShell final : public Shell {
+public:
+    explicit SimShell(SimMachine& m) : m_(m) {}
+    std::string knownFolder(KnownFolder folder) override;
+    bool open(const std::string& target) override;
+    bool runAs(const std::string& exe) override;
+    bool openAppWindow(const std::string& url) override;
+    bool askYesNo(const std::string& title, const std::string& text) override;
+    bool setClipboardText(const std::string& text) override;
+    bool clearClipboard() override;
+    std::string clipboard();
+
+private:
+    SimMachine& m_;
+    std::mutex mutex_;
+    std::string clipboard_;
+};
+
+class SimTray final : public Tray {
+public:
+    explicit SimTray(SimMachine& m) : m_(m) {}
+    bool install(TrayEvents& events, const std::string& tip) override;
+    void balloon(const std::string& title, const std::string& text, BalloonIcon icon) override;
+    void remove() override;
+    bool pump() override;
+    void waitForInput(int ms) override;
+    void wake() override;
+
+    // What a user does: "show", "menu <id>", "hotkey". Delivered at the next pump.
+    void inject(const std::string& action);
+    bool installed() const { return events_ != nullptr; }
+
+private:
+    void deliver(const std::string& action);
+    SimMachine& m_;
+    TrayEvents* events_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::string> pending_;
+    bool woken_ = false;
+};
+
+class SimSystem final : public System {
+public:
+    explicit SimSystem(SimMachine& m) : m_(m) {}
+    MemoryStatus memory() override;
+    uint32_t cores() override;
+    std::string computerName() override;
+    bool isAdmin() override;
+    std::vector<DisplayDevice> displayDevices() override;
+    std::optional<bool> onBattery() override;
+    uint64_t uptimeMs() override;
+    std::string exePath() override;
+    std::pair<int, int> screenSize() override;
+
+private:
+    SimMachine& m_;
+};
+
+class SimClock final : public Clock {
+public:
+    explicit SimClock(SimMachine& m);
+    int64_t unixNow() override;
+    LocalTime local(int64_t unixTime) override;
+    uint32_t tickMs() override;
+    // Tests move simulated time forward (or set it) without waiting.
+    void advance(int64_t seconds);
+    void set(const std::string& localTime);
+
+private:
+    std::mutex mutex_;
+    bool simulated_ = false;
+    int64_t offset_ = 0;  // added to the host's clock
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+struct SimOptions {
+    bool openBrowser = true;  // openAppWindow really starts a browser on this host
+};
+
+class SimMachine {
+    // Declared first: the adapters below read them while they are constructed.
+    fs::path dir_;
+    nlohmann::json config_;
+
+public:
+    // Reads machine.json and commands.json; creates drives/C when missing.
+    explicit SimMachine(const fs::path& dir, SimOptions options = {});
+    SimMachine(const SimMachine&) = delete;
+    SimMachine& operator=(const SimMachine&) = delete;
+
+    const fs::path& dir() const { return dir_; }
+    const nlohmann::json& config() const { return config_; }
+    std::string user() const;
+    void journal(nlohmann::json entry);
+    std::vector<nlohmann::json> journalEntries() const;
+    void addFault(Fault f);
+    std::optional<FileError> matchFault(const std::string& op, const std::string& path) const;
+
+    SimFiles files{*this};
+    SimRegistry registry{*this};
+    SimProcesses processes{*this};
+    SimConsole console{*this};
+    SimShell shell{*this};
+    SimTray tray{*this};
+    SimSystem system{*this};
+    SimClock clock{*this};
+    Platform platform{files, registry, processes, console, shell, tray, system, clock};
+    SimOptions options;
+
+private:
+    static nlohmann::json readJson(const fs::path& p, nlohmann::json fallback);
+    mutable std::mutex journalMutex_;
+    mutable std::mutex faultMutex_;
+    std::vector<Fault> faults_;
+
+    friend class SimRegistry;
+    friend class SimProcesses;
+    friend class SimConsole;
+    friend class SimClock;
+};
+
+FileError parseFileError(const std::string& name);
+
+}  // namespace rgw::platform::sim

@@ -1,0 +1,124 @@
+#pragma once
+// Small owners for Win32 resources: each closes what it holds exactly once.
+#include <windows.h>
+// after windows.h
+#include <objbase.h>
+
+#include <utility>
+
+namespace rgw::platform::win32 {
+
+template <typename Traits>
+class Owned {
+public:
+    using Value = typename Traits::Value;
+
+    Owned() = default;
+    explicit Owned(Value v) : v_(v) {}
+    ~Owned() { reset(); }
+    Owned(Owned&& other) noexcept : v_(other.release()) {}
+    Owned& operator=(Owned&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+
+    Value get() const { return v_; }
+    bool valid() const { return Traits::valid(v_); }
+    explicit operator bool() const { return valid(); }
+    // For APIs that return the resource through an out parameter.
+    Value* put() {
+        reset();
+        return &v_;
+    }
+    Value release() { return std::exchange(v_, Traits::empty()); }
+    void reset(Value v = Traits::empty()) {
+        if (Traits::valid(v_)) Traits::close(v_);
+        v_ = v;
+    }
+
+private:
+    Value v_ = Traits::empty();
+};
+
+template <typename T, auto Close>
+struct NullTraits {
+    using Value = T;
+    static T empty() { return nullptr; }
+    static bool valid(T v) { return v != nullptr; }
+    static void close(T v) { Close(v); }
+};
+
+// Kernel objects: null and INVALID_HANDLE_VALUE both mean "none".
+struct KernelTraits {
+    using Value = HANDLE;
+    static HANDLE empty() { return nullptr; }
+    static bool valid(HANDLE v) { return v != nullptr && v != INVALID_HANDLE_VALUE; }
+    static void close(HANDLE v) { CloseHandle(v); }
+};
+
+struct FindTraits {
+    using Value = HANDLE;
+    static HANDLE empty() { return INVALID_HANDLE_VALUE; }
+    static bool valid(HANDLE v) { return v != INVALID_HANDLE_VALUE && v != nullptr; }
+    static void close(HANDLE v) { FindClose(v); }
+};
+
+inline void closeKey(HKEY k) { RegCloseKey(k); }
+inline void freeCoTask(wchar_t* p) { CoTaskMemFree(p); }
+inline void freeSid(PSID p) { FreeSid(p); }
+inline void destroyMenu(HMENU m) { DestroyMenu(m); }
+inline void destroyWindow(HWND w) { DestroyWindow(w); }
+inline void destroyIcon(HICON i) { DestroyIcon(i); }
+inline void freeGlobal(HGLOBAL g) { GlobalFree(g); }
+
+using Handle = Owned<KernelTraits>;
+using FindHandle = Owned<FindTraits>;
+using RegKey = Owned<NullTraits<HKEY, closeKey>>;
+using CoTaskString = Owned<NullTraits<wchar_t*, freeCoTask>>;
+using Sid = Owned<NullTraits<PSID, freeSid>>;
+using Menu = Owned<NullTraits<HMENU, destroyMenu>>;
+using Window = Owned<NullTraits<HWND, destroyWindow>>;
+using Icon = Owned<NullTraits<HICON, destroyIcon>>;
+using GlobalMemory = Owned<NullTraits<HGLOBAL, freeGlobal>>;
+
+// The process and thread handles CreateProcess returns.
+struct ProcessHandles {
+    Handle process;
+    Handle thread;
+    explicit ProcessHandles(const PROCESS_INFORMATION& pi) : process(pi.hProcess), thread(pi.hThread) {}
+};
+
+// Holds the clipboard open for the scope.
+class ClipboardOpen {
+public:
+    explicit ClipboardOpen(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
+    ~ClipboardOpen() {
+        if (open_) CloseClipboard();
+    }
+    ClipboardOpen(const ClipboardOpen&) = delete;
+    ClipboardOpen& operator=(const ClipboardOpen&) = delete;
+    bool ok() const { return open_; }
+
+private:
+    bool open_;
+};
+
+// Holds a GlobalLock for the scope.
+class GlobalLockScope {
+public:
+    explicit GlobalLockScope(HGLOBAL g) : g_(g), p_(g ? GlobalLock(g) : nullptr) {}
+    ~GlobalLockScope() {
+        if (p_) GlobalUnlock(g_);
+    }
+    GlobalLockScope(const GlobalLockScope&) = delete;
+    GlobalLockScope& operator=(const GlobalLockScope&) = delete;
+    void* get() const { return p_; }
+
+private:
+    HGLOBAL g_;
+    void* p_;
+};
+
+}  // namespace rgw::platform::win32

@@ -1,0 +1,18 @@
+#pragma once
+// Factories of the single win32 adapters; Win32Platform puts them together.
+#include <memory>
+
+#include "platform/platform.hpp"
+
+namespace rgw::platform::win32 {
+
+std::unique_ptr<Files> makeFiles();
+std::unique_ptr<Registry> makeRegistry();
+std::unique_ptr<Processes> makeProcesses();
+std::unique_ptr<Console> makeConsole();
+std::unique_ptr<Shell> makeShell();
+std::unique_ptr<Tray> makeTray();
+std::unique_ptr<System> makeSystem();
+std::unique_ptr<Clock> makeClock();
+
+}  // namespace rgw::platform::win32

@@ -1,0 +1,224 @@
+// Files and folders through the wide Win32 file calls.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/win32/handles.hpp"
+#include "platform/win32/win32_adapters.hpp"
+#include "platform/win32/win32_text.hpp"
+
+namespace rgw::platform::win32 {
+
+namespace {
+
+FileError mapError(DWORD code) {
+    switch (code) {
+        case ERROR_SUCCESS: return FileError::None;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT: return FileError::AccessDenied;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_BAD_NETPATH:
+        case ERROR_INVALID_DRIVE: return FileError::NotFound;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return FileError::DiskFull;
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_FILE_EXISTS: return FileError::AlreadyExists;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_DIRECTORY: return FileError::InvalidPath;
+        default: return FileError::Other;
+    }
+}
+
+FileError lastError() { return mapError(GetLastError()); }
+
+int64_t unixSeconds(const FILETIME& ft) {
+    const int64_t ticks = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return (ticks - 116444736000000000LL) / 10000000LL;  // 100 ns ticks since 1601
+}
+
+DWORD attributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+
+bool isDirectory(const std::wstring& path) {
+    DWORD a = attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Length of the part of a path that cannot be created: "\\?\C:\", "\\?\UNC\server\share\".
+size_t rootLength(const std::wstring& p) {
+    if (p.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        size_t server = p.find(L'\\', 8);
+        if (server == std::wstring::npos) return p.size();
+        size_t share = p.find(L'\\', server + 1);
+        return share == std::wstring::npos ? p.size() : share + 1;
+    }
+    if (p.rfind(L"\\\\?\\", 0) == 0) return p.size() >= 7 ? 7 : p.size();
+    return 0;
+}
+
+FileError createTree(const std::wstring& path, size_t root) {
+    if (path.size() <= root) return isDirectory(path) ? FileError::None : FileError::NotFound;
+    if (CreateDirectoryW(path.c_str(), nullptr)) return FileError::None;
+    DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS) return isDirectory(path) ? FileError::None : FileError::AlreadyExists;
+    if (code != ERROR_PATH_NOT_FOUND) return mapError(code);
+    size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut < root) return FileError::NotFound;
+    if (FileError e = createTree(path.substr(0, cut), root); e != FileError::None) return e;
+    if (CreateDirectoryW(path.c_str(), nullptr)) return FileError::None;
+    code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS && isDirectory(path)) return FileError::None;
+    return mapError(code);
+}
+
+// A drive root as GetDiskFreeSpaceExW and GetDriveTypeW expect it: "C:\".
+std::optional<std::wstring> rootPath(const std::string& root) {
+    std::optional<std::wstring> w = toWide(root);
+    if (!w || w->empty()) return std::nullopt;
+    if (w->back() != L'\\' && w->back() != L'/') *w += L'\\';
+    return w;
+}
+
+class Win32Files final : public Files {
+public:
+    PathType type(const std::string& path) override {
+        std::optional<std::wstring> p = toWidePath(path);
+        if (!p) return PathType::None;
+        DWORD a = attributes(*p);
+        if (a == INVALID_FILE_ATTRIBUTES) return PathType::None;
+        return (a & FILE_ATTRIBUTE_DIRECTORY) ? PathType::Directory : PathType::File;
+    }
+
+    std::optional<std::string> read(const std::string& path, FileError* err) override {
+        FileError e = FileError::None;
+        std::optional<std::string> data = readFile(path, e);
+        if (err) *err = e;
+        return data;
+    }
+
+    FileError write(const std::string& path, const std::string& data) override {
+        std::optional<std::wstring> p = toWidePath(path);
+        if (!p) return FileError::InvalidPath;
+        Handle h(CreateFileW(p->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr));
+        if (!h) return lastError();
+        size_t done = 0;
+        while (done < data.size()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(h.get(), data.data() + done, chunk, &written, nullptr)) return lastError();
+            if (written == 0) return FileError::Other;
+            done += written;
+        }
+        return FileError::None;
+    }
+
+    FileError createDirectories(const std::string& path) override {
+        std::optional<std::wstring> p = toWidePath(path);
+        if (!p) return FileError::InvalidPath;
+        while (p->size() > rootLength(*p) && (p->back() == L'\\' || p->back() == L'/')) p->pop_back();
+        return createTree(*p, rootLength(*p));
+    }
+
+    FileError removeFile(const std::string& path) override {
+        std::optional<std::wstring> p = toWidePath(path);
+        if (!p) return FileError::InvalidPath;
+        return DeleteFileW(p->c_str()) ? FileError::None : lastError();
+    }
+
+    FileError removeEmptyDirectory(const std::string& path) override {
+        std::optional<std::wstring> p = toWidePath(path);
+        if (!p) return FileError::InvalidPath;
+        return RemoveDirectoryW(p->c_str()) ? FileError::None : lastError();
+    }
+
+    FileError move(const std::string& from, const std::string& to, bool replace) override {
+        std::optional<std::wstring> src = toWidePath(from);
+        std::optional<std::wstring> dst = toWidePath(to);
+        if (!src || !dst) return FileError::InvalidPath;
+        DWORD flags = MOVEFILE_COPY_ALLOWED;
+        if (replace) flags |= MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+        return MoveFileExW(src->c_str(), dst->c_str(), flags) ? FileError::None : lastError();
+    }
+
+    FileError list(const std::string& dir, const std::function<void(const DirEntry&)>& each) override {
+        std::optional<std::wstring> p = toWidePath(dir);
+        if (!p) return FileError::InvalidPath;
+        std::wstring pattern = *p;
+        if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+        pattern += L'*';
+        WIN32_FIND_DATAW fd{};
+        FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH));
+        if (!find) {
+            DWORD code = GetLastError();
+            // An empty drive root has no "." entry: nothing matches.
+            if (code == ERROR_FILE_NOT_FOUND && isDirectory(*p)) return FileError::None;
+            return mapError(code);
+        }
+        do {
+            const std::wstring_view name(fd.cFileName);
+            if (name == L"." || name == L"..") continue;
+            DirEntry entry;
+            entry.name = toUtf8(name);
+            entry.isDir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            entry.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+            entry.modified = unixSeconds(fd.ftLastWriteTime);
+            each(entry);
+        } while (FindNextFileW(find.get(), &fd));
+        DWORD code = GetLastError();
+        return code == ERROR_NO_MORE_FILES ? FileError::None : mapError(code);
+    }
+
+    std::optional<DiskSpace> diskSpace(const std::string& root) override {
+        std::optional<std::wstring> r = rootPath(root);
+        if (!r) return std::nullopt;
+        ULARGE_INTEGER available{}, total{}, totalFree{};
+        if (!GetDiskFreeSpaceExW(r->c_str(), &available, &total, &totalFree)) return std::nullopt;
+        return DiskSpace{total.QuadPart, totalFree.QuadPart};
+    }
+
+    bool isFixedDrive(const std::string& root) override {
+        std::optional<std::wstring> r = rootPath(root);
+        return r && GetDriveTypeW(r->c_str()) == DRIVE_FIXED;
+    }
+
+private:
+    static std::optional<std::string> readFile(const std::string& path, FileError& err) {
+        std::optional<std::wstring> p = toWidePath(path);
+        if (!p) {
+            err = FileError::InvalidPath;
+            return std::nullopt;
+        }
+        Handle h(CreateFileW(p->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!h) {
+            err = lastError();
+            return std::nullopt;
+        }
+        std::string data;
+        LARGE_INTEGER size{};
+        if (GetFileSizeEx(h.get(), &size) && size.QuadPart > 0) data.reserve(static_cast<size_t>(size.QuadPart));
+        char buf[64 * 1024];
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(h.get(), buf, sizeof buf, &got, nullptr)) {
+                err = lastError();
+                return std::nullopt;
+            }
+            if (got == 0) break;
+            data.append(buf, got);
+        }
+        return data;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Files> makeFiles() { return std::make_unique<Win32Files>(); }
+
+}  // namespace rgw::platform::win32

@@ -1,0 +1,32 @@
+#pragma once
+// The real Windows machine behind the platform interfaces.
+#include <memory>
+
+#include "platform/platform.hpp"
+
+namespace rgw::platform {
+
+struct Win32Platform {
+    Win32Platform();
+    ~Win32Platform();
+    Win32Platform(const Win32Platform&) = delete;
+    Win32Platform& operator=(const Win32Platform&) = delete;
+
+    std::unique_ptr<Files> files;
+    std::unique_ptr<Registry> registry;
+    std::unique_ptr<Processes> processes;
+    std::unique_ptr<Console> console;
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<Tray> tray;
+    std::unique_ptr<System> system;
+    std::unique_ptr<Clock> clock;
+    Platform platform;  // refers to the adapters above
+};
+
+std::unique_ptr<Win32Platform> makeWin32Platform();
+
+// For the task runner: joins the thread to the multithreaded COM apartment
+// when it starts and leaves it when it ends.
+void win32TaskThreadHook(bool starting);
+
+}  // namespace rgw::platform

@@ -1,0 +1,70 @@
+// Running processes: Toolhelp snapshot, image path and working set.
+#include <windows.h>
+// after windows.h
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include "platform/win32/handles.hpp"
+#include "platform/win32/win32_adapters.hpp"
+#include "platform/win32/win32_text.hpp"
+
+namespace rgw::platform::win32 {
+
+namespace {
+
+std::string imagePath(HANDLE process) {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD len = static_cast<DWORD>(buf.size());
+        if (QueryFullProcessImageNameW(process, 0, buf.data(), &len)) return toUtf8(std::wstring_view(buf.data(), len));
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+        buf.resize(buf.size() * 4);
+    }
+    return {};
+}
+
+void readDetails(ProcessInfo& info) {
+    Handle h(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, info.pid));
+    if (!h) h.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, info.pid));
+    if (!h) return;  // protected or gone: name only
+    info.path = imagePath(h.get());
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(h.get(), &counters, sizeof counters)) info.workingSet = counters.WorkingSetSize;
+}
+
+class Win32Processes final : public Processes {
+public:
+    std::vector<ProcessInfo> list() override {
+        std::vector<ProcessInfo> out;
+        Handle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        if (!snap) return out;
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry)) {
+            ProcessInfo info;
+            info.pid = entry.th32ProcessID;
+            info.name = toUtf8(entry.szExeFile);
+            if (info.pid != 0) readDetails(info);
+            out.push_back(std::move(info));
+        }
+        return out;
+    }
+
+    bool trimWorkingSet(uint32_t pid) override {
+        Handle h(OpenProcess(PROCESS_SET_QUOTA | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+        return h && SetProcessWorkingSetSize(h.get(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+    }
+
+    bool terminate(uint32_t pid) override {
+        if (pid == 0 || pid == GetCurrentProcessId()) return false;
+        Handle h(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+        return h && TerminateProcess(h.get(), 1);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Processes> makeProcesses() { return std::make_unique<Win32Processes>(); }
+
+}  // namespace rgw::platform::win32

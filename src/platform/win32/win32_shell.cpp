@@ -1,0 +1,159 @@
+// Known folders, the shell's open verbs, Yes/No boxes, the clipboard and the
+// chromeless app window.
+#include <windows.h>
+// after windows.h
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "platform/win32/handles.hpp"
+#include "platform/win32/win32_adapters.hpp"
+#include "platform/win32/win32_text.hpp"
+
+namespace rgw::platform::win32 {
+
+namespace {
+
+const KNOWNFOLDERID& folderId(KnownFolder f) {
+    switch (f) {
+        case KnownFolder::LocalAppData: return FOLDERID_LocalAppData;
+        case KnownFolder::RoamingAppData: return FOLDERID_RoamingAppData;
+        case KnownFolder::Profile: return FOLDERID_Profile;
+        case KnownFolder::ProgramData: return FOLDERID_ProgramData;
+        case KnownFolder::ProgramFiles: return FOLDERID_ProgramFiles;
+        case KnownFolder::ProgramFilesX86: return FOLDERID_ProgramFilesX86;
+        case KnownFolder::Windows: return FOLDERID_Windows;
+        case KnownFolder::Desktop: return FOLDERID_Desktop;
+        case KnownFolder::Documents: return FOLDERID_Documents;
+    }
+    return FOLDERID_LocalAppData;
+}
+
+std::wstring knownFolderWide(const KNOWNFOLDERID& id) {
+    CoTaskString path;
+    if (FAILED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, path.put())) || !path) return {};
+    return path.get();
+}
+
+bool shellExecute(const wchar_t* verb, const std::string& target) {
+    std::optional<std::wstring> w = toWide(target);
+    if (!w || w->empty()) return false;
+    HINSTANCE r = ShellExecuteW(nullptr, verb, w->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
+bool fileExists(const std::wstring& path) {
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring edgePath() {
+    wchar_t buf[MAX_PATH * 2];
+    DWORD size = sizeof buf;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe",
+                     nullptr, RRF_RT_REG_SZ, nullptr, buf, &size) == ERROR_SUCCESS &&
+        fileExists(buf))
+        return buf;
+    std::wstring x86 = knownFolderWide(FOLDERID_ProgramFilesX86);
+    if (!x86.empty()) {
+        std::wstring candidate = x86 + L"\\Microsoft\\Edge\\Application\\msedge.exe";
+        if (fileExists(candidate)) return candidate;
+    }
+    return {};
+}
+
+// Only web pages: a file path or any other scheme would make the shell start a program.
+bool isWebUrl(std::string_view url) {
+    auto startsNoCase = [&](std::string_view prefix) {
+        if (url.size() <= prefix.size()) return false;
+        for (size_t i = 0; i < prefix.size(); ++i)
+            if (static_cast<char>(tolower(static_cast<unsigned char>(url[i]))) != prefix[i]) return false;
+        return true;
+    };
+    return startsNoCase("http://") || startsNoCase("https://");
+}
+
+bool startApp(const std::wstring& exe, const std::wstring& url) {
+    std::optional<std::wstring> quotedExe = quoteArgument(exe);
+    std::optional<std::wstring> quotedArg = quoteArgument(L"--app=" + url);
+    if (!quotedExe || !quotedArg) return false;
+    std::wstring line = *quotedExe + L" " + *quotedArg;
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    ProcessHandles started(pi);
+    return true;
+}
+
+// Immediate clipboard data in a movable global block.
+bool putClipboard(UINT format, const void* data, size_t bytes) {
+    GlobalMemory mem(GlobalAlloc(GMEM_MOVEABLE, bytes));
+    if (!mem) return false;
+    {
+        GlobalLockScope lock(mem.get());
+        if (!lock.get()) return false;
+        memcpy(lock.get(), data, bytes);
+    }
+    if (!SetClipboardData(format, mem.get())) return false;
+    mem.release();  // the clipboard owns it now
+    return true;
+}
+
+class Win32Shell final : public Shell {
+public:
+    std::string knownFolder(KnownFolder folder) override { return toUtf8(knownFolderWide(folderId(folder))); }
+
+    bool open(const std::string& target) override { return shellExecute(L"open", target); }
+
+    bool runAs(const std::string& exe) override { return shellExecute(L"runas", exe); }
+
+    bool openAppWindow(const std::string& url) override {
+        if (!isWebUrl(url)) return false;
+        std::optional<std::wstring> wurl = toWide(url);
+        if (!wurl || !quoteArgument(*wurl)) return false;  // a quote or control character
+        std::wstring edge = edgePath();
+        if (!edge.empty() && startApp(edge, *wurl)) return true;
+        return shellExecute(L"open", url);
+    }
+
+    bool askYesNo(const std::string& title, const std::string& text) override {
+        return MessageBoxW(nullptr, toWideLossy(text).c_str(), toWideLossy(title).c_str(),
+                           MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
+    }
+
+    bool setClipboardText(const std::string& text) override {
+        std::wstring wide = toWideLossy(text);
+        // With no owner window, EmptyClipboard leaves the clipboard ownerless and
+        // SetClipboardData may refuse; a message-only window owns it for the call.
+        Window owner(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr));
+        ClipboardOpen clip(owner.get());
+        if (!clip.ok() || !EmptyClipboard()) return false;
+        if (!putClipboard(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t))) return false;
+        int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        if (n > 0) {
+            std::string ansi(static_cast<size_t>(n), '\0');
+            WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), n, nullptr, nullptr);
+            putClipboard(CF_TEXT, ansi.data(), ansi.size());
+        }
+        return true;
+    }
+
+    bool clearClipboard() override {
+        ClipboardOpen clip(nullptr);
+        return clip.ok() && EmptyClipboard();
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Shell> makeShell() { return std::make_unique<Win32Shell>(); }
+
+}  // namespace rgw::platform::win32

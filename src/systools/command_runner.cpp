@@ -1,0 +1,56 @@
+#include "systools/command_runner.hpp"
+
+#include "app/app.hpp"
+#include "common/text.hpp"
+
+namespace rgw {
+
+std::string CommandRunner::fullCommandLine(const std::string& command) {
+    const std::string lower = toLower(command);
+    if (startsWith(lower, "cmd.exe") || startsWith(lower, "powershell")) return command;
+    return "cmd.exe /C " + command;
+}
+
+int CommandRunner::run(App& app, const std::string& command, std::string* output, uint32_t limitMs) {
+    return app.pc.console.run(fullCommandLine(command), output, limitMs);
+}
+
+std::string CommandRunner::capture(App& app, const std::string& command) {
+    std::string out;
+    run(app, command, &out, kDefaultLimitMs);
+    return out;
+}
+
+void RestorePoint::create(App& app, const std::string& label) {
+    if (!app.settings.autoRestorePoint) return;
+    app.notices.notice("Creating restore point before " + label + "...");
+    const int code = CommandRunner::run(
+        app,
+        "powershell -NoProfile -WindowStyle Hidden -NonInteractive -Command \"Checkpoint-Computer -Description "
+        "'Rigwarden' -RestorePointType MODIFY_SETTINGS\"",
+        nullptr);
+    if (code == 0)
+        app.notices.done("Restore point created.");
+    else
+        app.notices.notice("Restore point skipped/failed.");
+}
+
+bool requireAdmin(App& app, const std::string& label) {
+    if (app.sys.admin) return true;
+    app.notices.issue(label + " needs Administrator. Re-run the app elevated (Restart as Admin).");
+    return false;
+}
+
+void restartAsAdmin(App& app) {
+    if (app.pc.shell.runAs(app.pc.system.exePath())) app.requestQuit();
+}
+
+bool quoteCmdArgument(const std::string& text, std::string& quoted) {
+    for (unsigned char c : text)
+        if (c == '"' || c == '%' || c < 0x20) return false;
+    // Inside double quotes cmd.exe takes & | < > ^ literally; only " and % could still act.
+    quoted = "\"" + text + "\"";
+    return true;
+}
+
+}  // namespace rgw

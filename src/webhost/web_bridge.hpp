@@ -1,0 +1,50 @@
+#pragma once
+// The loopback browser bridge: an HTTP server on 127.0.0.1 that serves the
+// page from the executable's ui folder and carries messages both ways (POST
+// for page-to-native, server-sent events for native-to-page). Every request
+// needs this run's random token (first as ?rgw=, then as a cookie) and a Host
+// header naming the loopback address, so other sites and DNS rebinding get nothing.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "webhost/page_host.hpp"
+
+namespace rgw {
+
+class WebBridge final : public PageHost {
+public:
+    struct Options {
+        int port = 0;             // 0: any free port
+        bool openWindow = true;   // open an app window, else only announce the address
+        std::function<void(const std::string& url)> announce;
+        int closeGraceMs = 3000;  // a page gone this long counts as a closed window
+    };
+
+    explicit WebBridge(Options options);
+    ~WebBridge() override;
+    bool start(App& app) override;
+    void stop() override;
+    void post(const std::string& json) override;
+    bool pageReady() override;
+    std::optional<std::string> nextMessage() override;
+    void poll(App& app) override;
+    void show(App& app) override;
+    void windowOp(const std::string& json) override;
+
+    std::string url() const;  // with the token
+    int port() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The script that gives a plain browser page the window.chrome.webview API.
+const char* webviewShim();
+// Inserts a script at the start of the page's head (or of the page).
+std::string injectScript(const std::string& html, const std::string& script);
+// A path below ui\ that is safe to serve: plain names, no "..", no hidden files.
+bool isServablePath(const std::string& relative);
+
+}  // namespace rgw
