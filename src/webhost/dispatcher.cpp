@@ -26,7 +26,7 @@ std::string fieldText(const json& j, const char* name) {
 }
 
 const Command* findCommand(const std::string& name) {
-    static const std::span<const Command> tables[] = {shellCommands(), systoolsCommands()};
+    static const std::span<const Command> tables[] = {shellCommands(), systoolsCommands(), cleaningCommands()};
     for (const auto& table : tables)
         for (const auto& c : table)
             if (name == c.name) return &c;

@@ -26,6 +26,7 @@ struct Command {
 // Each feature keeps its rows in its own table; the dispatcher looks in all.
 std::span<const Command> shellCommands();
 std::span<const Command> systoolsCommands();
+std::span<const Command> cleaningCommands();
 
 void onWebMessage(App& app, const std::string& text);
 void dispatch(App& app, const PageMessage& msg);
