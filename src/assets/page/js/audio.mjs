@@ -104,3 +104,29 @@ export function audioStrip(installed) {
   }
   return strip;
 }
+
+// The game the desk works on: the one picked on the page, else the one the native mix is set for, else cod.
+export function currentAudioGame(S, strip = audioStrip(S.installed)) {
+  const ids = strip.map((g) => g.id);
+  if (S.audioGame && ids.includes(S.audioGame)) return S.audioGame;
+  if (S.audioFx?.game && ids.includes(S.audioFx.game)) return S.audioFx.game;
+  return "cod";
+}
+
+export function currentMix(S) {
+  const game = currentAudioGame(S);
+  return mixFor(game, S.eq[game], S.audioFx);
+}
+
+// Playback (rec false) or capture (rec true) devices of the snapshot.
+export function devicesOf(edge, rec) {
+  return (edge?.audio || []).filter((d) => !!d.rec === rec);
+}
+
+// The device chosen on the page, else the default one, else the first.
+export function chosenDevice(S, rec) {
+  const list = devicesOf(S.edge, rec);
+  const want = rec ? S.devMic : S.devPlay;
+  if (want && list.some((d) => d.id === want)) return want;
+  return (list.find((d) => d.def) || list[0] || { id: "" }).id;
+}

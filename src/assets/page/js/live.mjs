@@ -37,6 +37,9 @@ export function liveValue(S, name) {
     case "receipt": return { text: receiptText(S) || "No receipt yet. Run \u201cI'm about to queue\u201d before a match." };
     case "dna": return { text: dnaText(S) };
     case "status": return { text: S.status };
+    case "spdPing": return { text: S.spd.ping };
+    case "spdDl": return { text: S.spd.dl === "—" ? "—" : `${S.spd.dl} Mbps` };
+    case "spdBar": return { width: S.spd.pct * 100 };
     default: return null;
   }
 }

@@ -45,7 +45,7 @@ function nav(S, t) {
   const adapter = `<div class="adapter" title="${esc(t("adp"))}">${icon(kind === "WIFI" ? "wifi" : "ethernet")}<div class="adapter-text"><div class="adapter-name ellipsis">${esc(name)}</div><div class="adapter-ip mono">${esc(S.ipv4)}</div></div><div class="adapter-tags"><span class="tag">${kind}</span><span class="pill-up">UP</span></div></div>`;
   const logBtn = `<button class="nav-item nav-foot" data-act="toggleLog" title="${esc(t(S.logOpen ? "hideA" : "showA"))}">${icon("activity")}<span class="nav-label">${esc(t(S.logOpen ? "hideA" : "showA"))}</span></button>`;
   const slimBtn = `<button class="nav-item nav-foot" data-act="slim" title="${S.navSlim ? "Wide navigation" : "Narrow navigation"}" aria-pressed="${S.navSlim}">${icon("panel")}<span class="nav-label">${S.navSlim ? "Wide navigation" : "Narrow navigation"}</span></button>`;
-  return `<nav class="nav" aria-label="Pages"><div class="nav-scroll">${groups}</div><div class="nav-bottom">${adapter}${logBtn}${slimBtn}</div></nav>`;
+  return `<nav class="nav" aria-label="Pages"><div class="nav-scroll">${groups}</div><div class="nav-bottom">${adapter}<div class="nav-foot-row">${logBtn}${slimBtn}</div></div></nav>`;
 }
 
 function activity(S, t) {

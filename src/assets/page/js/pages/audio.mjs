@@ -1,6 +1,6 @@
 // Audio: the mix desk for headsets, Windows effects, devices and profiles.
 import { esc } from "../util.mjs";
-import { AUDIO_GAMES, SLIDERS, STYLES, TARGETS, mixFor, audioStrip, duckOn } from "../audio.mjs";
+import { AUDIO_GAMES, SLIDERS, STYLES, TARGETS, mixFor, audioStrip, duckOn, currentAudioGame } from "../audio.mjs";
 import { pageHead, section, button, goButton, grid, textInput, switchCtl, empty } from "../widgets.mjs";
 import { deviceSelectors } from "./edge.mjs";
 
@@ -18,13 +18,6 @@ const TIPS = {
   finals: "Destruction is loud: cut rumble and boom first.",
   rivals: "Busy team fights: Session keeps voices clear.",
 };
-
-export function currentAudioGame(S, strip) {
-  const ids = strip.map((g) => g.id);
-  if (S.audioGame && ids.includes(S.audioGame)) return S.audioGame;
-  if (S.audioFx.game && ids.includes(S.audioFx.game)) return S.audioFx.game;
-  return "cod";
-}
 
 function fmt(v, step) {
   return step < 1 ? Number(v).toFixed(step < 0.1 ? 2 : 1) : String(Math.round(v));

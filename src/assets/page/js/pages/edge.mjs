@@ -1,6 +1,7 @@
 // Edge: the before-you-queue tools, match facts and the small tool cards.
 import { esc } from "../util.mjs";
 import { PRESET_GAMES } from "../games.mjs";
+import { devicesOf, chosenDevice } from "../audio.mjs";
 import { pageHead, goButton, grid, button, select, sparkline, textInput } from "../widgets.mjs";
 
 const HIGH = /steam|epic|battle\.?net|origin|ea ?app|ubisoft|uplay|riot|launcher|discord|teams|skype|slack|spotify|razer|synapse|icue|corsair|logi|g ?hub|armou?ry|aura|rgb|msi|nzxt|steelseries|onedrive|dropbox|google ?drive|icloud|sync/i;
@@ -34,17 +35,6 @@ function rows(list, render, none) {
 
 function toolBox(title, body, buttons, cls = "") {
   return `<div class="card edge-card ${cls}"><h3 class="card-title">${esc(title)}</h3>${body}<div class="btn-row">${buttons}</div></div>`;
-}
-
-export function devicesOf(e, rec) {
-  return e.audio.filter((d) => !!d.rec === rec);
-}
-
-export function chosenDevice(S, rec) {
-  const list = devicesOf(S.edge, rec);
-  const want = rec ? S.devMic : S.devPlay;
-  if (want && list.some((d) => d.id === want)) return want;
-  return (list.find((d) => d.def) || list[0] || { id: "" }).id;
 }
 
 export function deviceSelectors(S) {

@@ -1,7 +1,8 @@
 // Network: adapter, DNS presets, the speed test and latency tools.
 import { esc } from "../util.mjs";
-import { pageHead, section, goButton, grid, button, kv, bar } from "../widgets.mjs";
+import { pageHead, goButton, grid, button, kv, bar } from "../widgets.mjs";
 import { adminBanner } from "./overview.mjs";
+import { liveValue } from "../live.mjs";
 
 export function networkPage(S) {
   const adapter = `<div class="card"><h3 class="card-title">Adapter</h3>
@@ -12,9 +13,9 @@ ${kv([["Name", S.nic], ["IPv4", S.ipv4], ["Gateway", S.gw], ["DNS", S.dns, "dns"
 <div class="btn-grid">${goButton("1.1.1.1", "dnsCf")}${goButton("8.8.8.8", "dnsGo")}${goButton("Quad9", "dnsQ9")}${goButton("DHCP", "dnsDhcp")}${goButton("Flush", "flushDns")}</div></div>`;
   const spd = S.spd;
   const speed = `<div class="card"><h3 class="card-title">Speed test</h3>
-<div class="metrics"><div><div class="metric-label">Ping</div><div class="metric-value">${esc(spd.ping)}</div></div>
-<div><div class="metric-label">Download</div><div class="metric-value">${esc(spd.dl === "—" ? "—" : spd.dl + " Mbps")}</div></div></div>
-${bar(spd.pct * 100)}
+<div class="metrics"><div><div class="metric-label">Ping</div><div class="metric-value" data-live="spdPing">${esc(liveValue(S, "spdPing").text)}</div></div>
+<div><div class="metric-label">Download</div><div class="metric-value" data-live="spdDl">${esc(liveValue(S, "spdDl").text)}</div></div></div>
+${bar(spd.pct * 100, "spdBar")}
 <p class="muted small">Last engine result: ${esc((Number(S.speedDl) || 0).toFixed(1))} Mbps${S.speedPing ? ` · ping ${esc(S.speedPing)} ms` : ""}</p>
 <div class="btn-row">${button(spd.run ? "Testing…" : "Run test", "speedTest", "", "btn-primary", spd.run ? " disabled" : "")}</div></div>`;
   const latency = `<div class="card"><h3 class="card-title">Latency</h3>

@@ -46,7 +46,7 @@ export function overviewPage(S) {
   return [
     pageHead("How is this PC?", "A quick look at memory, disk and network, with the tools you use every day."),
     adminBanner(S),
-    grid(facts, "grid-stats"),
+    grid(facts, "grid-five"),
     grid([receipt, dna], "grid-2"),
     section("Tools", grid(tools, "grid-tools")),
     section("Recent activity", `<div class="card log-card">${logLines(S.logs.slice(0, 6))}</div>`),

@@ -1,4 +1,5 @@
 // Repair: Windows' own repair tools.
+import { esc } from "../util.mjs";
 import { pageHead, section, toolCard, grid, stat } from "../widgets.mjs";
 import { liveValue } from "../live.mjs";
 import { adminBanner } from "./overview.mjs";
@@ -7,7 +8,7 @@ export function repairPage(S) {
   const health = liveValue(S, "health");
   const facts = [
     stat("Account", S.admin ? "Administrator" : "Standard user", { sub: S.admin ? "Repair tools can run." : "Most repair tools need admin.", cls: "stat-text" }),
-    `<div class="card stat stat-text"><div class="stat-label">Boot state</div><div class="stat-value stat-value-sm tone-${health.tone}" data-live="health">${health.text}</div></div>`,
+    `<div class="card stat stat-text"><div class="stat-label">Boot state</div><div class="stat-value stat-value-sm tone-${health.tone}" data-live="health">${esc(health.text)}</div></div>`,
     stat("Host", S.host || "—", { live: "host", cls: "stat-text" }),
   ];
   const tools = [

@@ -1,7 +1,6 @@
 // Settings: appearance, options, updates and the page log.
 import { esc, stripStamp } from "../util.mjs";
-import { translate } from "../i18n.mjs";
-import { LANGS } from "../i18n.mjs";
+import { translate, LANGS } from "../i18n.mjs";
 import { THEMES, BACKGROUNDS } from "../themes.mjs";
 import { OPTIONS } from "../state.mjs";
 import { flag } from "../icons.mjs";

@@ -1,0 +1,166 @@
+// Start of the page: key and menu blocking, the autumn switch, events, the first render and uiReady.
+import { app, textInputFocused } from "./runtime.mjs";
+import { createState, applyMessage } from "./state.mjs";
+import { lsGet, lsSet } from "./storage.mjs";
+import { native, inHost, listenNative, assetUrl } from "./bridge.mjs";
+import { isBlockedKey } from "./keys.mjs";
+import { render, refresh, toast } from "./view.mjs";
+import { CLICK, CHANGE, INPUT, openPalette, paletteInput, paletteMove, paletteRun, setPage } from "./actions.mjs";
+
+const AUTUMN_KEY = "rgw_spooky_2026";
+
+function blockBrowserKeys(doc) {
+  doc.addEventListener(
+    "keydown",
+    (e) => {
+      if (isBlockedKey(e)) {
+        e.preventDefault();
+        e.stopPropagation();
+      }
+    },
+    true,
+  );
+  doc.addEventListener("contextmenu", (e) => e.preventDefault(), true);
+}
+
+function autumnSwitch(S, now = new Date()) {
+  if (lsGet(AUTUMN_KEY) !== null) return;
+  const m = now.getMonth();
+  if (inHost() && m >= 8 && m <= 10) {
+    S.theme = "halloween";
+    S.bg = "spooky";
+    lsSet("rgw_theme", "halloween");
+    lsSet("rgw_bg", "spooky");
+  }
+  lsSet(AUTUMN_KEY, "1");
+}
+
+function onNative(m) {
+  const S = app.S;
+  const out = applyMessage(S, m, { textFocus: textInputFocused() });
+  if (out.dp) {
+    try {
+      globalThis.RGWDiscordProtect?.onMessage?.(m);
+    } catch {
+      /* the protection tab's own errors stay inside it */
+    }
+    return;
+  }
+  if (out.gamesChanged) lsSet("rgw_games", JSON.stringify(S.installed));
+  if (out.toast) toast(out.toast.text, out.toast.kind);
+  if (out.render) render();
+  else if (out.live) refresh();
+}
+
+function bindEvents(doc) {
+  doc.addEventListener("click", (e) => {
+    const el = e.target.closest("[data-act]");
+    if (!el) return;
+    if (el.classList.contains("overlay") && e.target.closest("[data-stop]")) return;
+    const tag = el.tagName;
+    if (tag === "SELECT" || (tag === "INPUT" && el.type !== "checkbox")) return;
+    const fn = CLICK[el.dataset.act];
+    if (fn) {
+      e.preventDefault();
+      fn(el.dataset.arg ?? "", el, e);
+    }
+  });
+  doc.addEventListener("change", (e) => {
+    const el = e.target;
+    const fn = el.dataset && CHANGE[el.dataset.act];
+    if (fn) fn(el.dataset.arg ?? "", el, e);
+  });
+  doc.addEventListener("input", (e) => {
+    const el = e.target;
+    if (el.id === "pal-input") return paletteInput(el.value);
+    if (el.dataset?.form) {
+      app.S.form[el.dataset.form] = el.value;
+      return;
+    }
+    const fn = el.dataset && INPUT[el.dataset.act];
+    if (fn) fn(el.dataset.arg ?? "", el, e);
+  });
+  doc.addEventListener("keydown", (e) => {
+    const S = app.S;
+    if ((e.ctrlKey || e.metaKey) && String(e.key).toLowerCase() === "k") {
+      e.preventDefault();
+      openPalette(!S.pal);
+      return;
+    }
+    if (e.key === "Escape") {
+      if (S.pal) openPalette(false);
+      else if (S.pending) CLICK.confirmNo();
+      return;
+    }
+    if (S.pal && e.target.id === "pal-input") {
+      if (e.key === "ArrowDown") paletteMove(1);
+      else if (e.key === "ArrowUp") paletteMove(-1);
+      else if (e.key === "Enter") paletteRun();
+      else return;
+      e.preventDefault();
+      return;
+    }
+    if (S.pending && e.key === "Tab") {
+      const yes = doc.getElementById("confirm-yes");
+      const no = doc.getElementById("confirm-no");
+      if (doc.activeElement !== yes && doc.activeElement !== no) {
+        e.preventDefault();
+        no?.focus();
+      }
+    }
+    if (e.key === "Enter" && e.target.dataset?.form === "addName") CLICK.go("addGame");
+  });
+  doc.addEventListener("mousedown", (e) => {
+    if (e.button !== 0) return;
+    const bar = e.target.closest("[data-drag]");
+    if (!bar || e.target.closest("button, input, a, select, textarea, label")) return;
+    native("winDrag");
+  });
+  // A cover that fails to load tries its next address, then leaves the poster showing.
+  doc.addEventListener(
+    "error",
+    (e) => {
+      const img = e.target;
+      if (!img || img.tagName !== "IMG") return;
+      const rest = (img.dataset.srcs || "").split("|").filter(Boolean);
+      if (rest.length) {
+        img.dataset.srcs = rest.slice(1).join("|");
+        img.src = rest[0];
+      } else {
+        img.remove();
+      }
+    },
+    true,
+  );
+}
+
+// The protection tab: its style sheet, the globals it expects, then its script.
+function loadProtectionTab(doc) {
+  globalThis.__RGW_DP_EMBED = true;
+  globalThis.__RGW_DP_OPEN = () => setPage("dp");
+  const css = doc.createElement("link");
+  css.rel = "stylesheet";
+  css.href = assetUrl("discord-protect/dp.css");
+  doc.head.appendChild(css);
+  const js = doc.createElement("script");
+  js.src = assetUrl("discord-protect/dp.js");
+  js.onload = () => {
+    if (app.S.page === "dp") render();
+  };
+  doc.head.appendChild(js);
+}
+
+export function start() {
+  const doc = globalThis.document;
+  blockBrowserKeys(doc);
+  app.S = createState();
+  autumnSwitch(app.S);
+  bindEvents(doc);
+  loadProtectionTab(doc);
+  listenNative(onNative);
+  render();
+  setInterval(refresh, 10000);
+  native("uiReady");
+}
+
+start();
