@@ -129,6 +129,8 @@ export function themeVars(themeId, customAccent) {
   const accent = parseHex(customAccent) ? toHex(parseHex(customAccent)) : t.accent;
   const bg = toHex(parseHex(t.bg));
   const halloween = t.id === "halloween";
+  const soft = mix(t.surface, accent, 0.16);
+  const lightest = luminance(soft) > luminance(t.raised) ? soft : t.raised;
   return {
     "--bg": bg,
     "--surface": t.surface,
@@ -138,9 +140,9 @@ export function themeVars(themeId, customAccent) {
     "--muted": MUTED,
     "--accent": accent,
     "--accent-2": rotateHue(accent, 48),
-    "--accent-text": readableOn(accent, t.raised),
+    "--accent-text": readableOn(accent, lightest),
     "--on-accent": onColor(accent),
-    "--accent-soft": mix(t.surface, accent, 0.16),
+    "--accent-soft": soft,
     "--accent-line": mix(t.border, accent, 0.55),
     "--good": halloween ? "#8fe08a" : GOOD,
     "--warn": halloween ? "#ffc14d" : WARN,
