@@ -65,13 +65,27 @@ struct FindTraits {
     static void close(HANDLE v) { FindClose(v); }
 };
 
-inline void closeKey(HKEY k) { RegCloseKey(k); }
-inline void freeCoTask(wchar_t* p) { CoTaskMemFree(p); }
-inline void freeSid(PSID p) { FreeSid(p); }
-inline void destroyMenu(HMENU m) { DestroyMenu(m); }
-inline void destroyWindow(HWND w) { DestroyWindow(w); }
-inline void destroyIcon(HICON i) { DestroyIcon(i); }
-inline void freeGlobal(HGLOBAL g) { GlobalFree(g); }
+inline void closeKey(HKEY k) {
+    RegCloseKey(k);
+}
+inline void freeCoTask(wchar_t* p) {
+    CoTaskMemFree(p);
+}
+inline void freeSid(PSID p) {
+    FreeSid(p);
+}
+inline void destroyMenu(HMENU m) {
+    DestroyMenu(m);
+}
+inline void destroyWindow(HWND w) {
+    DestroyWindow(w);
+}
+inline void destroyIcon(HICON i) {
+    DestroyIcon(i);
+}
+inline void freeGlobal(HGLOBAL g) {
+    GlobalFree(g);
+}
 
 using Handle = Owned<KernelTraits>;
 using FindHandle = Owned<FindTraits>;

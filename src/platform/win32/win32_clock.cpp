@@ -34,6 +34,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Clock> makeClock() { return std::make_unique<Win32Clock>(); }
+std::unique_ptr<Clock> makeClock() {
+    return std::make_unique<Win32Clock>();
+}
 
 }  // namespace rgw::platform::win32

@@ -50,8 +50,8 @@ public:
         {
             std::lock_guard lock(startMutex());
             if (capture) SetHandleInformation(writeEnd.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-            started = CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, capture ? TRUE : FALSE,
-                                     CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+            started = CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, capture ? TRUE : FALSE, CREATE_NO_WINDOW,
+                                     nullptr, nullptr, &si, &pi);
             writeEnd.reset();  // the child holds its own copy now
         }
         if (!started) return -1;
@@ -77,6 +77,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Console> makeConsole() { return std::make_unique<Win32Console>(); }
+std::unique_ptr<Console> makeConsole() {
+    return std::make_unique<Win32Console>();
+}
 
 }  // namespace rgw::platform::win32

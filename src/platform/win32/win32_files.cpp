@@ -34,14 +34,18 @@ FileError mapError(DWORD code) {
     }
 }
 
-FileError lastError() { return mapError(GetLastError()); }
+FileError lastError() {
+    return mapError(GetLastError());
+}
 
 int64_t unixSeconds(const FILETIME& ft) {
     const int64_t ticks = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
     return (ticks - 116444736000000000LL) / 10000000LL;  // 100 ns ticks since 1601
 }
 
-DWORD attributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+DWORD attributes(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str());
+}
 
 bool isDirectory(const std::wstring& path) {
     DWORD a = attributes(path);
@@ -219,6 +223,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Files> makeFiles() { return std::make_unique<Win32Files>(); }
+std::unique_ptr<Files> makeFiles() {
+    return std::make_unique<Win32Files>();
+}
 
 }  // namespace rgw::platform::win32

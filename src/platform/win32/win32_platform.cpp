@@ -20,7 +20,9 @@ Win32Platform::Win32Platform()
 
 Win32Platform::~Win32Platform() = default;
 
-std::unique_ptr<Win32Platform> makeWin32Platform() { return std::make_unique<Win32Platform>(); }
+std::unique_ptr<Win32Platform> makeWin32Platform() {
+    return std::make_unique<Win32Platform>();
+}
 
 void win32TaskThreadHook(bool starting) {
     // Only a successful CoInitializeEx is balanced by CoUninitialize.

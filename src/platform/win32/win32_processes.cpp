@@ -65,6 +65,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Processes> makeProcesses() { return std::make_unique<Win32Processes>(); }
+std::unique_ptr<Processes> makeProcesses() {
+    return std::make_unique<Win32Processes>();
+}
 
 }  // namespace rgw::platform::win32

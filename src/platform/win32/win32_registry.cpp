@@ -13,7 +13,9 @@ namespace rgw::platform::win32 {
 
 namespace {
 
-HKEY root(Hive hive) { return hive == Hive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+HKEY root(Hive hive) {
+    return hive == Hive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
 
 RegKey openKey(Hive hive, const std::string& key, REGSAM access) {
     RegKey k;
@@ -93,9 +95,7 @@ std::optional<std::pair<DWORD, std::vector<uint8_t>>> encode(const RegValue& v) 
 
 class Win32Registry final : public Registry {
 public:
-    bool keyExists(Hive hive, const std::string& key) override {
-        return openKey(hive, key, KEY_READ).valid();
-    }
+    bool keyExists(Hive hive, const std::string& key) override { return openKey(hive, key, KEY_READ).valid(); }
 
     std::optional<RegValue> get(Hive hive, const std::string& key, const std::string& name) override {
         RegKey k = openKey(hive, key, KEY_QUERY_VALUE);
@@ -200,6 +200,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Registry> makeRegistry() { return std::make_unique<Win32Registry>(); }
+std::unique_ptr<Registry> makeRegistry() {
+    return std::make_unique<Win32Registry>();
+}
 
 }  // namespace rgw::platform::win32

@@ -132,8 +132,8 @@ public:
         std::wstring wide = toWideLossy(text);
         // With no owner window, EmptyClipboard leaves the clipboard ownerless and
         // SetClipboardData may refuse; a message-only window owns it for the call.
-        Window owner(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                     GetModuleHandleW(nullptr), nullptr));
+        Window owner(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                     nullptr));
         ClipboardOpen clip(owner.get());
         if (!clip.ok() || !EmptyClipboard()) return false;
         if (!putClipboard(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t))) return false;
@@ -154,6 +154,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Shell> makeShell() { return std::make_unique<Win32Shell>(); }
+std::unique_ptr<Shell> makeShell() {
+    return std::make_unique<Win32Shell>();
+}
 
 }  // namespace rgw::platform::win32

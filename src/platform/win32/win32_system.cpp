@@ -70,13 +70,13 @@ public:
 
     std::string exePath() override { return toUtf8(modulePath()); }
 
-    std::pair<int, int> screenSize() override {
-        return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    }
+    std::pair<int, int> screenSize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 };
 
 }  // namespace
 
-std::unique_ptr<System> makeSystem() { return std::make_unique<Win32System>(); }
+std::unique_ptr<System> makeSystem() {
+    return std::make_unique<Win32System>();
+}
 
 }  // namespace rgw::platform::win32

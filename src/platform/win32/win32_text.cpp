@@ -19,7 +19,9 @@ std::optional<std::wstring> convert(std::string_view text, DWORD flags) {
     return out;
 }
 
-bool startsWith(std::wstring_view s, std::wstring_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::wstring_view s, std::wstring_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 bool isDriveAbsolute(std::wstring_view p) {
     return p.size() >= 3 && ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')) && p[1] == L':' &&

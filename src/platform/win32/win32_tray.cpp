@@ -110,8 +110,7 @@ public:
     void waitForInput(int ms) override {
         HANDLE event = wakeEvent_.get();
         const DWORD timeout = ms < 0 ? INFINITE : static_cast<DWORD>(ms);
-        MsgWaitForMultipleObjectsEx(event ? 1 : 0, event ? &event : nullptr, timeout, QS_ALLINPUT,
-                                    MWMO_INPUTAVAILABLE);
+        MsgWaitForMultipleObjectsEx(event ? 1 : 0, event ? &event : nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 
     void wake() override {
@@ -189,6 +188,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Tray> makeTray() { return std::make_unique<Win32Tray>(); }
+std::unique_ptr<Tray> makeTray() {
+    return std::make_unique<Win32Tray>();
+}
 
 }  // namespace rgw::platform::win32

@@ -1,0 +1,87 @@
+#include <set>
+
+#include "test_support.hpp"
+
+namespace rgw::test {
+namespace {
+
+class ConsoleTest : public Win32Test {};
+
+constexpr uint32_t kLimit = 60000;
+
+TEST_F(ConsoleTest, CapturesOutputAndExitCodes) {
+    const struct {
+        std::string command;
+        std::string output;
+        int code;
+    } cases[] = {
+        {"cmd.exe /C echo hi", "hi\r\n", 0},
+        {"cmd.exe /C exit /b 7", "", 7},
+        {"cmd.exe /C echo out& echo err 1>&2", "out\r\nerr \r\n", 0},  // stderr joins the same pipe
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string out = "kept:";
+        EXPECT_EQ(pc.console.run(c.command, &out, kLimit), c.code);
+        ASSERT_EQ(out.substr(0, 5), "kept:");  // appended, not replaced
+        EXPECT_EQ(out.substr(5), c.output);
+    }
+}
+
+TEST_F(ConsoleTest, NonAsciiCommandLineReachesTheChild) {
+    // The child prints in its console code page, one byte per letter here; a
+    // command line passed on as UTF-8 bytes would come back as "GrÃ¼ÃŸe".
+    std::string out;
+    EXPECT_EQ(pc.console.run("cmd.exe /C echo Grüße", &out, kLimit), 0);
+    EXPECT_EQ(out.size(), 7u) << out;
+    EXPECT_EQ(out.substr(0, 2), "Gr");
+}
+
+TEST_F(ConsoleTest, RunsWithoutCapture) {
+    EXPECT_EQ(pc.console.run("cmd.exe /C exit /b 5", nullptr, kLimit), 5);
+    EXPECT_EQ(pc.console.run("cmd.exe /C echo discarded", nullptr, kLimit), 0);
+}
+
+TEST_F(ConsoleTest, LongOutputArrivesWhole) {
+    std::string out;
+    // 200 lines: many 511-byte chunks.
+    EXPECT_EQ(pc.console.run("cmd.exe /C for /L %i in (1,1,200) do @echo line %i", &out, kLimit), 0);
+    EXPECT_EQ(out.find("line 1\r\n"), 0u);
+    EXPECT_NE(out.find("line 100\r\nline 101\r\n"), std::string::npos);
+    EXPECT_NE(out.rfind("line 200\r\n"), std::string::npos);
+    size_t lines = 0;
+    for (char ch : out) lines += ch == '\n';
+    EXPECT_EQ(lines, 200u);
+}
+
+TEST_F(ConsoleTest, CommandsThatCannotStartGiveMinusOne) {
+    using namespace std::string_literals;
+    std::string out;
+    EXPECT_EQ(pc.console.run("rgw-no-such-program.exe", &out, kLimit), -1);
+    EXPECT_EQ(pc.console.run("rgw-no-such-program.exe", nullptr, kLimit), -1);
+    EXPECT_EQ(pc.console.run("", &out, kLimit), -1);
+    EXPECT_EQ(pc.console.run("cmd.exe /C exit /b 9\0 & exit /b 0"s, &out, kLimit), -1);
+    EXPECT_EQ(out, "");
+}
+
+std::set<uint32_t> pingIds(platform::Processes& processes) {
+    std::set<uint32_t> ids;
+    for (const platform::ProcessInfo& p : processes.list())
+        if (_stricmp(p.name.c_str(), "ping.exe") == 0) ids.insert(p.pid);
+    return ids;
+}
+
+TEST_F(ConsoleTest, TimeLimitLeavesTheCommandRunning) {
+    const std::set<uint32_t> before = pingIds(pc.processes);
+    // ping itself, not through cmd.exe, so that it surely runs once run() returns.
+    EXPECT_EQ(pc.console.run("ping.exe -n 30 127.0.0.1", nullptr, 200), 259);
+    std::vector<uint32_t> started;
+    for (uint32_t id : pingIds(pc.processes))
+        if (!before.count(id)) started.push_back(id);
+    ASSERT_EQ(started.size(), 1u);
+    const std::string kill = "cmd.exe /C taskkill /pid " + std::to_string(started[0]) + " /f >nul 2>&1";
+    EXPECT_EQ(pc.console.run(kill, nullptr, kLimit), 0);
+}
+
+}  // namespace
+}  // namespace rgw::test

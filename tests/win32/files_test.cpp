@@ -1,0 +1,167 @@
+#include <ctime>
+#include <map>
+
+#include "test_support.hpp"
+
+namespace rgw::test {
+namespace {
+
+using platform::FileError;
+using platform::PathType;
+
+class FilesTest : public TempFolderTest {};
+
+TEST_F(FilesTest, WriteAndReadKeepEveryByte) {
+    const std::string data("line\r\n\0bin\xff\xfe\x80 Grüße", 22);
+    const std::string file = path("Grüße 日本.bin");
+    ASSERT_EQ(pc.files.write(file, data), FileError::None);
+    EXPECT_EQ(pc.files.type(file), PathType::File);
+    FileError err = FileError::Other;
+    std::optional<std::string> back = pc.files.read(file, &err);
+    EXPECT_EQ(err, FileError::None);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, data);
+
+    // The wide name reached the disk as UTF-16, not as mangled bytes.
+    EXPECT_NE(GetFileAttributesW(wide(file).c_str()), INVALID_FILE_ATTRIBUTES);
+
+    ASSERT_EQ(pc.files.write(file, "short"), FileError::None);
+    EXPECT_EQ(pc.files.read(file).value_or(""), "short");
+    ASSERT_EQ(pc.files.write(file, ""), FileError::None);
+    EXPECT_EQ(pc.files.read(file).value_or("x"), "");
+}
+
+TEST_F(FilesTest, MissingThingsAreNotFound) {
+    FileError err = FileError::None;
+    EXPECT_FALSE(pc.files.read(path("missing.txt"), &err));
+    EXPECT_EQ(err, FileError::NotFound);
+    EXPECT_EQ(pc.files.type(path("missing.txt")), PathType::None);
+    EXPECT_EQ(pc.files.write(path("no-such-folder\\a.txt"), "x"), FileError::NotFound);
+    EXPECT_EQ(pc.files.removeFile(path("missing.txt")), FileError::NotFound);
+    EXPECT_EQ(pc.files.removeEmptyDirectory(path("missing")), FileError::NotFound);
+    EXPECT_EQ(pc.files.move(path("missing.txt"), path("b.txt"), true), FileError::NotFound);
+    EXPECT_EQ(pc.files.list(path("missing"), [](const platform::DirEntry&) {}), FileError::NotFound);
+}
+
+TEST_F(FilesTest, CreateDirectoriesMakesEveryParentOnce) {
+    const std::string deep = path("a\\b\\c\\d");
+    EXPECT_EQ(pc.files.createDirectories(deep), FileError::None);
+    EXPECT_EQ(pc.files.type(deep), PathType::Directory);
+    EXPECT_EQ(pc.files.createDirectories(deep), FileError::None);
+    EXPECT_EQ(pc.files.createDirectories(deep + "\\"), FileError::None);
+    EXPECT_EQ(pc.files.createDirectories(path("a/b/e")), FileError::None);
+    EXPECT_EQ(pc.files.type(path("a\\b\\e")), PathType::Directory);
+
+    ASSERT_EQ(pc.files.write(path("a\\file"), "x"), FileError::None);
+    EXPECT_EQ(pc.files.createDirectories(path("a\\file")), FileError::AlreadyExists);
+    EXPECT_NE(pc.files.createDirectories(path("a\\file\\below")), FileError::None);
+}
+
+TEST_F(FilesTest, ListGivesNamesKindsSizesAndTimes) {
+    ASSERT_EQ(pc.files.write(path("one.txt"), "12345"), FileError::None);
+    ASSERT_EQ(pc.files.write(path("Ünï.txt"), ""), FileError::None);
+    ASSERT_EQ(pc.files.createDirectories(path("sub")), FileError::None);
+    std::map<std::string, platform::DirEntry> seen;
+    ASSERT_EQ(pc.files.list(dir, [&](const platform::DirEntry& e) { seen[e.name] = e; }), FileError::None);
+    ASSERT_EQ(seen.size(), 3u);  // no "." or ".."
+    EXPECT_FALSE(seen["one.txt"].isDir);
+    EXPECT_EQ(seen["one.txt"].size, 5u);
+    EXPECT_TRUE(seen.count("Ünï.txt"));
+    EXPECT_TRUE(seen["sub"].isDir);
+    const int64_t now = static_cast<int64_t>(time(nullptr));
+    EXPECT_LE(std::abs(seen["one.txt"].modified - now), 3600);
+
+    int count = 0;
+    EXPECT_EQ(pc.files.list(path("sub"), [&](const platform::DirEntry&) { ++count; }), FileError::None);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(FilesTest, MoveReplacesOnlyWhenAsked) {
+    ASSERT_EQ(pc.files.write(path("new"), "new"), FileError::None);
+    ASSERT_EQ(pc.files.write(path("old"), "old"), FileError::None);
+    EXPECT_EQ(pc.files.move(path("new"), path("old"), false), FileError::AlreadyExists);
+    EXPECT_EQ(pc.files.read(path("old")).value_or(""), "old");
+
+    EXPECT_EQ(pc.files.move(path("new"), path("old"), true), FileError::None);
+    EXPECT_EQ(pc.files.read(path("old")).value_or(""), "new");
+    EXPECT_EQ(pc.files.type(path("new")), PathType::None);
+
+    ASSERT_EQ(pc.files.createDirectories(path("folder\\inner")), FileError::None);
+    EXPECT_EQ(pc.files.move(path("folder"), path("moved"), false), FileError::None);
+    EXPECT_EQ(pc.files.type(path("moved\\inner")), PathType::Directory);
+
+    EXPECT_EQ(platform::writeFileAtomic(pc.files, path("saved.json"), "{}"), FileError::None);
+    EXPECT_EQ(pc.files.read(path("saved.json")).value_or(""), "{}");
+    EXPECT_EQ(pc.files.type(path("saved.json.tmp")), PathType::None);
+}
+
+TEST_F(FilesTest, OpenFilesRefuseDeleteAndReplace) {
+    ASSERT_EQ(pc.files.write(path("held"), "held"), FileError::None);
+    ASSERT_EQ(pc.files.write(path("other"), "other"), FileError::None);
+    HANDLE h =
+        CreateFileW(wide(path("held")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(pc.files.removeFile(path("held")), FileError::AccessDenied);
+    EXPECT_EQ(pc.files.move(path("other"), path("held"), true), FileError::AccessDenied);
+    EXPECT_EQ(pc.files.write(path("held"), "x"), FileError::AccessDenied);
+    CloseHandle(h);
+    EXPECT_EQ(pc.files.read(path("held")).value_or(""), "held");
+    EXPECT_EQ(pc.files.removeFile(path("held")), FileError::None);
+}
+
+TEST_F(FilesTest, RemoveEmptyDirectoryKeepsFullOnes) {
+    ASSERT_EQ(pc.files.createDirectories(path("full")), FileError::None);
+    ASSERT_EQ(pc.files.write(path("full\\f"), "x"), FileError::None);
+    EXPECT_NE(pc.files.removeEmptyDirectory(path("full")), FileError::None);
+    EXPECT_EQ(pc.files.type(path("full\\f")), PathType::File);
+    EXPECT_EQ(pc.files.removeFile(path("full\\f")), FileError::None);
+    EXPECT_EQ(pc.files.removeEmptyDirectory(path("full")), FileError::None);
+    EXPECT_EQ(pc.files.type(path("full")), PathType::None);
+}
+
+TEST_F(FilesTest, PathsLongerThanMaxPathWork) {
+    std::string deep = dir;
+    while (deep.size() < 300) deep += "\\" + std::string(40, 'L');
+    ASSERT_GT(deep.size(), 260u);
+    ASSERT_EQ(pc.files.createDirectories(deep), FileError::None);
+    EXPECT_EQ(pc.files.type(deep), PathType::Directory);
+    const std::string file = deep + "\\" + std::string(60, 'f') + ".txt";
+    ASSERT_EQ(pc.files.write(file, "deep"), FileError::None);
+    EXPECT_EQ(pc.files.read(file).value_or(""), "deep");
+    std::vector<std::string> names;
+    EXPECT_EQ(pc.files.list(deep, [&](const platform::DirEntry& e) { names.push_back(e.name); }), FileError::None);
+    EXPECT_EQ(names, std::vector<std::string>{std::string(60, 'f') + ".txt"});
+    EXPECT_EQ(pc.files.move(file, deep + "\\renamed.txt", true), FileError::None);
+    EXPECT_EQ(pc.files.removeFile(deep + "\\renamed.txt"), FileError::None);
+    EXPECT_EQ(pc.files.removeEmptyDirectory(deep), FileError::None);
+}
+
+TEST_F(FilesTest, TextThatIsNoPathIsRefused) {
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        path("cut\0off.txt"s),  // would name "cut" if passed on
+        path("bad\xff.txt"),    // not UTF-8
+        path("NUL"),            // the null device, not a file
+        path("COM1"),          "",
+    };
+    for (const std::string& p : cases) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(pc.files.write(p, "x"), FileError::InvalidPath);
+        EXPECT_EQ(pc.files.type(p), PathType::None);
+    }
+    EXPECT_EQ(pc.files.type(path("cut")), PathType::None);
+}
+
+TEST_F(FilesTest, DiskSpaceAndDriveType) {
+    std::optional<platform::DiskSpace> c = pc.files.diskSpace("C:\\");
+    ASSERT_TRUE(c);
+    EXPECT_GT(c->total, 0u);
+    EXPECT_LE(c->free, c->total);
+    EXPECT_TRUE(pc.files.diskSpace("C:"));
+    EXPECT_TRUE(pc.files.isFixedDrive("C:\\"));
+    EXPECT_FALSE(pc.files.diskSpace("Q:\\"));
+    EXPECT_FALSE(pc.files.isFixedDrive("Q:\\"));
+}
+
+}  // namespace
+}  // namespace rgw::test

@@ -1,0 +1,59 @@
+#include "test_support.hpp"
+
+namespace rgw::test {
+namespace {
+
+class ProcessesTest : public Win32Test {};
+
+const platform::ProcessInfo* find(const std::vector<platform::ProcessInfo>& list, uint32_t pid) {
+    for (const platform::ProcessInfo& p : list)
+        if (p.pid == pid) return &p;
+    return nullptr;
+}
+
+bool endsWithNoCase(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && _stricmp(s.c_str() + s.size() - tail.size(), tail.c_str()) == 0;
+}
+
+TEST_F(ProcessesTest, ListHoldsThisProcessWithPathAndWorkingSet) {
+    auto list = pc.processes.list();
+    EXPECT_GT(list.size(), 1u);
+    const platform::ProcessInfo* self = find(list, GetCurrentProcessId());
+    ASSERT_NE(self, nullptr);
+    EXPECT_TRUE(endsWithNoCase(self->name, "rgw_win32_tests.exe")) << self->name;
+    EXPECT_TRUE(endsWithNoCase(self->path, "\\rgw_win32_tests.exe")) << self->path;
+    EXPECT_EQ(_stricmp(self->path.c_str(), pc.system.exePath().c_str()), 0);
+    EXPECT_GT(self->workingSet, 0u);
+}
+
+TEST_F(ProcessesTest, TrimAndTerminateAChild) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    wchar_t cmd[] = L"ping.exe -n 60 127.0.0.1";
+    ASSERT_TRUE(CreateProcessW(nullptr, cmd, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+    platform::win32::ProcessHandles child(pi);
+
+    const platform::ProcessInfo* ping = nullptr;
+    auto list = pc.processes.list();
+    ping = find(list, pi.dwProcessId);
+    ASSERT_NE(ping, nullptr);
+    EXPECT_EQ(_stricmp(ping->name.c_str(), "ping.exe"), 0) << ping->name;
+
+    EXPECT_TRUE(pc.processes.trimWorkingSet(pi.dwProcessId));
+    EXPECT_TRUE(pc.processes.terminate(pi.dwProcessId));
+    ASSERT_EQ(WaitForSingleObject(child.process.get(), INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(child.process.get(), &code));
+    EXPECT_EQ(code, 1u);
+}
+
+TEST_F(ProcessesTest, RefusesSelfAndUnknownIds) {
+    EXPECT_FALSE(pc.processes.terminate(GetCurrentProcessId()));
+    EXPECT_FALSE(pc.processes.terminate(0));
+    EXPECT_FALSE(pc.processes.terminate(0x7ffffff0));
+    EXPECT_FALSE(pc.processes.trimWorkingSet(0x7ffffff0));
+}
+
+}  // namespace
+}  // namespace rgw::test

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs a command inside a Wine session for the Windows build: a Wine prefix in
+# the build folder, a private Xvfb display with openbox, and a primed
+# wineserver that lives until the command ends.
+#
+#   tests/win32/wine-env.sh BUILD_DIR COMMAND [ARGS...]
+#   e.g. tests/win32/wine-env.sh build/windows ctest --test-dir build/windows --output-on-failure
+#
+# The command sees WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES and DISPLAY.
+set -euo pipefail
+
+if [ $# -lt 2 ]; then
+  echo "usage: $0 BUILD_DIR COMMAND [ARGS...]" >&2
+  exit 2
+fi
+build_dir=$(cd "$1" && pwd)
+shift
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+for tool in "$wine" "$wineserver"; do
+  [ -x "$tool" ] || { echo "wine-env: $tool is missing (install wine64)" >&2; exit 2; }
+done
+for tool in Xvfb xdpyinfo openbox; do
+  command -v "$tool" >/dev/null || { echo "wine-env: $tool is missing (run .ci/install-deps)" >&2; exit 2; }
+done
+
+export WINEPREFIX="$build_dir/pfx"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+xvfb_pid=""
+openbox_pid=""
+cleanup() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  [ -n "$openbox_pid" ] && kill "$openbox_pid" >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
+  wait >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A session left over from an earlier run may lack our display: end it first.
+"$wineserver" -k >/dev/null 2>&1 || true
+
+# The display must exist before the first Wine process of the session.
+display=99
+while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+for _ in $(seq 1 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "wine-env: Xvfb did not start on $DISPLAY" >&2; exit 1; }
+  sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || { echo "wine-env: Xvfb on $DISPLAY does not answer" >&2; exit 1; }
+# Without a window manager every hide or destroy of a window waits 2 s.
+openbox --sm-disable >/dev/null 2>&1 &
+openbox_pid=$!
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "wine-env: creating the Wine prefix $WINEPREFIX" >&2
+  "$wine" wineboot --init </dev/null >/dev/null 2>&1
+  "$wineserver" -w
+  "$wine" winecfg /v win10 </dev/null >/dev/null 2>&1
+  "$wineserver" -w
+fi
+
+# A persistent wineserver, primed once, so that Wine's long-lived helper
+# processes do not inherit the first test process's output pipes.
+"$wineserver" -p
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+
+status=0
+"$@" || status=$?
+exit "$status"
