@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "support/test_pc.hpp"
+
+namespace rgw {
+namespace {
+
+TEST(ActivityLog, TrimsTheOldest250WhenItPasses1000Lines) {
+    test::TestPc pc;
+    pc.machine["clock"] = "2026-12-13T09:08:07";
+    App& app = pc.app();
+    for (int i = 0; i < 1001; ++i) app.log.add("line " + std::to_string(i), kPlainGrey);
+    const auto lines = app.log.lines();
+    ASSERT_EQ(lines.size(), 751u);
+    EXPECT_EQ(lines.front().text, "[09:08:07] line 250");
+    EXPECT_EQ(app.log.newest(), "[09:08:07] line 1000");
+}
+
+TEST(Notices, FiveNoticesLeaveFourToastsAndEachKindItsBalloonIcon) {
+    test::TestPc pc;
+    App& app = pc.app();
+    app.notices.done("one");
+    app.notices.issue("two");
+    app.notices.notice("three");
+    app.notices.done("four");
+    app.notices.done("five");
+    const auto toasts = app.log.toasts();
+    ASSERT_EQ(toasts.size(), 4u);
+    EXPECT_EQ(toasts.front().text, "two");
+    EXPECT_EQ(toasts.front().title, "Issue");
+    EXPECT_EQ(app.log.timeline().size(), 5u);
+
+    const auto balloons = pc.journal("balloon");
+    ASSERT_EQ(balloons.size(), 5u);
+    EXPECT_EQ(balloons[0]["icon"], "info");
+    EXPECT_EQ(balloons[1]["icon"], "error");
+    EXPECT_EQ(balloons[2]["icon"], "warning");
+    EXPECT_EQ(balloons[2]["title"], "Notice");
+}
+
+TEST(Notices, WithToastsOffOnlyTheLogAndTimelineChange) {
+    test::TestPc pc;
+    App& app = pc.app();
+    app.settings.toasts = false;
+    app.notices.done("Saved.");
+    app.notices.plain("grey line");
+    EXPECT_EQ(app.log.lines().size(), 2u);
+    EXPECT_EQ(app.log.timeline().size(), 1u);  // plain lines are not on the timeline
+    EXPECT_TRUE(app.log.toasts().empty());
+    EXPECT_TRUE(pc.journal("balloon").empty());
+}
+
+TEST(Notices, BalloonTextIsCutToTheTrayLimits) {
+    test::TestPc pc;
+    App& app = pc.app();
+    app.notices.balloon(std::string(70, 't'), std::string(300, 'x'), platform::BalloonIcon::Info);
+    const auto b = pc.journal("balloon").at(0);
+    EXPECT_EQ(b["title"].get<std::string>().size(), 63u);
+    EXPECT_EQ(b["text"].get<std::string>().size(), 255u);
+}
+
+TEST(TaskRunner, RunsOneTaskAtATimeAndRecoversFromAThrowingTask) {
+    test::TestPc pc;
+    App& app = pc.app();
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(app.tasks.start([&] {
+        while (!release) std::this_thread::yield();
+    }));
+    EXPECT_TRUE(app.tasks.busy());
+    EXPECT_FALSE(app.tasks.start([] {}));
+    EXPECT_EQ(app.log.newest().substr(11), "Already working.");
+    release = true;
+    app.tasks.wait();
+    EXPECT_FALSE(app.tasks.busy());
+
+    ASSERT_TRUE(app.tasks.start([] { throw std::runtime_error("boom"); }));
+    app.tasks.wait();
+    EXPECT_FALSE(app.tasks.busy());
+    std::atomic<bool> ran{false};
+    EXPECT_TRUE(app.tasks.start([&] { ran = true; }));
+    app.tasks.wait();
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace rgw

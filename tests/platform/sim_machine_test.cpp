@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "platform/sim/reg_file.hpp"
+#include "support/test_pc.hpp"
+
+namespace rgw {
+namespace {
+
+using platform::FileError;
+using platform::Hive;
+using platform::PathType;
+using platform::RegType;
+using platform::RegValue;
+
+TEST(SimFiles, WindowsPathsIgnoreCaseAndNeverLeaveTheDrives) {
+    test::TestPc pc;
+    pc.file("C:\\Windows\\Temp\\A.tmp", "abc");
+    platform::Files& files = pc.sim().files;
+    EXPECT_EQ(files.read("c:\\WINDOWS\\temp\\a.TMP").value_or(""), "abc");
+    EXPECT_EQ(files.read("C:/Windows/Temp/A.tmp").value_or(""), "abc");
+    EXPECT_EQ(files.type("C:\\Windows"), PathType::Directory);
+    for (const char* bad : {"C:\\Windows\\..\\..\\..\\machine.json", "relative\\path", "\\\\server\\share\\x",
+                            "C:\\bad|name", "C:\\a\x01" "b"}) {
+        FileError e = FileError::None;
+        EXPECT_FALSE(files.read(bad, &e)) << bad;
+        EXPECT_EQ(files.write(bad, "x"), FileError::InvalidPath) << bad;
+    }
+}
+
+TEST(SimFiles, FreeSpaceFollowsWritesAndRemovals) {
+    test::TestPc pc;
+    pc.machine["drives"] = {{"C", {{"totalBytes", 1000000}, {"freeBytes", 500000}}}};
+    platform::Files& files = pc.sim().files;
+    files.createDirectories("C:\\Data");
+    ASSERT_EQ(files.write("C:\\Data\\f.bin", std::string(1000, 'x')), FileError::None);
+    EXPECT_EQ(files.diskSpace("C:\\")->free, 499000u);
+    ASSERT_EQ(files.removeFile("C:\\Data\\f.bin"), FileError::None);
+    EXPECT_EQ(files.diskSpace("C:\\")->free, 500000u);
+    EXPECT_EQ(files.diskSpace("C:\\")->total, 1000000u);
+}
+
+TEST(SimFiles, InjectedFaultsFailOnlyTheirOperationAndPath) {
+    test::TestPc pc;
+    pc.machine["faults"] = {{{"op", "remove"}, {"path", "C:\\Locked\\*"}, {"error", "accessDenied"}},
+                            {{"op", "list"}, {"path", "C:\\Secret"}, {"error", "accessDenied"}}};
+    pc.file("C:\\Locked\\a.txt", "a");
+    pc.file("C:\\Secret\\b.txt", "b");
+    platform::Files& files = pc.sim().files;
+    EXPECT_EQ(files.removeFile("C:\\locked\\A.TXT"), FileError::AccessDenied);
+    EXPECT_EQ(files.read("C:\\Locked\\a.txt").value_or(""), "a");
+    EXPECT_EQ(files.list("C:\\Secret", [](const auto&) {}), FileError::AccessDenied);
+    EXPECT_EQ(files.removeFile("C:\\Secret\\b.txt"), FileError::None);
+}
+
+TEST(SimFiles, ListingIsSortedIgnoringCaseAndMoveRefusesToOverwriteUnlessAsked) {
+    test::TestPc pc;
+    pc.file("C:\\D\\beta.txt", "1");
+    pc.file("C:\\D\\Alpha.txt", "22");
+    pc.file("C:\\D\\sub\\c.txt", "3");
+    platform::Files& files = pc.sim().files;
+    std::vector<std::string> names;
+    files.list("C:\\D", [&](const platform::DirEntry& e) { names.push_back(e.name + (e.isDir ? "/" : "")); });
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha.txt", "beta.txt", "sub/"}));
+    EXPECT_EQ(files.move("C:\\D\\beta.txt", "C:\\D\\Alpha.txt", false), FileError::AlreadyExists);
+    EXPECT_EQ(files.move("C:\\D\\beta.txt", "C:\\D\\Alpha.txt", true), FileError::None);
+    EXPECT_EQ(pc.read("C:\\D\\Alpha.txt"), "1");
+    EXPECT_EQ(files.move("C:\\D\\none", "C:\\D\\x", false), FileError::NotFound);
+}
+
+TEST(RegFile, ReadsRegeditTextAndWritesItBack) {
+    const std::string text =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
+        "\"Discord\"=\"\\\"C:\\\\Users\\\\Gamer\\\\AppData\\\\Local\\\\Discord\\\\Update.exe\\\" --processStart\"\r\n"
+        "@=\"default\"\r\n"
+        "\"Count\"=dword:0000002a\r\n"
+        "\"Path\"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,00,00\r\n"
+        "\"Multi\"=hex(7):61,00,00,00,62,00,\\\r\n  00,00,00,00\r\n"
+        "\"Big\"=hex(b):01,00,00,00,01,00,00,00\r\n"
+        "\"Blob\"=hex:de,ad\r\n"
+        "\"Broken\"=dword:xyz\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n"
+        "\"Skipped\"=\"x\"\r\n";
+    const auto hive = platform::sim::parseRegFile(text, "HKEY_CURRENT_USER");
+    const auto& key = hive.at("software\\microsoft\\windows\\currentversion\\run");
+    EXPECT_EQ(key.values.at("discord").second.text,
+              "\"C:\\Users\\Gamer\\AppData\\Local\\Discord\\Update.exe\" --processStart");
+    EXPECT_EQ(key.values.at("").second.text, "default");
+    EXPECT_EQ(key.values.at("count").second.number, 42u);
+    EXPECT_EQ(key.values.at("path").second.type, RegType::ExpandString);
+    EXPECT_EQ(key.values.at("path").second.text, "%TEMP%");
+    EXPECT_EQ(key.values.at("multi").second.lines, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(key.values.at("big").second.number, 0x100000001ull);
+    EXPECT_EQ(key.values.at("blob").second.bytes, (std::vector<uint8_t>{0xde, 0xad}));
+    EXPECT_FALSE(key.values.count("broken"));
+    EXPECT_TRUE(hive.count("software"));  // parents exist
+    EXPECT_FALSE(hive.count("software\\other"));
+
+    const auto again = platform::sim::parseRegFile(platform::sim::writeRegFile(hive, "HKEY_CURRENT_USER"),
+                                                   "HKEY_CURRENT_USER");
+    EXPECT_EQ(platform::sim::writeRegFile(again, "HKEY_CURRENT_USER"),
+              platform::sim::writeRegFile(hive, "HKEY_CURRENT_USER"));
+
+    // regedit's own files are UTF-16LE with a byte order mark.
+    std::string utf16 = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\A]\r\n\"n\"=\"caf\u00e9\"\r\n")) {
+        utf16 += static_cast<char>(c & 0xFF);
+        utf16 += static_cast<char>(c >> 8);
+    }
+    EXPECT_EQ(platform::sim::parseRegFile(utf16, "HKEY_CURRENT_USER").at("a").values.at("n").second.text, "caf\xC3\xA9");
+}
+
+TEST(SimRegistry, ChangesPersistToTheHiveFile) {
+    test::TestPc pc;
+    pc.reg("HKEY_LOCAL_MACHINE", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test]\n\"A\"=\"1\"\n");
+    auto& reg = pc.sim().registry;
+    EXPECT_TRUE(reg.keyExists(Hive::LocalMachine, "software\\test"));
+    EXPECT_TRUE(reg.set(Hive::CurrentUser, "Software\\Rigwarden\\Deep", "Value", RegValue::dword(7)));
+    EXPECT_EQ(reg.subkeys(Hive::CurrentUser, "Software\\Rigwarden"), std::vector<std::string>{"Deep"});
+    pc.restart();
+    auto& again = pc.sim().registry;
+    EXPECT_EQ(again.get(Hive::CurrentUser, "SOFTWARE\\RIGWARDEN\\DEEP", "value")->number, 7u);
+    EXPECT_TRUE(again.removeKey(Hive::CurrentUser, "Software\\Rigwarden"));
+    EXPECT_FALSE(again.keyExists(Hive::CurrentUser, "Software\\Rigwarden\\Deep"));
+}
+
+TEST(SimConsole, AnswersFromCommandsJsonAndReportsTheTimeLimit) {
+    test::TestPc pc;
+    pc.command("cmd\\.exe /C ipconfig.*", 0, "Windows IP Configuration\r\n");
+    pc.commands.push_back({{"match", "cmd\\.exe /C slow"}, {"exit", 0}, {"delayMs", 200}});
+    auto& console = pc.sim().console;
+    std::string out;
+    EXPECT_EQ(console.run("cmd.exe /C ipconfig /all", &out, 1000), 0);
+    EXPECT_EQ(out, "Windows IP Configuration\r\n");
+    EXPECT_EQ(console.run("cmd.exe /C unknown", &out, 1000), 1);
+    EXPECT_EQ(console.run("cmd.exe /C slow", nullptr, 50), 259);
+    EXPECT_EQ(pc.journal("command").size(), 3u);
+}
+
+}  // namespace
+}  // namespace rgw

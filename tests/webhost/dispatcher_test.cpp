@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/test_pc.hpp"
+#include "webhost/dispatcher.hpp"
+#include "webhost/page_host.hpp"
+#include "webhost/state_snapshot.hpp"
+
+namespace rgw {
+namespace {
+
+// A page host that keeps what the native side posts.
+class RecordingHost final : public PageHost {
+public:
+    bool start(App&) override { return true; }
+    void stop() override {}
+    void post(const std::string& json) override { posted.push_back(json); }
+    bool pageReady() override { return true; }
+    std::optional<std::string> nextMessage() override { return std::nullopt; }
+    void show(App&) override {}
+    std::vector<std::string> posted;
+    std::vector<nlohmann::json> parsed() const {
+        std::vector<nlohmann::json> out;
+        for (const auto& p : posted) out.push_back(nlohmann::json::parse(p));
+        return out;
+    }
+};
+
+struct DispatchFixture : ::testing::Test {
+    test::TestPc pc;
+    RecordingHost host;
+    App& app = pc.app();
+    DispatchFixture() { app.host = &host; }
+};
+
+TEST(PageMessage, FieldReadingRule) {
+    const struct {
+        const char* text;
+        PageMessage want;
+    } cases[] = {
+        {R"({"cmd":"setOpt","key":"tray","user":"1"})", {"setOpt", "tray", "1", ""}},
+        {R"({"cmd":"x","key":true,"user":false,"pass":null})", {"x", "true", "false", ""}},
+        {R"({"cmd":"x","key":42,"user":-7,"pass":1.5})", {"x", "42", "-7", "1.500000"}},
+        {R"({"cmd":"x","key":[1,"a"],"user":{"b":2}})", {"x", "[1,\"a\"]", "{\"b\":2}", ""}},
+        {R"(["cmd","x"])", {}},
+        {"not json", {}},
+    };
+    for (const auto& c : cases) {
+        const PageMessage m = readPageMessage(c.text);
+        EXPECT_EQ(m.cmd, c.want.cmd) << c.text;
+        EXPECT_EQ(m.key, c.want.key) << c.text;
+        EXPECT_EQ(m.user, c.want.user) << c.text;
+        EXPECT_EQ(m.pass, c.want.pass) << c.text;
+    }
+}
+
+TEST(WinFit, SizesAreClampedToTheScreenAndA420Minimum) {
+    const struct {
+        const char* key;
+        int w, h;
+    } cases[] = {
+        {"1320x900", 1320, 720},  // 1366x768 screen: height capped at 768 - 48
+        {"", 1280, 720}, {"wide", 1280, 720}, {"x800", 420, 720}, {"1280x", 1280, 420}, {"300x300", 420, 420},
+        {"5000x5000", 1342, 720},
+    };
+    for (const auto& c : cases) {
+        const FitSize s = fitClientSize(c.key, 1366, 768);
+        EXPECT_EQ(s.width, c.w) << c.key;
+        EXPECT_EQ(s.height, c.h) << c.key;
+    }
+}
+
+TEST_F(DispatchFixture, EveryCommandIsAcknowledgedWithTheNewestLogLineThenAState) {
+    onWebMessage(app, R"({"cmd":"copyIp"})");  // unknown
+    onWebMessage(app, "garbage");              // malformed: an empty command
+    app.notices.done("Say \"hi\" \\ there");
+    onWebMessage(app, R"({"cmd":"saveSettings"})");
+    const auto msgs = host.parsed();
+    ASSERT_EQ(msgs.size(), 6u);
+    EXPECT_EQ(msgs[0]["text"], "Done.");
+    EXPECT_EQ(msgs[1]["type"], "state");
+    EXPECT_EQ(msgs[3]["type"], "state");
+    EXPECT_EQ(msgs[4]["text"].get<std::string>().substr(11), "Saved.");
+    EXPECT_EQ(msgs[4]["ok"], true);
+    EXPECT_EQ(msgs[4]["toast"], true);
+    EXPECT_NE(host.posted[4].find("\"text\":\"["), std::string::npos);
+}
+
+TEST_F(DispatchFixture, SetOptAcceptsOnlyOneAndTrueAsOnAndSavesTheStore) {
+    const struct {
+        const char* key;
+        const char* user;
+        bool Settings::*field;
+        bool want;
+    } cases[] = {
+        {"tray", "true", &Settings::trayClose, true}, {"tray", "yes", &Settings::trayClose, false},
+        {"toasts", "0", &Settings::toasts, false},     {"confirm", "1", &Settings::confirmClean, true},
+        {"gameLock", "false", &Settings::gameLock, false}, {"fade", "1", &Settings::rgbFadeEnabled, true},
+        {"rpc", "TRUE", &Settings::rpc, false},
+    };
+    for (const auto& c : cases) {
+        app.settings.*c.field = !c.want;
+        dispatch(app, {"setOpt", c.key, c.user, ""});
+        EXPECT_EQ(app.settings.*c.field, c.want) << c.key << "=" << c.user;
+    }
+    dispatch(app, {"setOpt", "unknownOption", "1", ""});
+    EXPECT_TRUE(pc.exists("C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\rgw.store"));
+}
+
+TEST_F(DispatchFixture, ASecondTaskWhileOneRunsIsRefusedAndItsAckSaysSo) {
+    pc.commands.push_back({{"match", "powershell .*Checkpoint-Computer.*"}, {"exit", 0}, {"delayMs", 400}});
+    pc.restart();
+    App& a = pc.app();
+    a.host = &host;
+    onWebMessage(a, R"({"cmd":"restorePoint"})");
+    onWebMessage(a, R"({"cmd":"restorePoint"})");
+    a.tasks.wait();
+    const auto msgs = host.parsed();
+    ASSERT_EQ(msgs.size(), 4u);
+    EXPECT_EQ(msgs[2]["text"].get<std::string>().substr(10), " Already working.");
+    EXPECT_EQ(pc.journal("command").size(), 1u);  // one restore point ran
+    EXPECT_EQ(a.log.newest().substr(11), "Restore point created.");
+    a.host = nullptr;
+}
+
+TEST_F(DispatchFixture, UiReadySendsThePendingUpdateOnceAndDpCommandsGetNoAnswer) {
+    app.update.pending = true;
+    app.update.url = "https://rigwarden.gg/rigwarden.exe";
+    onWebMessage(app, R"({"cmd":"uiReady"})");
+    onWebMessage(app, R"({"cmd":"uiReady"})");
+    onWebMessage(app, R"({"cmd":"dpScan"})");
+    onWebMessage(app, R"({"cmd":"skipUpdate"})");
+    const auto msgs = host.parsed();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0]["type"], "update");
+    EXPECT_EQ(msgs[0]["msg"], "Update available.");
+    EXPECT_EQ(msgs[1]["ok"], false);
+    EXPECT_FALSE(app.update.pending);
+}
+
+TEST_F(DispatchFixture, WindowCommandsGoToTheHostWithoutAcknowledgement) {
+    pc.machine["screen"] = {{"width", 1366}, {"height", 768}};
+    pc.restart();
+    App& app = pc.app();
+    app.host = &host;
+    onWebMessage(app, R"({"cmd":"winFit","key":"1320x900"})");
+    onWebMessage(app, R"({"cmd":"winMax"})");
+    ASSERT_EQ(host.posted.size(), 1u);
+    EXPECT_EQ(host.posted[0], R"({"type":"rgwHost","op":"fit","w":1320,"h":720,"x":23,"y":24})");
+
+    app.settings.trayClose = true;
+    onWebMessage(app, R"({"cmd":"winClose"})");
+    EXPECT_FALSE(app.quitRequested);
+    EXPECT_EQ(pc.journal("balloon").back()["text"], "Still running in the tray. Double-click to restore.");
+    app.settings.trayClose = false;
+    onWebMessage(app, R"({"cmd":"winClose"})");
+    EXPECT_TRUE(app.quitRequested);
+    EXPECT_TRUE(app.hostStop);
+}
+
+TEST_F(DispatchFixture, OpenSiteOpensTheProductSiteWithAGreyLine) {
+    onWebMessage(app, R"({"cmd":"openSite"})");
+    EXPECT_EQ(pc.journal("open").at(0)["target"], "https://rigwarden.gg");
+    EXPECT_EQ(app.log.lines().back().colour.r, kLightGrey.r);
+}
+
+TEST_F(DispatchFixture, StateMembersComeInTheirFixedOrder) {
+    app.systools.adapters.push_back({"Ethernet \"LAN\"", "192.168.1.20", "1.1.1.1", "192.168.1.1"});
+    app.selectedAdapterIndex = 5;  // past the list: the first adapter is reported
+    app.sys.computerName = "PC\t\"one\"\\\nx";
+    const auto j = nlohmann::ordered_json::parse(buildState(app));
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : j.items()) keys.push_back(k);
+    const std::vector<std::string> want = {
+        "type", "ver", "updateAvail", "updateUrl", "updateMsg", "ram", "disk", "admin", "reboot", "gpu", "host",
+        "tunes", "status", "diskPct", "diskTotal", "pubIp", "speedPing", "speedDl", "discord", "installed", "nic",
+        "ipv4", "dns", "gw", "scan", "procs", "folders", "edge", "audioFx"};
+    EXPECT_EQ(keys, want);
+    EXPECT_EQ(j["nic"], "Ethernet \"LAN\"");
+    EXPECT_EQ(j["host"], "PC\"one\"\\\nx");  // tab dropped, line break kept as \n
+    EXPECT_EQ(j["discord"]["name"], "Quillhaven");
+    EXPECT_EQ(j["edge"]["drvKind"], "Unknown");
+    EXPECT_EQ(j["audioFx"]["style"], "off");
+
+    app.systools.adapters.clear();
+    app.sys.diskTotal = 0;
+    const auto k = nlohmann::json::parse(buildState(app));
+    EXPECT_FALSE(k.contains("nic"));
+    EXPECT_EQ(k["diskPct"], 0);
+}
+
+}  // namespace
+}  // namespace rgw
