@@ -4,6 +4,7 @@
 
 export function probe() {
   const sent = [];
+  const received = [];
   const listeners = [];
   const wrap = (wv) => {
     if (!wv || wv.__rgwProbe) return wv;
@@ -14,8 +15,13 @@ export function probe() {
       return post(text);
     };
     wv.addEventListener = (type, fn, opts) => {
-      if (type === "message") listeners.push(fn);
-      return add(type, fn, opts);
+      if (type !== "message") return add(type, fn, opts);
+      listeners.push(fn);
+      return add(type, (ev) => {
+        const d = ev && ev.data;
+        received.push(d && d.type ? d.type : d && typeof d.text === "string" ? "ack" : "other");
+        return fn(ev);
+      }, opts);
     };
     wv.__rgwProbe = true;
     return wv;
@@ -44,6 +50,7 @@ export function probe() {
   });
   window.__rgw = {
     sent,
+    received,
     commands: () => sent.map((s) => { try { return JSON.parse(s); } catch { return { raw: s }; } }),
     deliver: (data) => listeners.forEach((fn) => fn({ data })),
   };
@@ -57,6 +64,7 @@ export function fakeWebview(state) {
   const two = (n) => String(n).padStart(2, "0");
   const stamp = () => { const d = new Date(); return `[${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}] `; };
   const send = (data) => setTimeout(() => listeners.forEach((fn) => fn({ data })), 5);
+  setInterval(() => send(state), 1500);
   window.chrome = window.chrome || {};
   window.chrome.webview = {
     postMessage(text) {

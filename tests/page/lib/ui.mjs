@@ -1,0 +1,83 @@
+// Helpers for browser tests: opening the page in its host, reading what it sent, finding layout faults.
+import { openBrowser, watchErrors } from "./browser.mjs";
+
+export async function openApp(host, { width = 1280, height = 800 } = {}) {
+  const browser = await openBrowser({ width, height });
+  const page = await host.open(browser.context);
+  const errors = watchErrors(page);
+  await page.goto(host.url);
+  await page.waitForSelector(".nav .nav-item");
+  await waitForMessage(page, "state");
+  return { browser, page, errors };
+}
+
+// Commands the page posted so far, parsed.
+export function sent(page) {
+  return page.evaluate(() => window.__rgw.commands());
+}
+
+export async function waitForSent(page, predicate, what = "command") {
+  const fn = predicate.toString();
+  await page.waitForFunction((src) => {
+    const test = new Function(`return (${src})`)();
+    return window.__rgw.commands().some(test);
+  }, fn).catch(async (e) => {
+    throw new Error(`page never sent the expected ${what}; sent: ${JSON.stringify(await sent(page))}\n${e.message}`);
+  });
+}
+
+// How many messages of a type ("state", "ack", "update", ...) the page has received.
+export function received(page, type) {
+  return page.evaluate((t) => window.__rgw.received.filter((x) => x === t).length, type);
+}
+
+// Waits until the page has received `count` more messages of a type than `since` (default: now).
+export async function waitForMessage(page, type, count = 1, since = null) {
+  const have = since ?? (await received(page, type));
+  await page.waitForFunction(([t, n]) => window.__rgw.received.filter((x) => x === t).length >= n, [type, have + count]);
+}
+
+export async function nav(page, id) {
+  await page.click(`.nav-item[data-arg="${id}"]`);
+  await page.waitForSelector(`.nav-item.on[data-arg="${id}"]`);
+}
+
+export function deliver(page, data) {
+  return page.evaluate((d) => window.__rgw.deliver(d), data);
+}
+
+// Text cut off without an ellipsis, controls drawn over each other, and sideways scrolling.
+export function layoutProblems(page) {
+  return page.evaluate(() => {
+    const problems = [];
+    const main = document.getElementById("main");
+    if (main && main.scrollWidth > main.clientWidth + 1) problems.push(`main area scrolls sideways (${main.scrollWidth} > ${main.clientWidth})`);
+    const visible = (el) => {
+      const r = el.getBoundingClientRect();
+      return r.width > 0 && r.height > 0 && getComputedStyle(el).visibility !== "hidden";
+    };
+    const describe = (el) => `${el.tagName.toLowerCase()}${el.className && typeof el.className === "string" ? "." + el.className.trim().split(/\s+/).join(".") : ""} "${(el.textContent || "").trim().slice(0, 40)}"`;
+    for (const el of document.querySelectorAll("#app *")) {
+      if (!visible(el)) continue;
+      const cs = getComputedStyle(el);
+      const hasText = [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+      if (!hasText) continue;
+      const clips = cs.overflowX !== "visible" || cs.overflow === "hidden";
+      if (clips && cs.textOverflow !== "ellipsis" && el.scrollWidth > el.clientWidth + 1) problems.push(`clipped text: ${describe(el)}`);
+      if (cs.textOverflow !== "ellipsis" && el.scrollHeight > el.clientHeight + 2 && cs.overflowY === "hidden") problems.push(`clipped lines: ${describe(el)}`);
+    }
+    const controls = [...document.querySelectorAll("#app button, #app input:not([type=hidden]), #app select, #app .chip, #app .tag")].filter(visible);
+    const rects = controls.map((el) => el.getBoundingClientRect());
+    for (let i = 0; i < controls.length; i++) {
+      for (let j = i + 1; j < controls.length; j++) {
+        if (controls[i].contains(controls[j]) || controls[j].contains(controls[i])) continue;
+        const a = rects[i];
+        const b = rects[j];
+        const w = Math.min(a.right, b.right) - Math.max(a.left, b.left);
+        const h = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
+        if (w > 1 && h > 1) problems.push(`overlap: ${describe(controls[i])} and ${describe(controls[j])}`);
+      }
+    }
+    return problems;
+  });
+}
