@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/test_pc.hpp"
+#include "webhost/web_bridge.hpp"
+
+namespace rgw {
+namespace {
+
+std::string tokenOf(const std::string& url) { return url.substr(url.find("rgw=") + 4); }
+
+TEST(WebBridge, ServesThePageOnlyWithTheTokenAndTheLoopbackHost) {
+    test::TestPc pc;
+    pc.file("C:\\Program Files\\Rigwarden\\ui\\app.html", "<html><head><title>t</title></head><body>page</body></html>");
+    App& app = pc.app();
+    WebBridge bridge({0, false, {}, 3000});
+    ASSERT_TRUE(bridge.start(app));
+    const std::string token = tokenOf(bridge.url());
+    httplib::Client client("127.0.0.1", bridge.port());
+
+    auto ok = client.Get("/ui/app.html?rgw=" + token);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+    EXPECT_NE(ok->body.find("<head><script>"), std::string::npos);  // the webview shim comes first
+    EXPECT_NE(ok->get_header_value("Set-Cookie").find("HttpOnly; SameSite=Strict"), std::string::npos);
+
+    const struct {
+        std::string path;
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {"/ui/app.html", {}, 403},
+        {"/ui/app.html?rgw=wrong", {}, 403},
+        {"/ui/app.html?rgw=" + token, {{"Host", "evil.example:" + std::to_string(bridge.port())}}, 403},
+        {"/ui/app.html", {{"Cookie", "rgw=" + token}, {"Origin", "http://evil.example"}}, 403},
+        {"/ui/app.html", {{"Cookie", "other=1; rgw=" + token}}, 200},
+        {"/ui/../machine.json", {{"Cookie", "rgw=" + token}}, 404},
+        {"/ui/missing.js", {{"Cookie", "rgw=" + token}}, 404},
+    };
+    for (const auto& c : cases) {
+        auto res = client.Get(c.path, c.headers);
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, c.status) << c.path;
+    }
+    bridge.stop();
+}
+
+TEST(WebBridge, CarriesMessagesBothWays) {
+    test::TestPc pc;
+    App& app = pc.app();
+    WebBridge bridge({0, false, {}, 3000});
+    ASSERT_TRUE(bridge.start(app));
+    const httplib::Headers auth = {{"Cookie", "rgw=" + tokenOf(bridge.url())}};
+
+    httplib::Client poster("127.0.0.1", bridge.port());
+    auto res = poster.Post("/msg", auth, R"({"cmd":"saveSettings"})", "text/plain");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 204);
+    EXPECT_EQ(bridge.nextMessage().value_or(""), R"({"cmd":"saveSettings"})");
+    EXPECT_FALSE(bridge.pageReady());
+
+    std::string received;
+    std::thread listener([&] {
+        httplib::Client events("127.0.0.1", bridge.port());
+        events.Get("/events", auth, [&](const char* data, size_t n) {
+            received.append(data, n);
+            return received.find("\"ok\":true") == std::string::npos;
+        });
+    });
+    for (int i = 0; i < 200 && !bridge.pageReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(bridge.pageReady());
+    bridge.post(R"({"ok":true,"toast":true,"text":"Done."})");
+    listener.join();
+    EXPECT_NE(received.find("data: {\"ok\":true,\"toast\":true,\"text\":\"Done.\"}\n\n"), std::string::npos);
+    bridge.stop();
+}
+
+TEST(WebBridge, ServablePaths) {
+    const struct {
+        const char* path;
+        bool ok;
+    } cases[] = {{"app.html", true}, {"covers/fn.jpg", true}, {"discord-protect/dp.js", true},
+                 {"../x", false},    {"a/../b", false},       {".hidden", false},
+                 {"a//b", false},    {"a\\b", false},         {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(isServablePath(c.path), c.ok) << c.path;
+}
+
+}  // namespace
+}  // namespace rgw
