@@ -95,6 +95,12 @@ bool runHostWindow(App& app, PageHost& host) {
             if (app.hostStop || app.quitRequested) break;
         }
         host.poll(app);
+        if (host.failed()) {
+            // A browser started but its page never arrived: the user still gets a window.
+            host.stop();
+            app.host = nullptr;
+            return false;
+        }
         if (host.pageReady()) hostTick(app, timers, app.pc.clock.tickMs());
         if (app.hostStop || app.quitRequested) break;
         app.pc.tray.waitForInput(40);

@@ -22,6 +22,9 @@ public:
     virtual std::optional<std::string> nextMessage() = 0;
     // Called once per host-loop pass for the host's own housekeeping.
     virtual void poll(App&) {}
+    // True when the page never arrived (a browser that started but showed
+    // nothing): the host loop then hands over to the fallback window.
+    virtual bool failed() { return false; }
     // Brings the page back to the front (tray "Show"), reopening it if it was closed.
     virtual void show(App& app) = 0;
     // Window commands carried out by the page's own window (size, close, ...).

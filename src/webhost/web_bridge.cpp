@@ -146,6 +146,8 @@ struct WebBridge::Impl {
     std::atomic<uint32_t> lostAt{0};
     std::atomic<bool> lost{false};
     std::atomic<bool> hidden{false};
+    uint32_t openedAt = 0;
+    bool windowOpened = false;
 
     std::string origin(const char* host) const { return format("http://%s:%d", host, port); }
 
@@ -265,9 +267,13 @@ bool WebBridge::start(App& app) {
     d.serverThread = std::thread([&d] { d.server.listen_after_bind(); });
     writePageAssets(app);
     if (d.options.announce) d.options.announce(url());
-    if (d.options.openWindow && !app.pc.shell.openAppWindow(url())) {
-        stop();
-        return false;
+    if (d.options.openWindow) {
+        if (!app.pc.shell.openAppWindow(url())) {
+            stop();
+            return false;
+        }
+        d.windowOpened = true;
+        d.openedAt = app.pc.clock.tickMs();
     }
     return true;
 }
@@ -316,6 +322,12 @@ void WebBridge::windowOp(const std::string& json) {
     if (json.find("\"op\":\"hide\"") != std::string::npos || json.find("\"op\":\"close\"") != std::string::npos)
         impl_->hidden = true;
     post(json);
+}
+
+bool WebBridge::failed() {
+    auto& d = *impl_;
+    if (!d.windowOpened || d.everConnected || !d.app) return false;
+    return d.app->pc.clock.tickMs() - d.openedAt > static_cast<uint32_t>(d.options.connectTimeoutMs);
 }
 
 std::string WebBridge::url() const { return format("http://127.0.0.1:%d/ui/app.html?rgw=%s", impl_->port, impl_->token.c_str()); }

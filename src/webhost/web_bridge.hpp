@@ -19,6 +19,7 @@ public:
         bool openWindow = true;   // open an app window, else only announce the address
         std::function<void(const std::string& url)> announce;
         int closeGraceMs = 3000;  // a page gone this long counts as a closed window
+        int connectTimeoutMs = 20000;  // an opened window whose page never connects counts as failed
     };
 
     explicit WebBridge(Options options);
@@ -31,6 +32,7 @@ public:
     void poll(App& app) override;
     void show(App& app) override;
     void windowOp(const std::string& json) override;
+    bool failed() override;
 
     std::string url() const;  // with the token
     int port() const;

@@ -90,3 +90,52 @@ TEST(WebBridge, ServablePaths) {
 
 }  // namespace
 }  // namespace rgw
+
+namespace rgw {
+namespace {
+
+// A shell whose browser "starts" but never shows the page, as a broken
+// default-browser association does.
+class SilentBrowserShell final : public platform::Shell {
+public:
+    explicit SilentBrowserShell(platform::Shell& real) : real_(real) {}
+    std::string knownFolder(platform::KnownFolder f) override { return real_.knownFolder(f); }
+    bool open(const std::string& t) override { return real_.open(t); }
+    bool runAs(const std::string& e) override { return real_.runAs(e); }
+    bool openAppWindow(const std::string&) override { return true; }
+    bool askYesNo(const std::string& t, const std::string& x) override { return real_.askYesNo(t, x); }
+    bool setClipboardText(const std::string& t) override { return real_.setClipboardText(t); }
+    bool clearClipboard() override { return real_.clearClipboard(); }
+
+private:
+    platform::Shell& real_;
+};
+
+TEST(WebBridge, AWindowWhosePageNeverArrivesHandsOverToTheFallback) {
+    test::TestPc pc;
+    auto& sim = pc.sim();
+    SilentBrowserShell shell(sim.shell);
+    platform::Platform p = sim.platform;
+    platform::Platform silent{p.files, p.registry, p.processes, p.console, shell, p.tray, p.system, p.clock};
+    App app(silent);
+    WebBridge::Options options;
+    options.connectTimeoutMs = 50;
+    WebBridge bridge(options);
+    ASSERT_TRUE(bridge.start(app));
+    EXPECT_FALSE(bridge.failed());
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_TRUE(bridge.failed());
+    bridge.stop();
+
+    WebBridge::Options quiet;
+    quiet.openWindow = false;  // --no-open: nobody is waited for
+    quiet.connectTimeoutMs = 0;
+    WebBridge unopened(quiet);
+    ASSERT_TRUE(unopened.start(app));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(unopened.failed());
+    unopened.stop();
+}
+
+}  // namespace
+}  // namespace rgw
