@@ -64,6 +64,12 @@ void scheduledCleanCheck(App& app) {
 
 void quickOptimizeAction(App& app) { app.notices.notice("Quick Optimize is not available in this build yet."); }
 
+void exportLog(App& app) {
+    // Done either way, as the log dock always said: the file is a convenience copy.
+    app.pc.files.write(app.exeFile("rigwarden_log.txt"), app.log.exportText());
+    app.notices.done("Log exported.");
+}
+
 void preQueueAction(App& app) { app.notices.notice("The pre-queue ritual is not available in this build yet."); }
 
 // ---- the shell's page commands ----------------------------------------------------

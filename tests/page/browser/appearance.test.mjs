@@ -1,21 +1,9 @@
 // Appearance choices are kept in local storage and survive a reload.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startHost } from "../lib/host.mjs";
-import { openApp, nav, waitForSent } from "../lib/ui.mjs";
+import { useApp, nav, waitForSent } from "../lib/ui.mjs";
 
-let host;
-let app;
-
-before(async () => {
-  host = await startHost();
-  app = await openApp(host);
-});
-
-after(async () => {
-  await app?.browser.close();
-  await host?.stop();
-});
+const app = useApp();
 
 const cssVar = (page, name) => page.evaluate((n) => getComputedStyle(document.documentElement).getPropertyValue(n).trim(), name);
 

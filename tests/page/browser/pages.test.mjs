@@ -1,23 +1,11 @@
 // Page behaviour against the host: merges while typing, acknowledgements, and the commands
 // that the clean, games, edge, audio, settings, help and protection pages send.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startHost } from "../lib/host.mjs";
-import { openApp, waitForSent, waitForMessage, received, nav, deliver } from "../lib/ui.mjs";
+import { useApp, waitForSent, waitForMessage, received, nav, deliver } from "../lib/ui.mjs";
 import { sampleState } from "../lib/fixtures.mjs";
 
-let host;
-let app;
-
-before(async () => {
-  host = await startHost();
-  app = await openApp(host);
-});
-
-after(async () => {
-  await app?.browser.close();
-  await host?.stop();
-});
+const app = useApp();
 
 test("typing in the add-game name keeps the text while snapshots arrive", async () => {
   const { page } = app;

@@ -1,27 +1,15 @@
 // The shell in the host: first render, navigation with window sizes, the palette, the
 // confirmation box, blocked keys, and a screenshot of every page at the size it asks for.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { startHost } from "../lib/host.mjs";
 import { SHOTS } from "../lib/paths.mjs";
-import { openApp, sent, waitForSent, nav, layoutProblems } from "../lib/ui.mjs";
+import { useApp, sent, waitForSent, nav, layoutProblems } from "../lib/ui.mjs";
 import { windowSizeOf } from "../../../src/assets/page/js/commands.mjs";
 import { PAGES } from "../../../src/assets/page/js/shell.mjs";
 
-let host;
-let app;
-
-before(async () => {
-  host = await startHost({ machine: { elevated: false, computerName: "PAGE-TEST-PC" } });
-  app = await openApp(host);
-});
-
-after(async () => {
-  await app?.browser.close();
-  await host?.stop();
-});
+const app = useApp({ machine: { elevated: false, computerName: "PAGE-TEST-PC" } });
 
 test("the shell renders without console errors, asks for its size and says it is ready", async () => {
   const { page, errors, browser } = app;

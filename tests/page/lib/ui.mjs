@@ -1,5 +1,7 @@
 // Helpers for browser tests: opening the page in its host, reading what it sent, finding layout faults.
+import { before, after } from "node:test";
 import { openBrowser, watchErrors } from "./browser.mjs";
+import { startHost } from "./host.mjs";
 
 export async function openApp(host, { width = 1280, height = 800 } = {}) {
   const browser = await openBrowser({ width, height });
@@ -9,6 +11,20 @@ export async function openApp(host, { width = 1280, height = 800 } = {}) {
   await page.waitForSelector(".nav .nav-item");
   await waitForMessage(page, "state");
   return { browser, page, errors };
+}
+
+// One host and one browser page for a whole test file; the returned object fills in before the tests.
+export function useApp(hostOptions = {}) {
+  const ctx = {};
+  before(async () => {
+    ctx.host = await startHost(hostOptions);
+    Object.assign(ctx, await openApp(ctx.host));
+  });
+  after(async () => {
+    await ctx.browser?.close();
+    await ctx.host?.stop();
+  });
+  return ctx;
 }
 
 // Commands the page posted so far, parsed.

@@ -40,9 +40,9 @@ function nav(S, t) {
       .join("");
     return `<div class="nav-group${folded ? " folded" : ""}"><button class="nav-title" data-act="fold" data-arg="${esc(g.title)}" aria-expanded="${!folded}"><span>${esc(t(g.key))}</span>${icon("chevron", "ico ico-sm chev")}</button><div class="nav-items">${items}</div></div>`;
   }).join("");
-  const name = S.nic && S.nic !== "—" ? cut(S.nic, 26) : "No adapter";
+  const known = S.nic && S.nic !== "—";
   const kind = adapterKind(S.nic);
-  const adapter = `<div class="adapter" title="${esc(t("adp"))}">${icon(kind === "WIFI" ? "wifi" : "ethernet")}<div class="adapter-text"><div class="adapter-name ellipsis">${esc(name)}</div><div class="adapter-ip mono">${esc(S.ipv4)}</div></div><div class="adapter-tags"><span class="tag">${kind}</span><span class="pill-up">UP</span></div></div>`;
+  const adapter = `<div class="adapter" title="${esc(known ? S.nic : t("adp"))}">${icon(kind === "WIFI" ? "wifi" : "ethernet")}<div class="adapter-text"><div class="adapter-name ellipsis">${esc(known ? cut(S.nic, 26) : t("adp"))}</div><div class="adapter-ip mono">${esc(known ? S.ipv4 : "—")}</div></div>${known ? `<div class="adapter-tags"><span class="tag">${kind}</span><span class="pill-up">UP</span></div>` : ""}</div>`;
   const logBtn = `<button class="nav-item nav-foot" data-act="toggleLog" title="${esc(t(S.logOpen ? "hideA" : "showA"))}">${icon("activity")}<span class="nav-label">${esc(t(S.logOpen ? "hideA" : "showA"))}</span></button>`;
   const slimBtn = `<button class="nav-item nav-foot" data-act="slim" title="${S.navSlim ? "Wide navigation" : "Narrow navigation"}" aria-pressed="${S.navSlim}">${icon("panel")}<span class="nav-label">${S.navSlim ? "Wide navigation" : "Narrow navigation"}</span></button>`;
   return `<nav class="nav" aria-label="Pages"><div class="nav-scroll">${groups}</div><div class="nav-bottom">${adapter}<div class="nav-foot-row">${logBtn}${slimBtn}</div></div></nav>`;

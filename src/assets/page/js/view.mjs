@@ -31,7 +31,7 @@ function decorations(holiday) {
   let html = "";
   for (let i = 0; i < 14; i++) {
     const left = (i * 37 + 11) % 100;
-    const size = 10 + ((i * 7) % 14);
+    const size = 18 + ((i * 7) % 18);
     const dur = 14 + ((i * 5) % 13);
     const delay = -((i * 3.7) % dur);
     html += `<span class="deco-item" style="left:${left}%;--size:${size}px;--dur:${dur}s;--delay:${delay.toFixed(1)}s;--sway:${(i % 2 ? 1 : -1) * (8 + (i % 5) * 6)}px">${mark(m.deco, "deco-mark")}</span>`;
