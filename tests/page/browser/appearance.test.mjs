@@ -65,3 +65,23 @@ test("an imported background over 2 MB is refused; a small one becomes the Impor
   assert.equal(await page.getAttribute("body", "data-bg"), "custom");
   assert.equal(await page.locator("#bg .bg-image").count(), 1);
 });
+
+test("the first start in autumn switches to Halloween once; a theme chosen afterwards sticks", async () => {
+  const { page } = app;
+  const restart = async (flag) => {
+    await page.evaluate((f) => {
+      localStorage.setItem("rgw_theme", "ice");
+      localStorage.setItem("rgw_bg", "grid");
+      if (f) localStorage.setItem("rgw_spooky_2026", f);
+      else localStorage.removeItem("rgw_spooky_2026");
+    }, flag);
+    await page.reload();
+    await page.waitForSelector(".nav .nav-item");
+    return [await page.evaluate(() => localStorage.getItem("rgw_theme")), await page.getAttribute("body", "data-bg")];
+  };
+  await page.clock.setFixedTime(new Date(2026, 5, 15, 12, 0, 0));
+  assert.deepEqual(await restart(null), ["ice", "grid"], "June leaves the choice alone");
+  await page.clock.setFixedTime(new Date(2026, 9, 15, 12, 0, 0));
+  assert.deepEqual(await restart(null), ["halloween", "spooky"], "the first October start switches");
+  assert.deepEqual(await restart("1"), ["ice", "grid"], "once switched, a later choice sticks");
+});

@@ -28,8 +28,10 @@ test("the same acknowledgement twice gives one log line and two toasts", async (
   const { page } = app;
   await page.evaluate(() => document.querySelectorAll(".toast").forEach((t) => t.remove()));
   const ack = { ok: true, toast: true, text: "[12:34:56] Same answer twice." };
-  await deliver(page, ack);
-  await deliver(page, ack);
+  await page.evaluate((a) => {
+    window.__rgw.deliver(a);
+    window.__rgw.deliver(a);
+  }, ack);
   assert.equal(await page.locator(".toast", { hasText: "Same answer twice." }).count(), 2);
   assert.equal(await page.locator("#activity-list .log-line", { hasText: "Same answer twice." }).count(), 1);
   await deliver(page, { ok: false, toast: true, text: "[12:34:57] It failed." });
@@ -135,9 +137,11 @@ test("games: auto-tune switches send gameTuneSet and presets tune the chosen gam
     sw.click();
     const after = document.querySelector('[data-act=autoTune][data-arg="fn"]').closest(".switch-row").textContent.trim();
     const posters = [...document.querySelectorAll(".cover .poster-name")].map((p) => p.textContent);
-    return { before, after, posters };
+    const cached = JSON.parse(localStorage.getItem("rgw_games")).map((g) => g.id);
+    return { before, after, posters, cached };
   }, { ...sampleState(), tunes: {} });
   assert.equal(result.before, "Off");
+  assert.deepEqual(result.cached, ["val", "fn", "st1172620", "usr_trackmania"], "the game list is cached for the next start");
   assert.equal(result.after, "On — auto when game launches");
   assert.ok(result.posters.includes("Sea of Thieves"));
   await waitForSent(page, (c) => c.cmd === "gameTuneSet" && c.key === "fn" && c.user === "1", "gameTuneSet");
@@ -183,4 +187,16 @@ test("the protection page mounts the tab script into its host element", async ()
   await page.waitForSelector("#dp-host.dp-root");
   assert.match(await page.textContent("#dp-host"), /coming soon/);
   assert.deepEqual(errors, []);
+});
+
+test("the speed test falls back to the engine when the speed-test host cannot be reached", async () => {
+  const { page, browser } = app;
+  await nav(page, "network");
+  await page.click("[data-act=speedTest]");
+  await waitForSent(page, (c) => c.cmd === "pingCf", "pingCf");
+  await waitForSent(page, (c) => c.cmd === "speedTest", "speedTest");
+  await page.waitForSelector(".toast >> text=Running speed test from the engine…");
+  await page.waitForSelector("[data-act=speedTest]:not([disabled])");
+  assert.ok(browser.outside.length > 0);
+  assert.deepEqual([...new Set(browser.outside.map((u) => new URL(u).origin))], ["https://speed.cloudflare.com"], "the speed-test host is the only outside address");
 });
