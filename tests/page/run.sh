@@ -22,4 +22,4 @@ if [ "${RGW_PAGE_HOST:-}" != "fake" ] && [ ! -x "$build/rigwarden" ]; then
   exit 1
 fi
 mkdir -p "$build/page-shots"
-exec node --test unit/ browser/
+exec node --test unit/*.test.mjs browser/*.test.mjs

@@ -1,7 +1,11 @@
 // Appearance choices are kept in local storage and survive a reload.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import { useApp, nav, waitForSent } from "../lib/ui.mjs";
+import { SHOTS } from "../lib/paths.mjs";
+import { THEMES } from "../../../src/assets/page/js/themes.mjs";
 
 const app = useApp();
 
@@ -84,4 +88,17 @@ test("the first start in autumn switches to Halloween once; a theme chosen after
   await page.clock.setFixedTime(new Date(2026, 9, 15, 12, 0, 0));
   assert.deepEqual(await restart(null), ["halloween", "spooky"], "the first October start switches");
   assert.deepEqual(await restart("1"), ["ice", "grid"], "once switched, a later choice sticks");
+});
+
+test("every theme applies its colours; a screenshot of each goes to the shots folder", async () => {
+  const { page } = app;
+  fs.mkdirSync(path.join(SHOTS, "themes"), { recursive: true });
+  for (const t of THEMES) {
+    await nav(page, "settings");
+    await page.click(`[data-act=theme][data-arg="${t.id}"]`);
+    await nav(page, "clean");
+    assert.equal(await cssVar(page, "--accent"), t.accent, t.id);
+    assert.equal(await cssVar(page, "--surface"), t.surface, t.id);
+    await page.screenshot({ path: path.join(SHOTS, "themes", `${t.id}.png`) });
+  }
 });
