@@ -49,11 +49,13 @@ test("every page renders, asks for its own window size, and lays out cleanly at 
     assert.equal(fits.at(-1).key, size, `${id} asks for ${size}`);
     const [w, h] = size.split("x").map(Number);
     await page.setViewportSize({ width: w, height: h });
+    await page.mouse.move(w / 2, 20);
     await page.screenshot({ path: path.join(SHOTS, `${id}.png`) });
     for (const [vw, vh] of [[1280, 800], [1320, 900], [900, 760]]) {
       await page.setViewportSize({ width: vw, height: vh });
       assert.deepEqual(await layoutProblems(page), [], `${id} at ${vw}x${vh}`);
     }
+    await page.mouse.move(450, 20);
     await page.screenshot({ path: path.join(SHOTS, `${id}-900.png`) });
   }
   const cmds = (await sent(page)).map((c) => c.cmd);

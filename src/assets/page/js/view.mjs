@@ -29,12 +29,13 @@ function decorations(holiday) {
   if (!holiday) return "";
   const m = HOLIDAY_MARKS[holiday];
   let html = "";
-  for (let i = 0; i < 14; i++) {
+  for (let i = 0; i < 10; i++) {
     const left = (i * 37 + 11) % 100;
-    const size = 18 + ((i * 7) % 18);
-    const dur = 14 + ((i * 5) % 13);
+    const top = 6 + ((i * 29) % 58);
+    const size = 20 + ((i * 7) % 20);
+    const dur = 16 + ((i * 5) % 13);
     const delay = -((i * 3.7) % dur);
-    html += `<span class="deco-item" style="left:${left}%;--size:${size}px;--dur:${dur}s;--delay:${delay.toFixed(1)}s;--sway:${(i % 2 ? 1 : -1) * (8 + (i % 5) * 6)}px">${mark(m.deco, "deco-mark")}</span>`;
+    html += `<span class="deco-item" style="left:${left}%;--top:${top}%;--size:${size}px;--dur:${dur}s;--delay:${delay.toFixed(1)}s;--sway:${(i % 2 ? 1 : -1) * (8 + (i % 5) * 6)}px">${mark(m.deco, "deco-mark")}</span>`;
   }
   return `<div class="deco deco-${holiday}" style="color:${m.color}">${html}</div>`;
 }

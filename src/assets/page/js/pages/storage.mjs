@@ -18,8 +18,8 @@ export function storagePage(S) {
   return [
     pageHead("Disk", "See where the space on C: went.", goButton("Scan large folders", "storageScan", "btn-primary") + goButton("Delete dumps", "deleteDumps")),
     grid([
-      stat("C: free", S.disk, { live: "diskFree", sub: `${S.disk} free of ${S.diskTotal}`, subLive: "freeOf", cls: "stat-text" }),
-      stat("C: used", `${S.diskPct}%`, { live: "diskPct", barPct: S.diskPct, barLive: "diskBar" }),
+      stat("C: free", S.disk, { live: "diskFree", sub: "Free space on the system drive", cls: "stat-text" }),
+      stat("C: used", `${S.diskPct}%`, { live: "diskPct", barPct: S.diskPct, barLive: "diskBar", sub: `${S.disk} free of ${S.diskTotal}`, subLive: "freeOf" }),
     ], "grid-stats"),
     section("Largest folders", `<div class="card">${rows}</div>`),
   ].join("");
