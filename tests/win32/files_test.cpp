@@ -95,6 +95,60 @@ TEST_F(FilesTest, MoveReplacesOnlyWhenAsked) {
     EXPECT_EQ(pc.files.type(path("saved.json.tmp")), PathType::None);
 }
 
+TEST_F(FilesTest, CopyOverwritesAndAppendCreates) {
+    ASSERT_EQ(pc.files.write(path("src"), "source"), FileError::None);
+    EXPECT_EQ(pc.files.copy(path("src"), path("dst")), FileError::None);
+    EXPECT_EQ(pc.files.read(path("dst")).value_or(""), "source");
+    ASSERT_EQ(pc.files.write(path("src"), "changed"), FileError::None);
+    EXPECT_EQ(pc.files.copy(path("src"), path("dst")), FileError::None);
+    EXPECT_EQ(pc.files.read(path("dst")).value_or(""), "changed");
+    EXPECT_EQ(pc.files.read(path("src")).value_or(""), "changed");
+    EXPECT_EQ(pc.files.copy(path("missing"), path("dst")), FileError::NotFound);
+
+    EXPECT_EQ(pc.files.append(path("log.txt"), "one\n"), FileError::None);
+    EXPECT_EQ(pc.files.append(path("log.txt"), "two\n"), FileError::None);
+    EXPECT_EQ(pc.files.read(path("log.txt")).value_or(""), "one\ntwo\n");
+    EXPECT_EQ(pc.files.append(path("no-folder\\log.txt"), "x"), FileError::NotFound);
+}
+
+TEST_F(FilesTest, StatusOfFilesFoldersAndMissingPaths) {
+    ASSERT_EQ(pc.files.write(path("f.bin"), std::string(1000, 'x')), FileError::None);
+    platform::PathStatus file = pc.files.status(path("f.bin"));
+    EXPECT_EQ(file.type, PathType::File);
+    EXPECT_EQ(file.size, 1000u);
+    EXPECT_FALSE(file.link);
+    EXPECT_EQ(file.error, FileError::None);
+    EXPECT_LE(std::abs(file.modified - static_cast<int64_t>(time(nullptr))), 3600);
+
+    platform::PathStatus folder = pc.files.status(dir);
+    EXPECT_EQ(folder.type, PathType::Directory);
+    EXPECT_FALSE(folder.link);
+
+    platform::PathStatus missing = pc.files.status(path("missing"));
+    EXPECT_EQ(missing.type, PathType::None);
+    EXPECT_EQ(missing.error, FileError::None);
+    EXPECT_EQ(pc.files.status(path("missing\\deeper")).error, FileError::None);
+    EXPECT_EQ(pc.files.status(path("NUL")).error, FileError::InvalidPath);
+}
+
+TEST_F(FilesTest, LinksAreReportedNotFollowed) {
+    ASSERT_EQ(pc.files.createDirectories(path("target\\inner")), FileError::None);
+    const DWORD flags = SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    if (!CreateSymbolicLinkW(wide(path("link")).c_str(), wide(path("target")).c_str(), flags))
+        GTEST_SKIP() << "CreateSymbolicLinkW failed with error " << GetLastError();
+    const DWORD attrs = GetFileAttributesW(wide(path("link")).c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "CreateSymbolicLinkW succeeded but left no reparse point (attributes " << attrs << ")";
+    EXPECT_TRUE(pc.files.status(path("link")).link);
+    EXPECT_FALSE(pc.files.status(path("target")).link);
+    std::map<std::string, bool> links;
+    ASSERT_EQ(pc.files.list(dir, [&](const platform::DirEntry& e) { links[e.name] = e.isLink; }), FileError::None);
+    EXPECT_TRUE(links["link"]);
+    EXPECT_FALSE(links["target"]);
+    EXPECT_EQ(pc.files.removeEmptyDirectory(path("link")), FileError::None);  // the link, not its target
+    EXPECT_EQ(pc.files.type(path("target\\inner")), PathType::Directory);
+}
+
 TEST_F(FilesTest, OpenFilesRefuseDeleteAndReplace) {
     ASSERT_EQ(pc.files.write(path("held"), "held"), FileError::None);
     ASSERT_EQ(pc.files.write(path("other"), "other"), FileError::None);
@@ -157,6 +211,8 @@ TEST_F(FilesTest, DiskSpaceAndDriveType) {
     ASSERT_TRUE(c);
     EXPECT_GT(c->total, 0u);
     EXPECT_LE(c->free, c->total);
+    EXPECT_LE(c->available, c->free);
+    EXPECT_GT(c->available, 0u);
     EXPECT_TRUE(pc.files.diskSpace("C:"));
     EXPECT_TRUE(pc.files.isFixedDrive("C:\\"));
     EXPECT_FALSE(pc.files.diskSpace("Q:\\"));

@@ -11,17 +11,13 @@ const platform::ProcessInfo* find(const std::vector<platform::ProcessInfo>& list
     return nullptr;
 }
 
-bool endsWithNoCase(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && _stricmp(s.c_str() + s.size() - tail.size(), tail.c_str()) == 0;
-}
-
 TEST_F(ProcessesTest, ListHoldsThisProcessWithPathAndWorkingSet) {
     auto list = pc.processes.list();
     EXPECT_GT(list.size(), 1u);
     const platform::ProcessInfo* self = find(list, GetCurrentProcessId());
     ASSERT_NE(self, nullptr);
-    EXPECT_TRUE(endsWithNoCase(self->name, "rgw_win32_tests.exe")) << self->name;
-    EXPECT_TRUE(endsWithNoCase(self->path, "\\rgw_win32_tests.exe")) << self->path;
+    EXPECT_TRUE(endsWith(self->name, "rgw_win32_tests.exe")) << self->name;
+    EXPECT_TRUE(endsWith(self->path, "\\rgw_win32_tests.exe")) << self->path;
     EXPECT_EQ(_stricmp(self->path.c_str(), pc.system.exePath().c_str()), 0);
     EXPECT_GT(self->workingSet, 0u);
 }

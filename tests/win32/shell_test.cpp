@@ -34,6 +34,27 @@ TEST_F(ShellTest, KnownFoldersAreExistingAbsoluteFolders) {
     EXPECT_EQ(_wcsicmp(wide(pc.shell.knownFolder(KnownFolder::Windows)).c_str(), windows), 0);
 }
 
+TEST_F(ShellTest, TempFolderIsTheAccountsTempFolder) {
+    const std::string temp = pc.shell.tempFolder();
+    EXPECT_EQ(pc.files.type(temp), platform::PathType::Directory) << temp;
+    EXPECT_NE(temp.back(), '\\');
+    wchar_t buf[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+    ASSERT_GT(n, 0u);
+    wchar_t longForm[MAX_PATH + 1];
+    ASSERT_GT(GetLongPathNameW(buf, longForm, MAX_PATH + 1), 0u);
+    EXPECT_EQ(_wcsicmp((wide(temp) + L"\\").c_str(), longForm), 0) << temp;
+}
+
+TEST_F(ShellTest, EmptyRecycleBinLeavesItEmpty) {
+    SHQUERYRBINFO info{};
+    info.cbSize = sizeof info;
+    if (FAILED(SHQueryRecycleBinW(nullptr, &info))) GTEST_SKIP() << "SHQueryRecycleBinW is not available";
+    EXPECT_TRUE(pc.shell.emptyRecycleBin());
+    ASSERT_TRUE(SUCCEEDED(SHQueryRecycleBinW(nullptr, &info)));
+    EXPECT_EQ(info.i64NumItems, 0);
+}
+
 std::wstring clipboardText(UINT format) {
     if (!OpenClipboard(nullptr)) return L"<not opened>";
     std::wstring out = L"<none>";

@@ -51,6 +51,11 @@ protected:
     std::string dir;
 };
 
+// Windows names are compared ignoring case ("Startup" here, "StartUp" there).
+inline bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && _stricmp(s.c_str() + s.size() - tail.size(), tail.c_str()) == 0;
+}
+
 inline std::wstring wide(const std::string& s) {
     return platform::win32::toWide(s).value_or(L"?");
 }

@@ -14,5 +14,7 @@ std::unique_ptr<Shell> makeShell();
 std::unique_ptr<Tray> makeTray();
 std::unique_ptr<System> makeSystem();
 std::unique_ptr<Clock> makeClock();
+std::unique_ptr<Network> makeNetwork();
+std::unique_ptr<Programs> makePrograms();
 
 }  // namespace rgw::platform::win32

@@ -43,6 +43,12 @@ int64_t unixSeconds(const FILETIME& ft) {
     return (ticks - 116444736000000000LL) / 10000000LL;  // 100 ns ticks since 1601
 }
 
+// Symbolic links and junctions; a tree walk must not follow them.
+bool isLinkTag(const WIN32_FIND_DATAW& fd) {
+    return (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (fd.dwReserved0 == IO_REPARSE_TAG_SYMLINK || fd.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
 DWORD attributes(const std::wstring& path) {
     return GetFileAttributesW(path.c_str());
 }
@@ -105,20 +111,43 @@ public:
     }
 
     FileError write(const std::string& path, const std::string& data) override {
+        return writeWith(path, data, GENERIC_WRITE, CREATE_ALWAYS);
+    }
+
+    FileError append(const std::string& path, const std::string& data) override {
+        return writeWith(path, data, FILE_APPEND_DATA, OPEN_ALWAYS);
+    }
+
+    FileError copy(const std::string& from, const std::string& to) override {
+        std::optional<std::wstring> src = toWidePath(from);
+        std::optional<std::wstring> dst = toWidePath(to);
+        if (!src || !dst) return FileError::InvalidPath;
+        return CopyFileW(src->c_str(), dst->c_str(), FALSE) ? FileError::None : lastError();
+    }
+
+    PathStatus status(const std::string& path) override {
+        PathStatus s;
         std::optional<std::wstring> p = toWidePath(path);
-        if (!p) return FileError::InvalidPath;
-        Handle h(CreateFileW(p->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr));
-        if (!h) return lastError();
-        size_t done = 0;
-        while (done < data.size()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
-            DWORD written = 0;
-            if (!WriteFile(h.get(), data.data() + done, chunk, &written, nullptr)) return lastError();
-            if (written == 0) return FileError::Other;
-            done += written;
+        if (!p) {
+            s.error = FileError::InvalidPath;
+            return s;
         }
-        return FileError::None;
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(p->c_str(), GetFileExInfoStandard, &data)) {
+            FileError e = lastError();
+            if (e != FileError::NotFound) s.error = e;
+            return s;
+        }
+        s.type = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathType::Directory : PathType::File;
+        s.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        s.modified = unixSeconds(data.ftLastWriteTime);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // The reparse tag tells links from other reparse points (cloud files, dedup).
+            WIN32_FIND_DATAW fd{};
+            FindHandle find(FindFirstFileExW(p->c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+            s.link = find && isLinkTag(fd);
+        }
+        return s;
     }
 
     FileError createDirectories(const std::string& path) override {
@@ -172,6 +201,7 @@ public:
             entry.isDir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             entry.size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
             entry.modified = unixSeconds(fd.ftLastWriteTime);
+            entry.isLink = isLinkTag(fd);
             each(entry);
         } while (FindNextFileW(find.get(), &fd));
         DWORD code = GetLastError();
@@ -183,7 +213,7 @@ public:
         if (!r) return std::nullopt;
         ULARGE_INTEGER available{}, total{}, totalFree{};
         if (!GetDiskFreeSpaceExW(r->c_str(), &available, &total, &totalFree)) return std::nullopt;
-        return DiskSpace{total.QuadPart, totalFree.QuadPart};
+        return DiskSpace{total.QuadPart, totalFree.QuadPart, available.QuadPart};
     }
 
     bool isFixedDrive(const std::string& root) override {
@@ -192,6 +222,23 @@ public:
     }
 
 private:
+    static FileError writeWith(const std::string& path, const std::string& data, DWORD access, DWORD disposition) {
+        std::optional<std::wstring> p = toWidePath(path);
+        if (!p) return FileError::InvalidPath;
+        Handle h(
+            CreateFileW(p->c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!h) return lastError();
+        size_t done = 0;
+        while (done < data.size()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(h.get(), data.data() + done, chunk, &written, nullptr)) return lastError();
+            if (written == 0) return FileError::Other;
+            done += written;
+        }
+        return FileError::None;
+    }
+
     static std::optional<std::string> readFile(const std::string& path, FileError& err) {
         std::optional<std::wstring> p = toWidePath(path);
         if (!p) {

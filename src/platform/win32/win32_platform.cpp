@@ -16,7 +16,10 @@ Win32Platform::Win32Platform()
       tray(win32::makeTray()),
       system(win32::makeSystem()),
       clock(win32::makeClock()),
-      platform{*files, *registry, *processes, *console, *shell, *tray, *system, *clock, &win32TaskThreadHook} {}
+      network(win32::makeNetwork()),
+      programs(win32::makePrograms()),
+      platform{*files,  *registry, *processes,           *console, *shell,   *tray,
+               *system, *clock,    &win32TaskThreadHook, *network, *programs} {}
 
 Win32Platform::~Win32Platform() = default;
 

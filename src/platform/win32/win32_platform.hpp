@@ -20,6 +20,8 @@ struct Win32Platform {
     std::unique_ptr<Tray> tray;
     std::unique_ptr<System> system;
     std::unique_ptr<Clock> clock;
+    std::unique_ptr<Network> network;
+    std::unique_ptr<Programs> programs;
     Platform platform;  // refers to the adapters above
 };
 

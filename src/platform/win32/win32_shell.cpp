@@ -146,6 +146,30 @@ public:
         return true;
     }
 
+    std::string tempFolder() override {
+        wchar_t buf[MAX_PATH + 1];
+        DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+        if (n == 0 || n > MAX_PATH) return Shell::tempFolder();
+        std::wstring path(buf, n);
+        // TEMP may hold 8.3 short names (C:\Users\RUNNER~1\...): give the long form.
+        if (DWORD need = GetLongPathNameW(path.c_str(), nullptr, 0); need > 0) {
+            std::wstring full(need, L'\0');
+            DWORD got = GetLongPathNameW(path.c_str(), full.data(), need);
+            if (got > 0 && got < need) path.assign(full.data(), got);
+        }
+        while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+        return toUtf8(path);
+    }
+
+    bool emptyRecycleBin() override {
+        SHQUERYRBINFO info{};
+        info.cbSize = sizeof info;
+        // Emptying an empty bin may report a failure: it is empty all the same.
+        if (SUCCEEDED(SHQueryRecycleBinW(nullptr, &info)) && info.i64NumItems == 0) return true;
+        return SUCCEEDED(
+            SHEmptyRecycleBinW(nullptr, nullptr, SHERB_NOCONFIRMATION | SHERB_NOPROGRESSUI | SHERB_NOSOUND));
+    }
+
     bool clearClipboard() override {
         ClipboardOpen clip(nullptr);
         return clip.ok() && EmptyClipboard();

@@ -1,0 +1,63 @@
+// Startup folders and the company name in a file's version resource.
+#include <windows.h>
+// after windows.h
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <winver.h>
+
+#include <cwchar>
+
+#include "platform/win32/handles.hpp"
+#include "platform/win32/win32_adapters.hpp"
+#include "platform/win32/win32_text.hpp"
+
+namespace rgw::platform::win32 {
+
+namespace {
+
+class Win32Programs final : public Programs {
+public:
+    std::optional<std::string> startupFolder(bool allUsers) override {
+        CoTaskString path;
+        if (FAILED(SHGetKnownFolderPath(allUsers ? FOLDERID_CommonStartup : FOLDERID_Startup, KF_FLAG_DEFAULT, nullptr,
+                                        path.put())) ||
+            !path)
+            return std::nullopt;
+        return toUtf8(path.get());
+    }
+
+    std::string companyName(const std::string& path) override {
+        std::optional<std::wstring> p = toWidePath(path);
+        if (!p) return {};
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeW(p->c_str(), &ignored);
+        if (size == 0) return {};
+        std::vector<uint8_t> info(size);
+        if (!GetFileVersionInfoW(p->c_str(), 0, size, info.data())) return {};
+        struct Translation {
+            WORD language, codePage;
+        };
+        Translation* translations = nullptr;
+        UINT bytes = 0;
+        if (!VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
+                            &bytes) ||
+            bytes < sizeof(Translation))
+            return {};
+        wchar_t query[64];
+        swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\CompanyName", translations[0].language,
+                 translations[0].codePage);
+        wchar_t* name = nullptr;
+        UINT chars = 0;
+        if (!VerQueryValueW(info.data(), query, reinterpret_cast<void**>(&name), &chars) || !name || chars == 0)
+            return {};
+        return toUtf8(std::wstring_view(name, wcsnlen(name, chars)));
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Programs> makePrograms() {
+    return std::make_unique<Win32Programs>();
+}
+
+}  // namespace rgw::platform::win32
