@@ -8,6 +8,7 @@ import { SHOTS } from "../lib/paths.mjs";
 import { useApp, sent, waitForSent, nav, layoutProblems } from "../lib/ui.mjs";
 import { windowSizeOf } from "../../../src/assets/page/js/commands.mjs";
 import { PAGES } from "../../../src/assets/page/js/shell.mjs";
+import { busyState } from "../lib/fixtures.mjs";
 
 const app = useApp({ machine: { elevated: false, computerName: "PAGE-TEST-PC" } });
 
@@ -41,6 +42,7 @@ test("window buttons and the top bar send the window commands", async () => {
 
 test("every page renders, asks for its own window size, and lays out cleanly at three sizes", async () => {
   const { page, errors } = app;
+  const busy = busyState();
   fs.mkdirSync(SHOTS, { recursive: true });
   for (const id of PAGES) {
     await nav(page, id);
@@ -54,6 +56,7 @@ test("every page renders, asks for its own window size, and lays out cleanly at 
     for (const [vw, vh] of [[1280, 800], [1320, 900], [900, 760]]) {
       await page.setViewportSize({ width: vw, height: vh });
       assert.deepEqual(await layoutProblems(page), [], `${id} at ${vw}x${vh}`);
+      assert.deepEqual(await layoutProblems(page, busy), [], `${id} at ${vw}x${vh} with every list filled`);
     }
     await page.mouse.move(450, 20);
     await page.screenshot({ path: path.join(SHOTS, `${id}-900.png`) });

@@ -49,3 +49,32 @@ export function sampleState(over = {}) {
     ...over,
   };
 }
+
+// A snapshot with every list filled and some long texts, for layout checks.
+export function busyState() {
+  const s = sampleState();
+  const long = "Microsoft Visual C++ 2015-2022 Redistributable (x64) Update Helper";
+  s.status = "Scan: 14 targets, 3.2 GB reclaimable in temp folders, browser caches and crash dumps";
+  s.nic = "Realtek Gaming 2.5GbE Family Controller #2 (Killer Prioritization)";
+  s.scan = Array.from({ length: 9 }, (_, i) => ({ name: i ? `Browser cache ${i}` : long, size: `${(i + 1) * 37}.4 MB`, reason: i ? "Safe to remove, rebuilt on demand" : "C:\\Users\\Gamer\\AppData\\Local\\Microsoft\\Windows\\INetCache\\Low\\Content.IE5\\Very\\Deep\\Folder", selected: i % 2 === 0 }));
+  s.folders = Array.from({ length: 8 }, (_, i) => ({ path: `C:\\Users\\Gamer\\AppData\\Local\\Packages\\Microsoft.GamingApp_8wekyb3d8bbwe\\LocalCache\\Folder${i}`, size: `${(8 - i) * 3}.1 GB`, bytes: (8 - i) * 3.1e9 }));
+  s.procs = Array.from({ length: 12 }, (_, i) => ({ pid: 1000 + i, name: i ? `process-${i}.exe` : "NVIDIA Share Broadcast Container Helper Service.exe", ram: `${100 + i} MB`, lock: i === 3 }));
+  s.installed.push({ id: "st489830", name: "The Elder Scrolls V: Skyrim Special Edition Anniversary Upgrade", cover: "", icon: "", path: "D:\\SteamLibrary\\steamapps\\common\\Skyrim Special Edition" });
+  Object.assign(s.edge, {
+    receipt: "Ready: High performance · Game Mode on · DNS flushed · 2.1 GB trimmed · ping 18 ms to Frankfurt",
+    snaps: [{ when: "19:02", note: "Before queue", ram: 48 }, { when: "19:40", note: long, ram: 39 }],
+    routes: [{ name: "Riot EU West", host: "104.160.141.3", detail: "Amsterdam", ms: 18, ok: true }, { name: "Valve", host: "155.133.248.34", detail: "timed out", ms: 0, ok: false }],
+    junk: [{ id: "widgets", name: "Widgets", detail: "Taskbar widgets board", bad: true }, { id: "copilot", name: "Copilot", detail: long, bad: false }],
+    health: Array.from({ length: 12 }, (_, i) => ({ t: 1800000000 + i * 3600, ram: 40 + (i % 5) * 6, disk: 57, ping: 14 + (i % 4) * 5 })),
+    vault: [{ id: "val", name: "Valorant", have: true, when: "2026-12-01 18:02" }, { id: "mc", name: "Minecraft", have: false, when: "" }],
+    checks: Array.from({ length: 8 }, (_, i) => ({ id: `c${i}`, name: i ? `Check ${i}` : long, detail: i % 3 ? "ok" : "Needs attention before you queue", ok: i % 3 !== 0 })),
+    starts: [{ name: "Steam", extra: "HKCU Run", on: true }, { name: long, extra: "HKLM Run", on: true }],
+    matchName: "VALORANT-Win64-Shipping.exe", matchRam: "3.4 GB", matchFps: 238, matchCpu: 41,
+  });
+  s.audioFx.profiles.push({ id: "long_1", name: long, game: "cod", style: "balanced", loudness: false, sonic: true, raw: false, duck: 1, code: "RGWA1-cod-balanced-22B7-MicrosoftVisualC" });
+  s.discord.people = Array.from({ length: 14 }, (_, i) => ({ name: i ? `Player${i}` : "An extremely long display nam", status: "online", avatar: "" }));
+  s.discord.linked = true;
+  s.discord.linkName = "pixelwolf";
+  s.discord.linkId = "301234567890123456";
+  return s;
+}

@@ -63,8 +63,10 @@ export function deliver(page, data) {
 }
 
 // Text cut off without an ellipsis, controls drawn over each other, and sideways scrolling.
-export function layoutProblems(page) {
-  return page.evaluate(() => {
+// With a state, the page first draws that snapshot (in the same step, so no host snapshot intervenes).
+export function layoutProblems(page, state = null) {
+  return page.evaluate((st) => {
+    if (st) window.__rgw.deliver(st);
     const problems = [];
     const main = document.getElementById("main");
     if (main && main.scrollWidth > main.clientWidth + 1) problems.push(`main area scrolls sideways (${main.scrollWidth} > ${main.clientWidth})`);
@@ -73,14 +75,28 @@ export function layoutProblems(page) {
       return r.width > 0 && r.height > 0 && getComputedStyle(el).visibility !== "hidden";
     };
     const describe = (el) => `${el.tagName.toLowerCase()}${el.className && typeof el.className === "string" ? "." + el.className.trim().split(/\s+/).join(".") : ""} "${(el.textContent || "").trim().slice(0, 40)}"`;
+    // Text must stay inside every ancestor that clips (sideways always; up and down unless the ancestor scrolls).
     for (const el of document.querySelectorAll("#app *")) {
       if (!visible(el)) continue;
-      const cs = getComputedStyle(el);
-      const hasText = [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
-      if (!hasText) continue;
-      const clips = cs.overflowX !== "visible" || cs.overflow === "hidden";
-      if (clips && cs.textOverflow !== "ellipsis" && el.scrollWidth > el.clientWidth + 1) problems.push(`clipped text: ${describe(el)}`);
-      if (cs.textOverflow !== "ellipsis" && el.scrollHeight > el.clientHeight + 2 && cs.overflowY === "hidden") problems.push(`clipped lines: ${describe(el)}`);
+      if (![...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim())) continue;
+      if (getComputedStyle(el).textOverflow === "ellipsis") continue;
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      const t = range.getBoundingClientRect();
+      for (let a = el; a && a.id !== "app"; a = a.parentElement) {
+        const cs = getComputedStyle(a);
+        if (cs.overflowX === "visible" && cs.overflowY === "visible") continue;
+        const r = a.getBoundingClientRect();
+        const scrolls = ["auto", "scroll"].includes(cs.overflowY);
+        if (t.right > r.right + 1 || t.left < r.left - 1) {
+          problems.push(`text cut at the side: ${describe(el)}`);
+          break;
+        }
+        if (!scrolls && (t.bottom > r.bottom + 1 || t.top < r.top - 1)) {
+          problems.push(`text cut at the bottom: ${describe(el)}`);
+          break;
+        }
+      }
     }
     const controls = [...document.querySelectorAll("#app button, #app input:not([type=hidden]), #app select, #app .chip, #app .tag")].filter(visible);
     const rects = controls.map((el) => el.getBoundingClientRect());
@@ -95,5 +111,5 @@ export function layoutProblems(page) {
       }
     }
     return problems;
-  });
+  }, state);
 }
