@@ -21,5 +21,6 @@ if [ "${RGW_PAGE_HOST:-}" != "fake" ] && [ ! -x "$build/rigwarden" ]; then
   echo "run.sh: $build/rigwarden is missing: build the host preset first (cmake --preset host && cmake --build --preset host)" >&2
   exit 1
 fi
+rm -rf "$build/page-shots"
 mkdir -p "$build/page-shots"
 exec node --test unit/*.test.mjs browser/*.test.mjs

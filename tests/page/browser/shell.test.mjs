@@ -53,13 +53,20 @@ test("every page renders, asks for its own window size, and lays out cleanly at 
     await page.setViewportSize({ width: w, height: h });
     await page.mouse.move(w / 2, 20);
     await page.screenshot({ path: path.join(SHOTS, `${id}.png`) });
+    await page.evaluate((st) => {
+      window.__rgw.held = true;
+      window.__rgw.deliver(st);
+    }, busy);
+    await page.screenshot({ path: path.join(SHOTS, `${id}-filled.png`) });
+    await page.setViewportSize({ width: 900, height: 760 });
+    await page.mouse.move(450, 20);
+    await page.screenshot({ path: path.join(SHOTS, `${id}-filled-900.png`) });
+    await page.evaluate(() => (window.__rgw.held = false));
     for (const [vw, vh] of [[1280, 800], [1320, 900], [900, 760]]) {
       await page.setViewportSize({ width: vw, height: vh });
       assert.deepEqual(await layoutProblems(page), [], `${id} at ${vw}x${vh}`);
       assert.deepEqual(await layoutProblems(page, busy), [], `${id} at ${vw}x${vh} with every list filled`);
     }
-    await page.mouse.move(450, 20);
-    await page.screenshot({ path: path.join(SHOTS, `${id}-900.png`) });
   }
   const cmds = (await sent(page)).map((c) => c.cmd);
   assert.ok(cmds.includes("edgeRefresh"), "opening Edge refreshes its tools");

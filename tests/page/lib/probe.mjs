@@ -1,5 +1,6 @@
 // Test instrumentation put into the page before its scripts run: it records what the page posts
-// through window.chrome.webview and lets a test hand the page extra native messages.
+// through window.chrome.webview and lets a test hand the page extra native messages; while
+// __rgw.held is true the host's own messages are kept from the page (for steady screenshots).
 // Works with any host that provides window.chrome.webview (the bridge's shim or the fake below).
 
 export function probe() {
@@ -18,6 +19,7 @@ export function probe() {
       if (type !== "message") return add(type, fn, opts);
       listeners.push(fn);
       return add(type, (ev) => {
+        if (window.__rgw.held) return undefined;
         const d = ev && ev.data;
         received.push(d && d.type ? d.type : d && typeof d.text === "string" ? "ack" : "other");
         return fn(ev);
@@ -52,6 +54,7 @@ export function probe() {
     sent,
     received,
     commands: () => sent.map((s) => { try { return JSON.parse(s); } catch { return { raw: s }; } }),
+    held: false,
     deliver: (data) => listeners.forEach((fn) => fn({ data })),
   };
 }

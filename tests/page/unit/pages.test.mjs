@@ -9,6 +9,7 @@ import { impactOf, checklistCount, matchLine } from "../../../src/assets/page/js
 import { visiblePeople } from "../../../src/assets/page/js/pages/help.mjs";
 import { adapterKind } from "../../../src/assets/page/js/shell.mjs";
 import { isBlockedKey } from "../../../src/assets/page/js/keys.mjs";
+import { rateText } from "../../../src/assets/page/js/speedtest.mjs";
 
 test("arguments sent with each command", () => {
   const S = createState(0);
@@ -84,4 +85,15 @@ test("keys kept from the browser", () => {
     [{ key: "i", shiftKey: true }, false],
   ];
   for (const [e, want] of cases) assert.equal(isBlockedKey(e), want, JSON.stringify(e));
+});
+
+test("speed test rate: bits received over elapsed seconds, at least 0.05 s, one decimal", () => {
+  const cases = [
+    [8_000_000, 2, "32.0"],
+    [1_000_000, 0.01, "160.0"],
+    [125_000, 0.05, "20.0"],
+    [0, 1, "0.0"],
+    [3_333_333, 1.5, "17.8"],
+  ];
+  for (const [bytes, seconds, want] of cases) assert.equal(rateText(bytes, seconds), want, `${bytes} B in ${seconds} s`);
 });

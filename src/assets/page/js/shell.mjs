@@ -1,5 +1,6 @@
 // The shell around every page: top bar, navigation, activity panel, confirmation box and palette.
-import { esc, stripStamp, cut } from "./util.mjs";
+import { esc, cut } from "./util.mjs";
+import { logLines } from "./widgets.mjs";
 import { translate } from "./i18n.mjs";
 import { icon, mark, HOLIDAY_MARKS } from "./icons.mjs";
 import { holidayOf } from "./themes.mjs";
@@ -50,9 +51,7 @@ function nav(S, t) {
 
 function activity(S, t) {
   if (!S.logOpen) return "";
-  const lines = S.logs
-    .map((l) => `<div class="log-line log-${esc(l.kind)}"><span class="log-time">${esc(l.time)}</span><span class="log-text">${esc(stripStamp(l.text))}</span></div>`)
-    .join("");
+  const lines = logLines(S.logs);
   return `<aside class="activity" aria-label="${esc(t("act"))}"><div class="activity-head"><h2>${esc(t("act"))}</h2><button class="btn btn-ghost btn-sm" data-act="clearLog">Clear</button></div>
 <p class="activity-hint">Green = ok. Red = failed. CMD windows stay hidden.</p><div class="activity-list" id="activity-list">${lines}</div></aside>`;
 }

@@ -1,6 +1,6 @@
 // The page state: its initial value, the page log, "last ran" texts and the merge of native messages.
 import { lsGet, lsJson } from "./storage.mjs";
-import { clockText, cut } from "./util.mjs";
+import { clockText } from "./util.mjs";
 
 export const LOG_MAX = 120;
 export const LOG_TEXT_MAX = 180;

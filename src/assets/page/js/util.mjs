@@ -7,10 +7,6 @@ export function esc(value) {
   return String(value ?? "").replace(/[&<>"']/g, (c) => ESC[c]);
 }
 
-export function clamp(v, lo, hi) {
-  return Math.min(hi, Math.max(lo, v));
-}
-
 function pad2(n) {
   return String(n).padStart(2, "0");
 }
@@ -24,12 +20,6 @@ export function clockText(ms) {
 // Native log lines carry their own "[hh:mm:ss] " prefix; the panel shows its own time column.
 export function stripStamp(text) {
   return String(text ?? "").replace(/^\[\d\d:\d\d:\d\d\]\s?/, "");
-}
-
-// Number or fallback when the value is not a finite number.
-export function num(v, fallback = 0) {
-  const n = Number(v);
-  return Number.isFinite(n) ? n : fallback;
 }
 
 export function initials(name) {

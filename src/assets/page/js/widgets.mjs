@@ -1,5 +1,5 @@
 // Building blocks of the pages, as HTML text.
-import { esc } from "./util.mjs";
+import { esc, stripStamp } from "./util.mjs";
 import { icon } from "./icons.mjs";
 import { lastRanText } from "./state.mjs";
 
@@ -90,4 +90,11 @@ export function sparkline(values, { max = 100, tone = "accent" } = {}) {
 
 export function kv(rows) {
   return `<dl class="kv">${rows.map(([k, v, live]) => `<dt>${esc(k)}</dt><dd${live ? ` data-live="${live}"` : ""}>${esc(v)}</dd>`).join("")}</dl>`;
+}
+
+// Log lines (time, text), coloured by kind; native lines lose their own time prefix here.
+export function logLines(lines) {
+  return lines
+    .map((l) => `<div class="log-line log-${esc(l.kind)}"><span class="log-time">${esc(l.time)}</span><span class="log-text">${esc(stripStamp(l.text))}</span></div>`)
+    .join("");
 }

@@ -16,7 +16,7 @@ function discordCard(d) {
   const name = d.name || "Quillhaven";
   const people = visiblePeople(d.people);
   const list = people.length
-    ? `<div class="people">${people.slice(0, 24).map((p) => `<span class="person"><span class="avatar">${p.avatar ? `<img src="${esc(p.avatar)}" alt="" loading="lazy">` : esc(initials(p.name))}</span><span class="ellipsis">${esc(p.name)}</span><span class="presence presence-${esc(p.status || "online")}"></span></span>`).join("")}</div>`
+    ? `<div class="people">${people.slice(0, 12).map((p) => `<span class="person"><span class="avatar">${p.avatar ? `<img src="${esc(p.avatar)}" alt="" loading="lazy">` : esc(initials(p.name))}</span><span class="ellipsis">${esc(p.name)}</span><span class="presence presence-${esc(p.status || "online")}"></span></span>`).join("")}</div>${people.length > 12 ? `<p class="muted small">+${people.length - 12} more online</p>` : ""}`
     : `<p class="muted">${d.ok ? "Nobody online in the widget right now." : "Loading members…"}</p>`;
   return `<div class="card discord">
 <div class="discord-banner"${d.banner ? ` style="background-image:url('${esc(d.banner)}')"` : ""}></div>

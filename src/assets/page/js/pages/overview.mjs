@@ -1,16 +1,10 @@
 // Home: how this PC is doing, and the everyday tools.
 import { esc, stripStamp } from "../util.mjs";
 import { lastResult } from "../state.mjs";
-import { pageHead, section, stat, toolCard, goButton, grid } from "../widgets.mjs";
+import { pageHead, section, stat, toolCard, goButton, grid, logLines } from "../widgets.mjs";
 import { liveValue, gpuLine, adapterLine, receiptText, dnaText } from "../live.mjs";
 
 export const NOT_ADMIN_BANNER = "Not running as Administrator. Scan and trim still work. DNS, SFC, DISM, and audio presets fail until you restart Rigwarden as admin.";
-
-export function logLines(lines) {
-  return lines
-    .map((l) => `<div class="log-line log-${esc(l.kind)}"><span class="log-time">${esc(l.time)}</span><span class="log-text">${esc(stripStamp(l.text))}</span></div>`)
-    .join("");
-}
 
 export function adminBanner(S) {
   return S.admin ? "" : `<div class="banner banner-warn" role="note">${esc(NOT_ADMIN_BANNER)}</div>`;
