@@ -29,6 +29,8 @@ void bringHostToFront(App& app);
 void hideToTray(App& app);
 // The host window's close: hide to the tray when trayClose is on, else quit.
 void closeHostWindow(App& app);
+// Writes the activity log to rigwarden_log.txt beside the executable.
+void exportLog(App& app);
 // Called every 30 s by the fallback loop.
 void scheduledCleanCheck(App& app);
 

@@ -58,6 +58,13 @@ void ActivityLog::ageToasts(float dt) {
     std::erase_if(toasts_, [](const Toast& t) { return t.life <= 0; });
 }
 
+std::string ActivityLog::exportText() const {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    for (const auto& l : lines_) out += l.text + "\n";
+    return out;
+}
+
 platform::BalloonIcon balloonIconFor(Colour c) {
     if (c.r > 0.8f && c.g < 0.4f) return platform::BalloonIcon::Error;
     if (c.r > 0.6f && c.g > 0.6f) return platform::BalloonIcon::Warning;

@@ -51,6 +51,8 @@ public:
     std::vector<Toast> toasts() const;
     // Counts toast lifetimes down by dt seconds and drops the expired ones.
     void ageToasts(float dt);
+    // Every line's text, oldest first, each ended by a line feed.
+    std::string exportText() const;
 
 private:
     platform::Clock& clock_;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "app/shell.hpp"
 #include "support/test_pc.hpp"
 
 namespace rgw {
@@ -82,6 +83,24 @@ TEST(TaskRunner, RunsOneTaskAtATimeAndRecoversFromAThrowingTask) {
     EXPECT_TRUE(app.tasks.start([&] { ran = true; }));
     app.tasks.wait();
     EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace rgw
+
+namespace rgw {
+namespace {
+
+TEST(ActivityLog, ExportWritesEveryLineBesideTheProgram) {
+    test::TestPc pc;
+    pc.machine["clock"] = "2026-12-13T09:08:07";
+    App& app = pc.app();
+    app.notices.plain("first");
+    app.notices.issue("second");
+    exportLog(app);
+    EXPECT_EQ(pc.read("C:\\Program Files\\Rigwarden\\rigwarden_log.txt"),
+              "[09:08:07] first\n[09:08:07] second\n");
+    EXPECT_EQ(app.log.newest(), "[09:08:07] Log exported.");
 }
 
 }  // namespace

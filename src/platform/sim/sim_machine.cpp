@@ -75,6 +75,8 @@ SimMachine::SimMachine(const fs::path& dir, SimOptions opts)
         if (!f.is_object()) continue;
         addFault({f.value("op", "any"), f.value("path", ""), parseFileError(f.value("error", "accessDenied"))});
     }
+    // The program's own folder exists: the executable lives there.
+    files.createDirectories(parentPath(system.exePath()));
 }
 
 std::string SimMachine::user() const { return config_.value("user", "Gamer"); }
