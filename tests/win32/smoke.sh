@@ -25,7 +25,6 @@ done
 [ -f "$data/settings.json" ] || fail "no settings.json in $data"
 [ -f "$data/rgw.store" ] || fail "no rgw.store in $data"
 head -c 4 "$data/rgw.store" | grep -q RGW1 || fail "rgw.store does not begin with RGW1"
-grep -q "^URL http://127.0.0.1:" "$build/smoke.log" || fail "the page bridge did not start"
 
 window=""
 for _ in $(seq 1 90); do
@@ -34,6 +33,7 @@ for _ in $(seq 1 90); do
   sleep 0.5
 done
 [ -n "$window" ] || fail "no Rigwarden window appeared"
+grep -q "^URL http://127.0.0.1:" "$build/smoke.log" || fail "the page bridge did not start"
 sleep 2
 import -window root "$build/smoke.png"
 echo "smoke: window $window shown, screenshot $build/smoke.png"

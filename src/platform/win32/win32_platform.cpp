@@ -23,6 +23,13 @@ Win32Platform::Win32Platform()
 
 Win32Platform::~Win32Platform() = default;
 
+Win32Platform::UiApartment::UiApartment()
+    : joined(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+
+Win32Platform::UiApartment::~UiApartment() {
+    if (joined) CoUninitialize();
+}
+
 std::unique_ptr<Win32Platform> makeWin32Platform() {
     return std::make_unique<Win32Platform>();
 }

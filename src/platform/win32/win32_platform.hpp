@@ -12,6 +12,14 @@ struct Win32Platform {
     Win32Platform(const Win32Platform&) = delete;
     Win32Platform& operator=(const Win32Platform&) = delete;
 
+    // The UI thread's single-threaded COM apartment, which the shell calls
+    // expect; first in, so it is there before any adapter and gone after all.
+    struct UiApartment {
+        UiApartment();
+        ~UiApartment();
+        bool joined = false;
+    } apartment;
+
     std::unique_ptr<Files> files;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<Processes> processes;
