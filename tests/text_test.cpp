@@ -1,6 +1,7 @@
+#include "common/text.hpp"
+
 #include <gtest/gtest.h>
 
-#include "common/text.hpp"
 #include "common/version.hpp"
 
 namespace rgw {
@@ -26,7 +27,9 @@ TEST(JsonQuote, EscapesQuotesBackslashesAndLineBreaksDropsOtherControls) {
     EXPECT_EQ(jsonQuote("caf\xc3\xa9"), "\"caf\xc3\xa9\"");  // UTF-8 passes unchanged
 }
 
-TEST(AckQuote, EscapesOnlyQuoteAndBackslash) { EXPECT_EQ(ackQuote("a\"b\\c\nd"), "\"a\\\"b\\\\c\nd\""); }
+TEST(AckQuote, EscapesOnlyQuoteAndBackslash) {
+    EXPECT_EQ(ackQuote("a\"b\\c\nd"), "\"a\\\"b\\\\c\nd\"");
+}
 
 TEST(Version, BuildStampBecomesDottedVersion) {
     EXPECT_EQ(versionFromBuildStamp("Oct  9 2026", "18:01:33"), "1.15.261009.1801");

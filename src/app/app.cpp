@@ -9,7 +9,9 @@ App::App(platform::Platform& p)
     factoryDefaults = settings;
 }
 
-App::~App() { tasks.wait(); }
+App::~App() {
+    tasks.wait();
+}
 
 std::string App::dataFolder() {
     std::string dir = joinPath(pc.shell.knownFolder(platform::KnownFolder::LocalAppData), "Rigwarden");
@@ -17,7 +19,9 @@ std::string App::dataFolder() {
     return dir;
 }
 
-std::string App::exeFolder() { return parentPath(pc.system.exePath()); }
+std::string App::exeFolder() {
+    return parentPath(pc.system.exePath());
+}
 
 void App::requestQuit() {
     quitRequested = true;

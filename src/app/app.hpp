@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "audio/audio_state.hpp"
 #include "cleaning/clean_state.hpp"
 #include "common/activity_log.hpp"
 #include "common/session_snapshots.hpp"
 #include "common/task_runner.hpp"
 #include "discord/discord_state.hpp"
 #include "games/games_state.hpp"
-#include "audio/audio_state.hpp"
 #include "persistence/settings.hpp"
 #include "persistence/store_state.hpp"
 #include "platform/platform.hpp"

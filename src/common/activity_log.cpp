@@ -71,7 +71,9 @@ platform::BalloonIcon balloonIconFor(Colour c) {
     return platform::BalloonIcon::Info;
 }
 
-void Notices::plain(const std::string& text) { log_.add(text, kPlainGrey); }
+void Notices::plain(const std::string& text) {
+    log_.add(text, kPlainGrey);
+}
 
 void Notices::raise(const char* title, const std::string& text, Colour colour) {
     log_.add(text, colour);

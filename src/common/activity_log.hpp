@@ -68,7 +68,8 @@ struct Settings;
 // tray balloon. Safe from any thread.
 class Notices {
 public:
-    Notices(ActivityLog& log, const Settings& settings, platform::Tray& tray) : log_(log), settings_(settings), tray_(tray) {}
+    Notices(ActivityLog& log, const Settings& settings, platform::Tray& tray)
+        : log_(log), settings_(settings), tray_(tray) {}
     void done(const std::string& text) { raise("Done", text, kDoneGreen); }
     void issue(const std::string& text) { raise("Issue", text, kIssueRed); }
     void notice(const std::string& text) { raise("Notice", text, kNoticeAmber); }

@@ -8,7 +8,7 @@
 namespace rgw {
 
 struct SessionSnapshot {
-    std::string when;   // "%02d:%02d:%02d" local time
+    std::string when;  // "%02d:%02d:%02d" local time
     std::string label;
     uint32_t ramPercent = 0;
     uint64_t cFreeBytes = 0;

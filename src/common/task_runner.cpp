@@ -6,7 +6,9 @@
 
 namespace rgw {
 
-TaskRunner::~TaskRunner() { wait(); }
+TaskRunner::~TaskRunner() {
+    wait();
+}
 
 bool TaskRunner::start(std::function<void()> action) {
     if (busy_.exchange(true)) {

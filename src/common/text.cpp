@@ -53,11 +53,15 @@ std::string toLower(std::string_view s) {
     return out;
 }
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool startsWith(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
 bool endsWith(std::string_view s, std::string_view x) {
     return s.size() >= x.size() && s.substr(s.size() - x.size()) == x;
 }
-bool iequals(std::string_view a, std::string_view b) { return a.size() == b.size() && toLower(a) == toLower(b); }
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && toLower(a) == toLower(b);
+}
 
 std::vector<std::string> split(std::string_view s, char sep) {
     std::vector<std::string> parts;

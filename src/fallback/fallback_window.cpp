@@ -29,7 +29,9 @@ void onClose(GLFWwindow* w) {
 }  // namespace
 
 FallbackWindow::FallbackWindow() : impl_(std::make_unique<Impl>()) {}
-FallbackWindow::~FallbackWindow() { destroy(); }
+FallbackWindow::~FallbackWindow() {
+    destroy();
+}
 
 bool FallbackWindow::create(App& app) {
     auto& d = *impl_;
@@ -87,7 +89,9 @@ void FallbackWindow::setVisible(bool visible) {
     }
 }
 
-double FallbackWindow::now() const { return impl_->glfwUp ? glfwGetTime() : 0.0; }
+double FallbackWindow::now() const {
+    return impl_->glfwUp ? glfwGetTime() : 0.0;
+}
 
 void FallbackWindow::pollEvents() {
     if (!impl_->glfwUp) return;

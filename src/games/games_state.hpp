@@ -15,23 +15,49 @@ struct GameEntry {
 
 struct GamesState {
     static constexpr size_t kMaxGames = 64;
-    std::atomic<bool> running{false};   // a known game is running
-    std::mutex libraryLock;             // the game library lock
+    std::atomic<bool> running{false};  // a known game is running
+    std::mutex libraryLock;            // the game library lock
     std::vector<GameEntry> library;
-    std::set<std::string> autoTune;     // ids whose auto-tune flag is on
+    std::set<std::string> autoTune;  // ids whose auto-tune flag is on
     std::map<std::string, std::string> tuneSnapshot;
 };
 
 // Results of the Edge page's tools (overlays, latency kit, readiness and so on).
 struct EdgeState {
-    struct Overlay { std::string name, exe, note; bool on = false; };
-    struct Shader { std::string name; uint64_t bytes = 0; };
-    struct VaultRow { std::string id, name; bool have = false; std::string when; };
-    struct Check { std::string name, detail; bool ok = false; };
-    struct BootItem { std::string name, extra; bool on = false; };
-    struct Readiness { std::string id, name, detail; bool ok = false; };
-    struct Route { std::string name, host, detail; int ms = 0; bool ok = false; };
-    struct Junk { std::string id, name, detail; bool bad = false; };
+    struct Overlay {
+        std::string name, exe, note;
+        bool on = false;
+    };
+    struct Shader {
+        std::string name;
+        uint64_t bytes = 0;
+    };
+    struct VaultRow {
+        std::string id, name;
+        bool have = false;
+        std::string when;
+    };
+    struct Check {
+        std::string name, detail;
+        bool ok = false;
+    };
+    struct BootItem {
+        std::string name, extra;
+        bool on = false;
+    };
+    struct Readiness {
+        std::string id, name, detail;
+        bool ok = false;
+    };
+    struct Route {
+        std::string name, host, detail;
+        int ms = 0;
+        bool ok = false;
+    };
+    struct Junk {
+        std::string id, name, detail;
+        bool bad = false;
+    };
 
     std::mutex lock;
     bool streamer = false;

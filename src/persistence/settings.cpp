@@ -20,20 +20,30 @@ struct FloatKey {
 };
 
 constexpr BoolKey kBoolKeys[] = {
-    {"autoRestorePoint", &Settings::autoRestorePoint}, {"clearLogOnAction", &Settings::clearLogOnAction},
-    {"confirmClean", &Settings::confirmClean},         {"dryRun", &Settings::dryRun},
-    {"explainMode", &Settings::explainMode},           {"familyMode", &Settings::familyMode},
-    {"firstRunDone", &Settings::firstRunDone},         {"focusOn", &Settings::focusOn},
-    {"gameLock", &Settings::gameLock},                 {"liveStats", &Settings::liveStats},
-    {"rgbFadeEnabled", &Settings::rgbFadeEnabled},     {"rpc", &Settings::rpc},
-    {"scanBrave", &Settings::scanBrave},               {"scanChrome", &Settings::scanChrome},
-    {"scanEdge", &Settings::scanEdge},                 {"scanFirefox", &Settings::scanFirefox},
-    {"scanOperaGX", &Settings::scanOperaGX},           {"scheduleOn", &Settings::scheduleOn},
-    {"toasts", &Settings::toasts},                     {"trayClose", &Settings::trayClose},
+    {"autoRestorePoint", &Settings::autoRestorePoint},
+    {"clearLogOnAction", &Settings::clearLogOnAction},
+    {"confirmClean", &Settings::confirmClean},
+    {"dryRun", &Settings::dryRun},
+    {"explainMode", &Settings::explainMode},
+    {"familyMode", &Settings::familyMode},
+    {"firstRunDone", &Settings::firstRunDone},
+    {"focusOn", &Settings::focusOn},
+    {"gameLock", &Settings::gameLock},
+    {"liveStats", &Settings::liveStats},
+    {"rgbFadeEnabled", &Settings::rgbFadeEnabled},
+    {"rpc", &Settings::rpc},
+    {"scanBrave", &Settings::scanBrave},
+    {"scanChrome", &Settings::scanChrome},
+    {"scanEdge", &Settings::scanEdge},
+    {"scanFirefox", &Settings::scanFirefox},
+    {"scanOperaGX", &Settings::scanOperaGX},
+    {"scheduleOn", &Settings::scheduleOn},
+    {"toasts", &Settings::toasts},
+    {"trayClose", &Settings::trayClose},
 };
 
 constexpr FloatKey kFloatKeys[] = {
-    {"accentA", &Settings::accentA}, {"accentB", &Settings::accentB},     {"accentG", &Settings::accentG},
+    {"accentA", &Settings::accentA}, {"accentB", &Settings::accentB},           {"accentG", &Settings::accentG},
     {"accentR", &Settings::accentR}, {"rgbFadeSpeed", &Settings::rgbFadeSpeed},
 };
 
@@ -93,8 +103,8 @@ bool applyOlderSettingsText(Settings& s, const std::string& text) {
                     readBool(t.autoRestorePoint) && readBool(t.explainMode) && readBool(t.gameLock) &&
                     readBool(t.toasts) && readBool(t.firstRunDone) && readBool(t.scheduleOn) &&
                     static_cast<bool>(in >> t.scheduleHour) && readBit(t.scanChrome) && readBit(t.scanEdge) &&
-                    readBit(t.scanBrave) && readBit(t.scanFirefox) && readFloat(t.accentR) &&
-                    readFloat(t.accentG) && readFloat(t.accentB) && static_cast<bool>(in >> count);
+                    readBit(t.scanBrave) && readBit(t.scanFirefox) && readFloat(t.accentR) && readFloat(t.accentG) &&
+                    readFloat(t.accentB) && static_cast<bool>(in >> count);
     // Values read before a failure still count, as the stream-based original did.
     s = t;
     if (!ok) return false;

@@ -15,7 +15,9 @@ namespace {
 
 constexpr size_t kMaxHealth = 56;
 
-std::string field(std::string_view s) { return flattenControls(s); }
+std::string field(std::string_view s) {
+    return flattenControls(s);
+}
 
 // The stream's default float form: six significant digits.
 std::string streamFloat(float f) {
@@ -75,12 +77,11 @@ AudioProfile profileFrom(const std::vector<std::string>& f) {
 std::string StoreFile::render(App& app) {
     const Settings& s = app.settings;
     std::string out = "RGW1\n";
-    out += format("set %d %d %d %d %s %d %d %d %d %d %d %d %d %d %d %d %d %s %s %s %d %d\n", s.dryRun,
-                  s.confirmClean, s.clearLogOnAction, s.rgbFadeEnabled, streamFloat(s.rgbFadeSpeed).c_str(),
-                  s.liveStats, s.autoRestorePoint, s.explainMode, s.gameLock, s.toasts, s.firstRunDone,
-                  s.scheduleOn, s.scheduleHour, s.scanChrome, s.scanEdge, s.scanBrave, s.scanFirefox,
-                  streamFloat(s.accentR).c_str(), streamFloat(s.accentG).c_str(), streamFloat(s.accentB).c_str(),
-                  s.scanOperaGX, s.familyMode);
+    out += format("set %d %d %d %d %s %d %d %d %d %d %d %d %d %d %d %d %d %s %s %s %d %d\n", s.dryRun, s.confirmClean,
+                  s.clearLogOnAction, s.rgbFadeEnabled, streamFloat(s.rgbFadeSpeed).c_str(), s.liveStats,
+                  s.autoRestorePoint, s.explainMode, s.gameLock, s.toasts, s.firstRunDone, s.scheduleOn, s.scheduleHour,
+                  s.scanChrome, s.scanEdge, s.scanBrave, s.scanFirefox, streamFloat(s.accentR).c_str(),
+                  streamFloat(s.accentG).c_str(), streamFloat(s.accentB).c_str(), s.scanOperaGX, s.familyMode);
     out += format("sched %" PRId64 "\n", app.store.lastScheduledRun);
     for (const auto& w : s.whitelist) out += "white " + field(w) + "\n";
     {
@@ -93,15 +94,15 @@ std::string StoreFile::render(App& app) {
     {
         std::lock_guard lock(app.games.libraryLock);
         for (const auto& g : app.games.library)
-            out += "game " + field(g.id) + "\t" + field(g.name) + "\t" + field(g.cover) + "\t" + field(g.path) +
-                   "\t" + field(g.exe) + "\n";
+            out += "game " + field(g.id) + "\t" + field(g.name) + "\t" + field(g.cover) + "\t" + field(g.path) + "\t" +
+                   field(g.exe) + "\n";
     }
     {
         std::lock_guard lock(app.audio.lock);
         for (const auto& p : app.audio.profiles)
-            out += "audio " + field(p.id) + "\t" + field(p.name) + "\t" + field(p.game) + "\t" + field(p.style) +
-                   "\t" + (p.loudness ? "1" : "0") + "\t" + (p.sonic ? "1" : "0") + "\t" + (p.raw ? "1" : "0") +
-                   "\t" + std::to_string(p.duck) + "\n";
+            out += "audio " + field(p.id) + "\t" + field(p.name) + "\t" + field(p.game) + "\t" + field(p.style) + "\t" +
+                   (p.loudness ? "1" : "0") + "\t" + (p.sonic ? "1" : "0") + "\t" + (p.raw ? "1" : "0") + "\t" +
+                   std::to_string(p.duck) + "\n";
     }
     const auto& d = app.discord;
     out += std::string("duser ") + (d.linked ? "1" : "0") + "\t" + field(d.linkName) + "\t" + field(d.linkId) + "\t" +
@@ -244,8 +245,7 @@ void migrateOlderFiles(App& app) {
         if (f[0].empty() || f[1].empty()) continue;
         std::lock_guard lock(app.games.libraryLock);
         bool dup = false;
-        for (const auto& g : app.games.library)
-            dup = dup || g.id == f[0] || (!f[3].empty() && iequals(g.path, f[3]));
+        for (const auto& g : app.games.library) dup = dup || g.id == f[0] || (!f[3].empty() && iequals(g.path, f[3]));
         if (!dup && app.games.library.size() < GamesState::kMaxGames)
             app.games.library.push_back({f[0], f[1], f[2], "", f[3], f[4]});
     }
@@ -321,8 +321,8 @@ void importProfile(App& app) {
         return;
     }
     auto text = app.pc.files.read(profile);
-    if (!text || platform::writeFileAtomic(app.pc.files, app.dataFile("settings.json"), *text) !=
-                     platform::FileError::None) {
+    if (!text ||
+        platform::writeFileAtomic(app.pc.files, app.dataFile("settings.json"), *text) != platform::FileError::None) {
         app.notices.issue("Import failed.");
         return;
     }

@@ -10,7 +10,7 @@ namespace rgw {
 struct App;
 
 namespace StoreFile {
-std::string render(App& app);         // the whole file text, in write order
+std::string render(App& app);                   // the whole file text, in write order
 bool parse(App& app, const std::string& text);  // false unless it begins with RGW1
 void save(App& app);
 bool load(App& app);

@@ -17,11 +17,11 @@ struct HealthSample {
 };
 
 struct StoreState {
-    std::mutex lock;                 // the store lock: one save at a time
-    int64_t lastScheduledRun = 0;    // sched
-    std::vector<HealthSample> health;  // at most 56, oldest first
+    std::mutex lock;                              // the store lock: one save at a time
+    int64_t lastScheduledRun = 0;                 // sched
+    std::vector<HealthSample> health;             // at most 56, oldest first
     std::map<std::string, std::string> junkUndo;  // debloat undo entries
-    bool loaded = false;             // older-file loaders are no-ops once set
+    bool loaded = false;                          // older-file loaders are no-ops once set
 };
 
 }  // namespace rgw

@@ -46,8 +46,8 @@ bool windowCommand(App& app, const PageMessage& m) {
         const FitSize s = fitClientSize(m.key, sw, sh);
         const int x = std::max(0, (sw - s.width) / 2), y = std::max(0, (sh - s.height) / 2);
         if (host)
-            host->windowOp(format(R"({"type":"rgwHost","op":"fit","w":%d,"h":%d,"x":%d,"y":%d})", s.width, s.height,
-                                  x, y));
+            host->windowOp(
+                format(R"({"type":"rgwHost","op":"fit","w":%d,"h":%d,"x":%d,"y":%d})", s.width, s.height, x, y));
     } else if (m.cmd == "winMin") {
         if (host) host->windowOp(R"({"type":"rgwHost","op":"minimize"})");
     } else if (m.cmd == "winDrag") {
@@ -82,7 +82,8 @@ void postJson(App& app, const std::string& json) {
 }
 
 void postAck(App& app, bool ok, const std::string& text) {
-    postJson(app, std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"toast\":true,\"text\":" + ackQuote(text) + "}");
+    postJson(app,
+             std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"toast\":true,\"text\":" + ackQuote(text) + "}");
 }
 
 void dispatch(App& app, const PageMessage& msg) {

@@ -28,7 +28,11 @@ void writeDiscord(JsonWriter& w, App& app) {
     w.str("icon", d.icon).str("banner", d.banner).str("desc", d.desc);
     w.beginArray("people");
     for (const auto& p : d.people)
-        w.beginObject().str("name", p.name).str("status", p.status.empty() ? "online" : p.status).str("avatar", p.avatar).end();
+        w.beginObject()
+            .str("name", p.name)
+            .str("status", p.status.empty() ? "online" : p.status)
+            .str("avatar", p.avatar)
+            .end();
     w.end().beginArray("channels");
     for (const auto& c : d.channels) w.str({}, c);
     w.end();
@@ -50,7 +54,8 @@ void writeEdge(JsonWriter& w, App& app) {
     for (const auto& o : e.overlays)
         w.beginObject().str("name", o.name).str("exe", o.exe).str("note", o.note).boolean("on", o.on).end();
     w.end().beginArray("shaders");
-    for (const auto& s : e.shaders) w.beginObject().str("name", s.name).size("size", s.bytes).uinteger("bytes", s.bytes).end();
+    for (const auto& s : e.shaders)
+        w.beginObject().str("name", s.name).size("size", s.bytes).uinteger("bytes", s.bytes).end();
     w.end().beginArray("vault");
     for (const auto& v : e.vault)
         w.beginObject().str("id", v.id).str("name", v.name).boolean("have", v.have).str("when", v.when).end();
@@ -59,13 +64,20 @@ void writeEdge(JsonWriter& w, App& app) {
     w.end().beginArray("starts");
     for (const auto& s : e.starts) w.beginObject().str("name", s.name).str("extra", s.extra).boolean("on", s.on).end();
     w.end().beginArray("snaps");
-    for (const auto& s : snaps) w.beginObject().str("when", s.when).str("note", s.label).uinteger("ram", s.ramPercent).end();
+    for (const auto& s : snaps)
+        w.beginObject().str("when", s.when).str("note", s.label).uinteger("ram", s.ramPercent).end();
     w.end().beginArray("checks");
     for (const auto& c : e.checks)
         w.beginObject().str("id", c.id).str("name", c.name).str("detail", c.detail).boolean("ok", c.ok).end();
     w.end().beginArray("routes");
     for (const auto& r : e.routes)
-        w.beginObject().str("name", r.name).str("host", r.host).str("detail", r.detail).integer("ms", r.ms).boolean("ok", r.ok).end();
+        w.beginObject()
+            .str("name", r.name)
+            .str("host", r.host)
+            .str("detail", r.detail)
+            .integer("ms", r.ms)
+            .boolean("ok", r.ok)
+            .end();
     w.end().beginArray("audio");
     for (const auto& d : copyUnder(app.audio.lock, app.audio.devices))
         w.beginObject().str("id", d.id).str("name", d.name).boolean("rec", d.capture).boolean("def", d.isDefault).end();
@@ -74,10 +86,22 @@ void writeEdge(JsonWriter& w, App& app) {
         w.beginObject().str("id", j.id).str("name", j.name).str("detail", j.detail).boolean("bad", j.bad).end();
     w.end().beginArray("health");
     for (const auto& h : health)
-        w.beginObject().integer("t", h.time).integer("ram", h.ram).integer("disk", h.disk).integer("ping", h.ping).end();
+        w.beginObject()
+            .integer("t", h.time)
+            .integer("ram", h.ram)
+            .integer("disk", h.disk)
+            .integer("ping", h.ping)
+            .end();
     w.end();
-    w.str("code", e.code).str("drvName", e.drvName).str("drvVer", e.drvVer).str("drvKind", e.drvKind).str("drvAge", e.drvAge);
-    w.str("matchName", e.matchName).str("matchRam", e.matchRam).integer("matchFps", e.matchFps).integer("matchCpu", e.matchCpu);
+    w.str("code", e.code)
+        .str("drvName", e.drvName)
+        .str("drvVer", e.drvVer)
+        .str("drvKind", e.drvKind)
+        .str("drvAge", e.drvAge);
+    w.str("matchName", e.matchName)
+        .str("matchRam", e.matchRam)
+        .integer("matchFps", e.matchFps)
+        .integer("matchCpu", e.matchCpu);
     w.integer("shaderGb", e.shaderGb);
     w.end();
 }
@@ -92,9 +116,17 @@ void writeAudio(JsonWriter& w, App& app) {
     w.str("note", a.note).str("share", a.share);
     w.beginArray("profiles");
     for (const auto& p : a.profiles)
-        w.beginObject().str("id", p.id).str("name", p.name).str("game", p.game).str("style", p.style)
-            .boolean("loudness", p.loudness).boolean("sonic", p.sonic).boolean("raw", p.raw).integer("duck", p.duck)
-            .str("code", "").end();
+        w.beginObject()
+            .str("id", p.id)
+            .str("name", p.name)
+            .str("game", p.game)
+            .str("style", p.style)
+            .boolean("loudness", p.loudness)
+            .boolean("sonic", p.sonic)
+            .boolean("raw", p.raw)
+            .integer("duck", p.duck)
+            .str("code", "")
+            .end();
     w.end().end();
 }
 
@@ -121,7 +153,9 @@ std::string buildState(App& app) {
         folders = app.clean.folders;
     }
     w.str("status", status).integer("diskPct", s.diskUsedPercent()).size("diskTotal", s.diskTotal);
-    w.str("pubIp", app.systools.publicIp).integer("speedPing", app.systools.lastPingMs).number("speedDl", app.systools.speedMbps);
+    w.str("pubIp", app.systools.publicIp)
+        .integer("speedPing", app.systools.lastPingMs)
+        .number("speedDl", app.systools.speedMbps);
     writeDiscord(w, app);
 
     w.beginArray("installed");
@@ -130,7 +164,13 @@ std::string buildState(App& app) {
         const size_t n = std::min<size_t>(app.games.library.size(), 48);
         for (size_t i = 0; i < n; ++i) {
             const auto& g = app.games.library[i];
-            w.beginObject().str("id", g.id).str("name", g.name).str("cover", g.cover).str("icon", g.icon).str("path", g.path).end();
+            w.beginObject()
+                .str("id", g.id)
+                .str("name", g.name)
+                .str("cover", g.cover)
+                .str("icon", g.icon)
+                .str("path", g.path)
+                .end();
         }
     }
     w.end();
@@ -149,13 +189,23 @@ std::string buildState(App& app) {
     }
     w.beginArray("scan");
     for (const auto& r : rows)
-        w.beginObject().str("name", r.name).size("size", r.bytes).str("reason", r.reason).boolean("selected", r.selected).end();
+        w.beginObject()
+            .str("name", r.name)
+            .size("size", r.bytes)
+            .str("reason", r.reason)
+            .boolean("selected", r.selected)
+            .end();
     w.end().beginArray("procs");
     for (size_t i = 0; i < procs.size() && i < 12; ++i)
-        w.beginObject().uinteger("pid", procs[i].pid).str("name", procs[i].name).size("ram", procs[i].workingSet)
-            .boolean("lock", procs[i].locked).end();
+        w.beginObject()
+            .uinteger("pid", procs[i].pid)
+            .str("name", procs[i].name)
+            .size("ram", procs[i].workingSet)
+            .boolean("lock", procs[i].locked)
+            .end();
     w.end().beginArray("folders");
-    for (const auto& f : folders) w.beginObject().str("path", f.path).size("size", f.bytes).uinteger("bytes", f.bytes).end();
+    for (const auto& f : folders)
+        w.beginObject().str("path", f.path).size("size", f.bytes).uinteger("bytes", f.bytes).end();
     w.end();
     writeEdge(w, app);
     writeAudio(w, app);

@@ -7,7 +7,9 @@
 
 namespace rgw {
 
-StdioBridge::~StdioBridge() { stop(); }
+StdioBridge::~StdioBridge() {
+    stop();
+}
 
 bool StdioBridge::start(App& app) {
     shared_->tray = &app.pc.tray;

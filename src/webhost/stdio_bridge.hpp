@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "webhost/message_queue.hpp"
 #include "platform/platform.hpp"
+#include "webhost/message_queue.hpp"
 #include "webhost/page_host.hpp"
 
 namespace rgw {

@@ -99,7 +99,9 @@ const char* contentType(const std::string& path) {
 
 }  // namespace
 
-const char* webviewShim() { return kShim; }
+const char* webviewShim() {
+    return kShim;
+}
 
 std::string injectScript(const std::string& html, const std::string& script) {
     const std::string tag = "<script>" + script + "</script>";
@@ -171,9 +173,7 @@ struct WebBridge::Impl {
             return httplib::Server::HandlerResponse::Handled;
         });
         server.Get(R"(/ui/(.+))", [this](const httplib::Request& req, httplib::Response& res) { serveFile(req, res); });
-        server.Get("/", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/ui/app.html");
-        });
+        server.Get("/", [this](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ui/app.html"); });
         server.Post("/msg", [this](const httplib::Request& req, httplib::Response& res) {
             inbox.push(req.body);
             if (app) app->pc.tray.wake();
@@ -196,8 +196,7 @@ struct WebBridge::Impl {
             res.status = 404;
             return;
         }
-        if (req.has_param("rgw"))
-            res.set_header("Set-Cookie", "rgw=" + token + "; HttpOnly; SameSite=Strict; Path=/");
+        if (req.has_param("rgw")) res.set_header("Set-Cookie", "rgw=" + token + "; HttpOnly; SameSite=Strict; Path=/");
         res.set_header("Cache-Control", "no-store");
         if (rel == "app.html") *data = injectScript(*data, kShim);
         res.set_content(*data, contentType(rel));
@@ -253,9 +252,13 @@ struct WebBridge::Impl {
     }
 };
 
-WebBridge::WebBridge(Options options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+WebBridge::WebBridge(Options options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+}
 
-WebBridge::~WebBridge() { stop(); }
+WebBridge::~WebBridge() {
+    stop();
+}
 
 bool WebBridge::start(App& app) {
     auto& d = *impl_;
@@ -289,11 +292,17 @@ void WebBridge::stop() {
     if (d.serverThread.joinable()) d.serverThread.join();
 }
 
-void WebBridge::post(const std::string& json) { impl_->broadcast(json); }
+void WebBridge::post(const std::string& json) {
+    impl_->broadcast(json);
+}
 
-bool WebBridge::pageReady() { return impl_->connected > 0; }
+bool WebBridge::pageReady() {
+    return impl_->connected > 0;
+}
 
-std::optional<std::string> WebBridge::nextMessage() { return impl_->inbox.pop(); }
+std::optional<std::string> WebBridge::nextMessage() {
+    return impl_->inbox.pop();
+}
 
 void WebBridge::poll(App& app) {
     auto& d = *impl_;
@@ -330,8 +339,12 @@ bool WebBridge::failed() {
     return d.app->pc.clock.tickMs() - d.openedAt > static_cast<uint32_t>(d.options.connectTimeoutMs);
 }
 
-std::string WebBridge::url() const { return format("http://127.0.0.1:%d/ui/app.html?rgw=%s", impl_->port, impl_->token.c_str()); }
+std::string WebBridge::url() const {
+    return format("http://127.0.0.1:%d/ui/app.html?rgw=%s", impl_->port, impl_->token.c_str());
+}
 
-int WebBridge::port() const { return impl_->port; }
+int WebBridge::port() const {
+    return impl_->port;
+}
 
 }  // namespace rgw

@@ -15,10 +15,10 @@ namespace rgw {
 class WebBridge final : public PageHost {
 public:
     struct Options {
-        int port = 0;             // 0: any free port
-        bool openWindow = true;   // open an app window, else only announce the address
+        int port = 0;            // 0: any free port
+        bool openWindow = true;  // open an app window, else only announce the address
         std::function<void(const std::string& url)> announce;
-        int closeGraceMs = 3000;  // a page gone this long counts as a closed window
+        int closeGraceMs = 3000;       // a page gone this long counts as a closed window
         int connectTimeoutMs = 20000;  // an opened window whose page never connects counts as failed
     };
 

@@ -1,6 +1,7 @@
+#include "app/shell.hpp"
+
 #include <gtest/gtest.h>
 
-#include "app/shell.hpp"
 #include "persistence/store_file.hpp"
 #include "support/test_pc.hpp"
 
@@ -17,8 +18,8 @@ struct ScheduleCase {
 
 TEST(ScheduledClean, RunsOnlyOnSundayInItsHour) {
     const ScheduleCase cases[] = {
-        {"2026-12-13T03:00:00", true, 3, true},  {"2026-12-13T03:59:59", true, 3, true},
-        {"2026-12-13T04:00:00", true, 3, false}, {"2026-12-12T03:10:00", true, 3, false},  // Saturday
+        {"2026-12-13T03:00:00", true, 3, true},   {"2026-12-13T03:59:59", true, 3, true},
+        {"2026-12-13T04:00:00", true, 3, false},  {"2026-12-12T03:10:00", true, 3, false},  // Saturday
         {"2026-12-13T03:10:00", false, 3, false}, {"2026-12-13T21:30:00", true, 21, true},
     };
     for (const auto& c : cases) {

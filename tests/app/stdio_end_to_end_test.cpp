@@ -1,9 +1,9 @@
 // Runs the real program through its stdio bridge against a simulated PC.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "support/test_pc.hpp"
 
@@ -35,10 +35,10 @@ TEST(StdioBridge, DrivesTheWholeProgramAndShutsDownInOrder) {
     pc.machine["displayDevices"] = {{{"description", "Radeon RX 7800 XT"}, {"primary", true}}};
     pc.sim();  // writes machine.json
     const ProgramRun r = runProgram(pc.dir(),
-                             "{\"cmd\":\"setOpt\",\"key\":\"toasts\",\"user\":\"0\"}\n"
-                             "{\"cmd\":\"saveSettings\"}\n"
-                             "{\"cmd\":\"hardware\"}\n"
-                             "{\"cmd\":\"winFit\",\"key\":\"900x700\"}\n");
+                                    "{\"cmd\":\"setOpt\",\"key\":\"toasts\",\"user\":\"0\"}\n"
+                                    "{\"cmd\":\"saveSettings\"}\n"
+                                    "{\"cmd\":\"hardware\"}\n"
+                                    "{\"cmd\":\"winFit\",\"key\":\"900x700\"}\n");
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.out.size(), 7u);
     EXPECT_EQ(r.out[0]["text"], "Done.");

@@ -98,8 +98,7 @@ TEST(ActivityLog, ExportWritesEveryLineBesideTheProgram) {
     app.notices.plain("first");
     app.notices.issue("second");
     exportLog(app);
-    EXPECT_EQ(pc.read("C:\\Program Files\\Rigwarden\\rigwarden_log.txt"),
-              "[09:08:07] first\n[09:08:07] second\n");
+    EXPECT_EQ(pc.read("C:\\Program Files\\Rigwarden\\rigwarden_log.txt"), "[09:08:07] first\n[09:08:07] second\n");
     EXPECT_EQ(app.log.newest(), "[09:08:07] Log exported.");
 }
 

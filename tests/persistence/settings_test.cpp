@@ -1,6 +1,7 @@
+#include "persistence/settings.hpp"
+
 #include <gtest/gtest.h>
 
-#include "persistence/settings.hpp"
 #include "persistence/store_file.hpp"
 #include "support/test_pc.hpp"
 
@@ -27,9 +28,12 @@ TEST(SettingsJson, EachKeyTakesOnlyItsOwnType) {
         {R"({"gameLock": 0})", [](const Settings& s) { return s.gameLock; }},
         {R"({"accentR": 1})", [](const Settings& s) { return s.accentR == 1.0f; }},
         {R"({"scheduleHour": 21})", [](const Settings& s) { return s.scheduleHour == 21; }},
-        {R"({"scheduleHour": 3.0, "rgbFadeSpeed": 2})", [](const Settings& s) { return s.scheduleHour == 3 && s.rgbFadeSpeed == 2.0f; }},
+        {R"({"scheduleHour": 3.0, "rgbFadeSpeed": 2})",
+         [](const Settings& s) { return s.scheduleHour == 3 && s.rgbFadeSpeed == 2.0f; }},
         {R"({"whitelist": ["steam.exe", 4, "obs64.exe"]})",
-         [](const Settings& s) { return s.whitelist == std::vector<std::string>{"steam.exe", "obs64.exe"}; }},
+         [](const Settings& s) {
+             return s.whitelist == std::vector<std::string>{"steam.exe", "obs64.exe"};
+         }},
     };
     for (const auto& c : cases) {
         Settings s;

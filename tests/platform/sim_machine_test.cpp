@@ -19,8 +19,10 @@ TEST(SimFiles, WindowsPathsIgnoreCaseAndNeverLeaveTheDrives) {
     EXPECT_EQ(files.read("c:\\WINDOWS\\temp\\a.TMP").value_or(""), "abc");
     EXPECT_EQ(files.read("C:/Windows/Temp/A.tmp").value_or(""), "abc");
     EXPECT_EQ(files.type("C:\\Windows"), PathType::Directory);
-    for (const char* bad : {"C:\\Windows\\..\\..\\..\\machine.json", "relative\\path", "\\\\server\\share\\x",
-                            "C:\\bad|name", "C:\\a\x01" "b"}) {
+    for (const char* bad :
+         {"C:\\Windows\\..\\..\\..\\machine.json", "relative\\path", "\\\\server\\share\\x", "C:\\bad|name",
+          "C:\\a\x01"
+          "b"}) {
         FileError e = FileError::None;
         EXPECT_FALSE(files.read(bad, &e)) << bad;
         EXPECT_EQ(files.write(bad, "x"), FileError::InvalidPath) << bad;
@@ -96,18 +98,20 @@ TEST(RegFile, ReadsRegeditTextAndWritesItBack) {
     EXPECT_TRUE(hive.count("software"));  // parents exist
     EXPECT_FALSE(hive.count("software\\other"));
 
-    const auto again = platform::sim::parseRegFile(platform::sim::writeRegFile(hive, "HKEY_CURRENT_USER"),
-                                                   "HKEY_CURRENT_USER");
+    const auto again =
+        platform::sim::parseRegFile(platform::sim::writeRegFile(hive, "HKEY_CURRENT_USER"), "HKEY_CURRENT_USER");
     EXPECT_EQ(platform::sim::writeRegFile(again, "HKEY_CURRENT_USER"),
               platform::sim::writeRegFile(hive, "HKEY_CURRENT_USER"));
 
     // regedit's own files are UTF-16LE with a byte order mark.
     std::string utf16 = "\xFF\xFE";
-    for (char16_t c : std::u16string(u"Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\A]\r\n\"n\"=\"caf\u00e9\"\r\n")) {
+    for (char16_t c :
+         std::u16string(u"Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\A]\r\n\"n\"=\"caf\u00e9\"\r\n")) {
         utf16 += static_cast<char>(c & 0xFF);
         utf16 += static_cast<char>(c >> 8);
     }
-    EXPECT_EQ(platform::sim::parseRegFile(utf16, "HKEY_CURRENT_USER").at("a").values.at("n").second.text, "caf\xC3\xA9");
+    EXPECT_EQ(platform::sim::parseRegFile(utf16, "HKEY_CURRENT_USER").at("a").values.at("n").second.text,
+              "caf\xC3\xA9");
 }
 
 TEST(SimRegistry, ChangesPersistToTheHiveFile) {

@@ -40,13 +40,14 @@ std::string TestPc::read(const std::string& windowsPath) const {
     return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
 }
 
-bool TestPc::exists(const std::string& windowsPath) const { return fs::exists(host(windowsPath)); }
+bool TestPc::exists(const std::string& windowsPath) const {
+    return fs::exists(host(windowsPath));
+}
 
 void TestPc::reg(const std::string& hive, const std::string& text) {
     fs::create_directories(dir_ / "registry");
-    std::ofstream(dir_ / "registry" / (hive + ".reg"), std::ios::binary)
-        << "Windows Registry Editor Version 5.00\n\n"
-        << text;
+    std::ofstream(dir_ / "registry" / (hive + ".reg"), std::ios::binary) << "Windows Registry Editor Version 5.00\n\n"
+                                                                         << text;
 }
 
 void TestPc::command(const std::string& match, int exit, const std::string& output) {

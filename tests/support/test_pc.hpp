@@ -22,8 +22,8 @@ public:
     TestPc(const TestPc&) = delete;
     TestPc& operator=(const TestPc&) = delete;
 
-    nlohmann::json machine = nlohmann::json::object();   // written as machine.json
-    nlohmann::json commands = nlohmann::json::array();   // written as commands.json
+    nlohmann::json machine = nlohmann::json::object();  // written as machine.json
+    nlohmann::json commands = nlohmann::json::array();  // written as commands.json
 
     const std::filesystem::path& dir() const { return dir_; }
     // Host path of a Windows path inside the simulated drives.

@@ -44,7 +44,8 @@ TEST(RequireAdmin, RefusesWithTheLabel) {
     App& app = pc.app();
     systools::refreshSnapshot(app);
     EXPECT_FALSE(requireAdmin(app, "Winsock reset"));
-    EXPECT_EQ(app.log.newest().substr(11), "Winsock reset needs Administrator. Re-run the app elevated (Restart as Admin).");
+    EXPECT_EQ(app.log.newest().substr(11),
+              "Winsock reset needs Administrator. Re-run the app elevated (Restart as Admin).");
     app.sys.admin = true;
     EXPECT_TRUE(requireAdmin(app, "Winsock reset"));
 }
@@ -59,7 +60,8 @@ TEST(CmdQuoting, RefusesWhatCmdCouldStillExpand) {
 TEST(SystemSnapshot, RebootUpdateAndPowerFacts) {
     test::TestPc pc;
     pc.reg("HKEY_LOCAL_MACHINE",
-           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired]\n");
+           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto "
+           "Update\\RebootRequired]\n");
     pc.machine["processes"] = {{{"pid", 40}, {"name", "TiWorker.exe"}}};
     pc.machine["onBattery"] = true;
     pc.machine["drives"] = {{"C", {{"totalBytes", 1000}, {"freeBytes", 250}}}};
@@ -88,9 +90,10 @@ TEST(GpuDriver, AgeArithmeticAndNoticeKind) {
         "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}";
     test::TestPc pc;
     pc.machine["clock"] = "2025-08-20T12:00:00";
-    pc.reg("HKEY_LOCAL_MACHINE", cls + "\\0000]\n\"DriverDesc\"=\"Microsoft Basic Display Adapter\"\n" + cls +
-                                     "\\0001]\n\"DriverDesc\"=\"NVIDIA GeForce RTX 4070\"\n\"DriverVersion\"=\"32.0.15.6094\"\n"
-                                     "\"DriverDate\"=\"6-15-2025\"\n\"ProviderName\"=\"NVIDIA\"\n");
+    pc.reg("HKEY_LOCAL_MACHINE",
+           cls + "\\0000]\n\"DriverDesc\"=\"Microsoft Basic Display Adapter\"\n" + cls +
+               "\\0001]\n\"DriverDesc\"=\"NVIDIA GeForce RTX 4070\"\n\"DriverVersion\"=\"32.0.15.6094\"\n"
+               "\"DriverDate\"=\"6-15-2025\"\n\"ProviderName\"=\"NVIDIA\"\n");
     App& app = pc.app();
     systools::checkGpuDriver(app);
     EXPECT_EQ(app.log.newest().substr(11), "GPU driver 65 days old \u2014 NVIDIA Game Ready 32.0.15.6094");

@@ -1,9 +1,10 @@
+#include "webhost/dispatcher.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "support/test_pc.hpp"
-#include "webhost/dispatcher.hpp"
 #include "webhost/page_host.hpp"
 #include "webhost/state_snapshot.hpp"
 
@@ -61,8 +62,8 @@ TEST(WinFit, SizesAreClampedToTheScreenAndA420Minimum) {
         int w, h;
     } cases[] = {
         {"1320x900", 1320, 720},  // 1366x768 screen: height capped at 768 - 48
-        {"", 1280, 720}, {"wide", 1280, 720}, {"x800", 420, 720}, {"1280x", 1280, 420}, {"300x300", 420, 420},
-        {"5000x5000", 1342, 720},
+        {"", 1280, 720},         {"wide", 1280, 720},   {"x800", 420, 720},
+        {"1280x", 1280, 420},    {"300x300", 420, 420}, {"5000x5000", 1342, 720},
     };
     for (const auto& c : cases) {
         const FitSize s = fitClientSize(c.key, 1366, 768);
@@ -94,9 +95,12 @@ TEST_F(DispatchFixture, SetOptAcceptsOnlyOneAndTrueAsOnAndSavesTheStore) {
         bool Settings::*field;
         bool want;
     } cases[] = {
-        {"tray", "true", &Settings::trayClose, true}, {"tray", "yes", &Settings::trayClose, false},
-        {"toasts", "0", &Settings::toasts, false},     {"confirm", "1", &Settings::confirmClean, true},
-        {"gameLock", "false", &Settings::gameLock, false}, {"fade", "1", &Settings::rgbFadeEnabled, true},
+        {"tray", "true", &Settings::trayClose, true},
+        {"tray", "yes", &Settings::trayClose, false},
+        {"toasts", "0", &Settings::toasts, false},
+        {"confirm", "1", &Settings::confirmClean, true},
+        {"gameLock", "false", &Settings::gameLock, false},
+        {"fade", "1", &Settings::rgbFadeEnabled, true},
         {"rpc", "TRUE", &Settings::rpc, false},
     };
     for (const auto& c : cases) {
@@ -172,10 +176,11 @@ TEST_F(DispatchFixture, StateMembersComeInTheirFixedOrder) {
     const auto j = nlohmann::ordered_json::parse(buildState(app));
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items()) keys.push_back(k);
-    const std::vector<std::string> want = {
-        "type", "ver", "updateAvail", "updateUrl", "updateMsg", "ram", "disk", "admin", "reboot", "gpu", "host",
-        "tunes", "status", "diskPct", "diskTotal", "pubIp", "speedPing", "speedDl", "discord", "installed", "nic",
-        "ipv4", "dns", "gw", "scan", "procs", "folders", "edge", "audioFx"};
+    const std::vector<std::string> want = {"type",    "ver",       "updateAvail", "updateUrl", "updateMsg", "ram",
+                                           "disk",    "admin",     "reboot",      "gpu",       "host",      "tunes",
+                                           "status",  "diskPct",   "diskTotal",   "pubIp",     "speedPing", "speedDl",
+                                           "discord", "installed", "nic",         "ipv4",      "dns",       "gw",
+                                           "scan",    "procs",     "folders",     "edge",      "audioFx"};
     EXPECT_EQ(keys, want);
     EXPECT_EQ(j["nic"], "Ethernet \"LAN\"");
     EXPECT_EQ(j["host"], "PC\"one\"\\\nx");  // tab dropped, line break kept as \n

@@ -1,9 +1,10 @@
+#include "webhost/page_assets.hpp"
+
 #include <gtest/gtest.h>
 
 #include "common/text.hpp"
 #include "support/test_pc.hpp"
 #include "webhost/embedded_assets.hpp"
-#include "webhost/page_assets.hpp"
 
 namespace rgw {
 namespace {

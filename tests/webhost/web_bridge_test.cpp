@@ -1,3 +1,5 @@
+#include "webhost/web_bridge.hpp"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -5,16 +7,18 @@
 #include <thread>
 
 #include "support/test_pc.hpp"
-#include "webhost/web_bridge.hpp"
 
 namespace rgw {
 namespace {
 
-std::string tokenOf(const std::string& url) { return url.substr(url.find("rgw=") + 4); }
+std::string tokenOf(const std::string& url) {
+    return url.substr(url.find("rgw=") + 4);
+}
 
 TEST(WebBridge, ServesThePageOnlyWithTheTokenAndTheLoopbackHost) {
     test::TestPc pc;
-    pc.file("C:\\Program Files\\Rigwarden\\ui\\app.html", "<html><head><title>t</title></head><body>page</body></html>");
+    pc.file("C:\\Program Files\\Rigwarden\\ui\\app.html",
+            "<html><head><title>t</title></head><body>page</body></html>");
     App& app = pc.app();
     WebBridge bridge({0, false, {}, 3000});
     ASSERT_TRUE(bridge.start(app));

@@ -101,7 +101,8 @@ bool parseHexBytes(const std::string& text, std::vector<uint8_t>& bytes) {
         unsigned v = 0;
         for (char c : t) {
             if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-            v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
+            v = v * 16 + static_cast<unsigned>(
+                             std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
         }
         bytes.push_back(static_cast<uint8_t>(v));
     }

@@ -20,8 +20,8 @@ bool globMatch(std::string_view pattern, std::string_view text) {
         if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             mark = t;
-        } else if (p < pattern.size() &&
-                   std::tolower(static_cast<unsigned char>(pattern[p])) == std::tolower(static_cast<unsigned char>(text[t]))) {
+        } else if (p < pattern.size() && std::tolower(static_cast<unsigned char>(pattern[p])) ==
+                                             std::tolower(static_cast<unsigned char>(text[t]))) {
             ++p, ++t;
         } else if (star != std::string_view::npos) {
             p = star + 1;
@@ -36,8 +36,8 @@ bool globMatch(std::string_view pattern, std::string_view text) {
 
 int64_t parseLocalTime(const std::string& text, bool& ok) {
     std::tm tm{};
-    ok = std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                     &tm.tm_min, &tm.tm_sec) == 6;
+    ok = std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
+                     &tm.tm_sec) == 6;
     tm.tm_year -= 1900;
     tm.tm_mon -= 1;
     return ok ? static_cast<int64_t>(timegm(&tm)) : 0;
@@ -79,7 +79,9 @@ SimMachine::SimMachine(const fs::path& dir, SimOptions opts)
     files.createDirectories(parentPath(system.exePath()));
 }
 
-std::string SimMachine::user() const { return config_.value("user", "Gamer"); }
+std::string SimMachine::user() const {
+    return config_.value("user", "Gamer");
+}
 
 void SimMachine::journal(json entry) {
     std::lock_guard lock(journalMutex_);
@@ -353,9 +355,15 @@ MemoryStatus SimSystem::memory() {
     return s;
 }
 
-uint32_t SimSystem::cores() { return m_.config().value("cores", 8u); }
-std::string SimSystem::computerName() { return m_.config().value("computerName", "RIGWARDEN-PC"); }
-bool SimSystem::isAdmin() { return m_.config().value("elevated", false); }
+uint32_t SimSystem::cores() {
+    return m_.config().value("cores", 8u);
+}
+std::string SimSystem::computerName() {
+    return m_.config().value("computerName", "RIGWARDEN-PC");
+}
+bool SimSystem::isAdmin() {
+    return m_.config().value("elevated", false);
+}
 
 std::vector<DisplayDevice> SimSystem::displayDevices() {
     std::vector<DisplayDevice> out;
@@ -373,9 +381,9 @@ std::optional<bool> SimSystem::onBattery() {
 uint64_t SimSystem::uptimeMs() {
     static const auto start = std::chrono::steady_clock::now();
     const uint64_t base = m_.config().value("uptimeMinutes", uint64_t{95}) * 60000;
-    return base + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - start)
-                                            .count());
+    return base +
+           static_cast<uint64_t>(
+               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
 std::string SimSystem::exePath() {

@@ -7,7 +7,9 @@ namespace rgw::platform::sim {
 
 namespace {
 
-const char* rootName(Hive h) { return h == Hive::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE"; }
+const char* rootName(Hive h) {
+    return h == Hive::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+}
 
 std::string normalKey(std::string key) {
     while (!key.empty() && key.back() == '\\') key.pop_back();
@@ -78,7 +80,8 @@ bool SimRegistry::removeValue(Hive h, const std::string& key, const std::string&
     auto k = hv.find(toLower(normalKey(key)));
     if (k == hv.end() || k->second.values.erase(toLower(name)) == 0) return false;
     persist(h);
-    m_.journal({{"kind", "registry"}, {"op", "deleteValue"}, {"hive", rootName(h)}, {"key", normalKey(key)}, {"name", name}});
+    m_.journal(
+        {{"kind", "registry"}, {"op", "deleteValue"}, {"hive", rootName(h)}, {"key", normalKey(key)}, {"name", name}});
     return true;
 }
 
