@@ -12,13 +12,13 @@ test("typing in the add-game name keeps the text while snapshots arrive", async 
   await nav(page, "games");
   await page.click("#addName");
   await page.keyboard.type("Halo Inf");
+  await page.evaluate(() => (window.__mainBefore = document.getElementById("main")));
   await waitForMessage(page, "state", 2);
-  const html = await page.evaluate(() => document.getElementById("main").innerHTML);
   await deliver(page, sampleState());
   await page.keyboard.type("inite");
   assert.equal(await page.inputValue("#addName"), "Halo Infinite");
   assert.equal(await page.evaluate(() => document.activeElement.id), "addName");
-  assert.equal(await page.evaluate(() => document.getElementById("main").innerHTML.length), html.length, "the page was not redrawn");
+  assert.equal(await page.evaluate(() => document.getElementById("main") === window.__mainBefore), true, "the page was not redrawn");
   await page.fill("#addFolder", "D:\\Games\\Halo");
   await page.click("[data-act=go][data-arg=addGame]");
   await waitForSent(page, (c) => c.cmd === "addGame" && c.key === "Halo Infinite" && c.user === "D:\\Games\\Halo" && c.pass === "", "addGame");
