@@ -49,3 +49,13 @@ test("without the protection tab script the page says how to fix it", async () =
   assert.equal((await page.textContent("#dp-host")).trim(), "Discord Protection UI did not load. Make sure ui/discord-protect/dp.js is next to the app.");
   await page.close();
 });
+
+test("a protection tab script that throws while mounting is reported on its page", async () => {
+  fs.mkdirSync(path.join(dir, "discord-protect"), { recursive: true });
+  fs.writeFileSync(path.join(dir, "discord-protect", "dp.js"), "window.RGWDiscordProtect = { mount() { throw new Error('boom'); } };\n");
+  const page = await browser.context.newPage();
+  await page.goto(pathToFileURL(path.join(dir, "app.html")).href);
+  await page.click('.nav-item[data-arg="dp"]');
+  assert.equal((await page.textContent("#dp-host")).trim(), "Discord Protection failed to load: boom");
+  await page.close();
+});

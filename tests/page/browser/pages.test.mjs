@@ -189,6 +189,25 @@ test("the protection page mounts the tab script into its host element", async ()
   assert.deepEqual(errors, []);
 });
 
+test("settings logs: copy every line as time and text, and clear the log", async () => {
+  const { page, browser } = app;
+  await browser.context.grantPermissions(["clipboard-read", "clipboard-write"]);
+  await nav(page, "settings");
+  await page.click('[data-act=stab][data-arg="logs"]');
+  const lines = await page.evaluate(() => {
+    window.__rgw.deliver({ ok: true, text: "[01:02:03] A line to copy." });
+    return document.querySelectorAll("#activity-list .log-line").length;
+  });
+  await page.click("[data-act=copyLog]");
+  await page.waitForSelector(".toast >> text=Activity copied.");
+  const copied = (await page.evaluate(() => navigator.clipboard.readText())).split("\n");
+  assert.ok(copied.length >= lines && lines > 1);
+  assert.match(copied.find((l) => l.includes("A line to copy.")), /^\d\d:\d\d:\d\d \[01:02:03\] A line to copy\.$/);
+  assert.equal(copied.at(-1).replace(/^\S+ /, ""), "Session ready.");
+  await page.click("[data-act=clearLog] >> nth=-1");
+  assert.equal(await page.locator("#activity-list .log-line").count(), 0);
+});
+
 test("the speed test falls back to the engine when the speed-test host cannot be reached", async () => {
   const { page, browser } = app;
   await nav(page, "network");
