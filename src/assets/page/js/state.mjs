@@ -70,7 +70,6 @@ export function createState(now = Date.now()) {
     devPlay: "",
     devMic: "",
     form: {},
-    scanned: false,
   };
 }
 
@@ -148,7 +147,6 @@ export function applyMessage(S, m, ctx = {}, now = Date.now()) {
     }
     const counts = [S.folders.length, S.scan.length];
     for (const k of LISTS) if (Array.isArray(m[k])) S[k] = m[k];
-    if (Array.isArray(m.scan)) S.scanned = S.scanned || m.scan.length > 0;
     if (ctx.textFocus) {
       out.live = true;
     } else if (shownChanged || counts[0] !== S.folders.length || counts[1] !== S.scan.length) {
