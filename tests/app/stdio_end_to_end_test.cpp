@@ -44,7 +44,9 @@ TEST(StdioBridge, DrivesTheWholeProgramAndShutsDownInOrder) {
     EXPECT_EQ(r.out[0]["text"], "Done.");
     EXPECT_EQ(r.out[1]["type"], "state");
     EXPECT_EQ(r.out[1]["gpu"], "Radeon RX 7800 XT");
-    EXPECT_EQ(r.out[2]["text"], "[10:11:12] Saved.");
+    // The simulated clock starts at 10:11:12 and runs on in real time.
+    EXPECT_EQ(r.out[2]["text"].get<std::string>().substr(0, 8), "[10:11:1");
+    EXPECT_EQ(r.out[2]["text"].get<std::string>().substr(10), " Saved.");
     EXPECT_EQ(r.out[6]["op"], "fit");
 
     // Settings were saved at shutdown with the option turned off.

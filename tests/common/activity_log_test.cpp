@@ -11,6 +11,7 @@ namespace {
 TEST(ActivityLog, TrimsTheOldest250WhenItPasses1000Lines) {
     test::TestPc pc;
     pc.machine["clock"] = "2026-12-13T09:08:07";
+    pc.machine["clockFrozen"] = true;
     App& app = pc.app();
     for (int i = 0; i < 1001; ++i) app.log.add("line " + std::to_string(i), kPlainGrey);
     const auto lines = app.log.lines();
@@ -94,6 +95,7 @@ namespace {
 TEST(ActivityLog, ExportWritesEveryLineBesideTheProgram) {
     test::TestPc pc;
     pc.machine["clock"] = "2026-12-13T09:08:07";
+    pc.machine["clockFrozen"] = true;
     App& app = pc.app();
     app.notices.plain("first");
     app.notices.issue("second");

@@ -116,6 +116,7 @@ TEST(GpuDriver, AgeArithmeticAndNoticeKind) {
 TEST(Receipt, CopiesTheSystemReceiptOrTheReadinessLine) {
     test::TestPc pc;
     pc.machine["clock"] = "2026-12-13T10:11:12";
+    pc.machine["clockFrozen"] = true;
     App& app = pc.app();
     systools::refreshSnapshot(app);
     systools::copyReceipt(app);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include "support/test_pc.hpp"
 #include "webhost/page_host.hpp"
@@ -112,20 +114,22 @@ TEST_F(DispatchFixture, SetOptAcceptsOnlyOneAndTrueAsOnAndSavesTheStore) {
     EXPECT_TRUE(pc.exists("C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\rgw.store"));
 }
 
-TEST_F(DispatchFixture, ASecondTaskWhileOneRunsIsRefusedAndItsAckSaysSo) {
-    pc.commands.push_back({{"match", "powershell .*Checkpoint-Computer.*"}, {"exit", 0}, {"delayMs", 400}});
-    pc.restart();
-    App& a = pc.app();
-    a.host = &host;
-    onWebMessage(a, R"({"cmd":"restorePoint"})");
-    onWebMessage(a, R"({"cmd":"restorePoint"})");
-    a.tasks.wait();
+TEST_F(DispatchFixture, ATaskCommandWhileATaskRunsIsRefusedAndItsAckSaysSo) {
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(app.tasks.start([&] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }));
+    onWebMessage(app, R"({"cmd":"restorePoint"})");
+    release = true;
+    app.tasks.wait();
     const auto msgs = host.parsed();
-    ASSERT_EQ(msgs.size(), 4u);
-    EXPECT_EQ(msgs[2]["text"].get<std::string>().substr(10), " Already working.");
-    EXPECT_EQ(pc.journal("command").size(), 1u);  // one restore point ran
-    EXPECT_EQ(a.log.newest().substr(11), "Restore point created.");
-    a.host = nullptr;
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0]["text"].get<std::string>().substr(10), " Already working.");
+    EXPECT_TRUE(pc.journal("command").empty());  // the refused restore point never ran
+
+    onWebMessage(app, R"({"cmd":"restorePoint"})");
+    app.tasks.wait();
+    EXPECT_EQ(pc.journal("command").size(), 1u);
 }
 
 TEST_F(DispatchFixture, UiReadySendsThePendingUpdateOnceAndDpCommandsGetNoAnswer) {

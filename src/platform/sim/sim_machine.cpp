@@ -400,6 +400,13 @@ std::pair<int, int> SimSystem::screenSize() {
 SimClock::SimClock(SimMachine& m) {
     const std::string start = m.config_.value("clock", "");
     if (!start.empty()) set(start);
+    if (m.config_.value("clockFrozen", false)) freeze();
+}
+
+void SimClock::freeze() {
+    const int64_t now = unixNow();
+    std::lock_guard lock(mutex_);
+    frozenAt_ = now;
 }
 
 void SimClock::set(const std::string& localTime) {
@@ -409,16 +416,18 @@ void SimClock::set(const std::string& localTime) {
     std::lock_guard lock(mutex_);
     simulated_ = true;
     offset_ = t - static_cast<int64_t>(std::time(nullptr));
+    if (frozenAt_) frozenAt_ = t;
 }
 
 void SimClock::advance(int64_t seconds) {
     std::lock_guard lock(mutex_);
     offset_ += seconds;
+    if (frozenAt_) *frozenAt_ += seconds;
 }
 
 int64_t SimClock::unixNow() {
     std::lock_guard lock(mutex_);
-    return static_cast<int64_t>(std::time(nullptr)) + offset_;
+    return frozenAt_ ? *frozenAt_ : static_cast<int64_t>(std::time(nullptr)) + offset_;
 }
 
 LocalTime SimClock::local(int64_t unixTime) {

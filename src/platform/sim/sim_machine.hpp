@@ -181,11 +181,14 @@ private:
     std::mutex mutex_;
     bool simulated_ = false;
     int64_t offset_ = 0;  // added to the host's clock
+    // A frozen clock only moves through advance() and set().
+    void freeze();
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 struct SimOptions {
     bool openBrowser = true;  // openAppWindow really starts a browser on this host
+    std::optional<int64_t> frozenAt_;
 };
 
 class SimMachine {
