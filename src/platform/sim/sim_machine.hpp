@@ -177,18 +177,19 @@ public:
     void advance(int64_t seconds);
     void set(const std::string& localTime);
 
+    // A frozen clock only moves through advance() and set().
+    void freeze();
+
 private:
     std::mutex mutex_;
     bool simulated_ = false;
     int64_t offset_ = 0;  // added to the host's clock
-    // A frozen clock only moves through advance() and set().
-    void freeze();
+    std::optional<int64_t> frozenAt_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 struct SimOptions {
     bool openBrowser = true;  // openAppWindow really starts a browser on this host
-    std::optional<int64_t> frozenAt_;
 };
 
 class SimMachine {
