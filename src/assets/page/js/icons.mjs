@@ -18,7 +18,7 @@ const PATHS = {
   activity: "M3 12h4l3-8 4 16 3-8h4",
   search: "M11 19a8 8 0 1 0 0-16 8 8 0 0 0 0 16zM21 21l-4.3-4.3",
   wifi: "M2 8.5a15 15 0 0 1 20 0M5 12a10.5 10.5 0 0 1 14 0M8.5 15.5a5.5 5.5 0 0 1 7 0M12 19h.01",
-  ethernet: "M5 20V10h3V6h8v4h3v10zM9 20v-4M12 20v-4M15 20v-4",
+  ethernet: "M3 7h18v11H3zM7 18v-4M10.3 18v-4M13.7 18v-4M17 18v-4M8 7V4.5h8V7",
   copy: "M9 9h11v11H9zM5 15H4V4h11v1",
   x: "M6 6l12 12M18 6 6 18",
   play: "M7 4v16l13-8z",
