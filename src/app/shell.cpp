@@ -62,8 +62,6 @@ void scheduledCleanCheck(App& app) {
     app.tasks.start([&app] { quickOptimizeAction(app); });
 }
 
-void quickOptimizeAction(App& app) { app.notices.notice("Quick Optimize is not available in this build yet."); }
-
 void exportLog(App& app) {
     // Done either way, as the log dock always said: the file is a convenience copy.
     app.pc.files.write(app.exeFile("rigwarden_log.txt"), app.log.exportText());

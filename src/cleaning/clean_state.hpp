@@ -6,11 +6,14 @@
 
 namespace rgw {
 
+// One clean target: a row of the targets table.
 struct CleanRow {
     std::string name;
     uint64_t bytes = 0;
-    std::string reason;
+    std::string reason;  // the one-line description shown beside the name
     bool selected = false;
+    std::string path;  // Windows path of the folder the row stands for
+    bool exists = false;
 };
 
 struct StorageFolder {
@@ -23,12 +26,32 @@ struct ScanWeek {
     uint64_t bytes = 0;
 };
 
+// The summary left by the last of Clean selected, Quick Optimize or Recycle Bin.
+struct ResultCard {
+    std::string title;
+    std::string body;
+    uint64_t freeBefore = 0;
+    uint64_t freeAfter = 0;
+    bool visible = false;
+};
+
+struct CrashDump {
+    std::string path;
+    std::string date;  // "YYYY-MM-DD", local date of the last write
+    uint64_t bytes = 0;
+};
+
 struct CleanState {
-    std::mutex lock;  // guards rows and folders: the task thread replaces them while the UI reads
+    std::mutex lock;  // guards everything below: the task thread replaces it while the UI reads
     std::vector<CleanRow> rows;
     std::vector<StorageFolder> folders;
     std::string status = "Ready";
     std::vector<ScanWeek> history;  // store `week` lines
+    ResultCard card;
+    std::vector<CrashDump> dumps;
+    // The quarantine session the running clean moves files into; empty between cleans.
+    // Only the task thread touches it.
+    std::string openSession;
 };
 
 }  // namespace rgw

@@ -20,14 +20,25 @@ struct DirEntry {
     bool isDir = false;
     uint64_t size = 0;
     int64_t modified = 0;  // Unix seconds
+    bool isLink = false;   // a symbolic link or junction: tree walks do not enter it
 };
 
 struct DiskSpace {
     uint64_t total = 0;
     uint64_t free = 0;
+    uint64_t available = 0;  // free to the caller (after quotas)
 };
 
 enum class PathType { None, File, Directory };
+
+// One entry's own status: a link is reported, not followed.
+struct PathStatus {
+    PathType type = PathType::None;  // None with error None: the path does not exist
+    bool link = false;
+    uint64_t size = 0;
+    int64_t modified = 0;
+    FileError error = FileError::None;  // the status could not be read (not just absent)
+};
 
 class Files {
 public:
@@ -46,6 +57,12 @@ public:
     virtual FileError list(const std::string& dir, const std::function<void(const DirEntry&)>& each) = 0;
     virtual std::optional<DiskSpace> diskSpace(const std::string& root) = 0;
     virtual bool isFixedDrive(const std::string& root) = 0;
+    // The defaults build on the calls above; adapters override them with the direct calls.
+    virtual PathStatus status(const std::string& path);
+    // Copies a file over any existing target.
+    virtual FileError copy(const std::string& from, const std::string& to);
+    // Appends to a file, creating it when missing.
+    virtual FileError append(const std::string& path, const std::string& data);
 };
 
 // Writes to a temporary file beside the target and moves it over the target,
@@ -125,6 +142,10 @@ public:
     virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
     virtual bool setClipboardText(const std::string& text) = 0;
     virtual bool clearClipboard() = 0;
+    // The account's temporary folder (GetTempPath); by default LocalAppData\Temp.
+    virtual std::string tempFolder();
+    // Empties the Recycle Bin of every drive without confirmation, progress or sound.
+    virtual bool emptyRecycleBin();
 };
 
 // ---- tray, hotkey and the UI thread's message pump ----------------------------
@@ -211,5 +232,38 @@ struct Platform {
     // the Windows build joins the thread to a multithreaded COM apartment.
     std::function<void(bool)> taskThreadHook = {};
 };
+
+// ---- default bodies of the calls above that other calls can stand in for ----------
+
+inline PathStatus Files::status(const std::string& path) {
+    PathStatus s;
+    s.type = type(path);
+    if (s.type == PathType::File) {
+        FileError err = FileError::None;
+        if (auto data = read(path, &err))
+            s.size = data->size();
+        else
+            s.error = err;
+    }
+    return s;
+}
+
+inline FileError Files::copy(const std::string& from, const std::string& to) {
+    FileError err = FileError::None;
+    auto data = read(from, &err);
+    if (!data) return err == FileError::None ? FileError::Other : err;
+    return write(to, *data);
+}
+
+inline FileError Files::append(const std::string& path, const std::string& data) {
+    FileError err = FileError::None;
+    auto old = read(path, &err);
+    if (!old && err != FileError::NotFound) return err;
+    return write(path, old.value_or(std::string()) + data);
+}
+
+inline std::string Shell::tempFolder() { return knownFolder(KnownFolder::LocalAppData) + "\\Temp"; }
+
+inline bool Shell::emptyRecycleBin() { return false; }
 
 }  // namespace rgw::platform

@@ -106,15 +106,19 @@ std::optional<std::string> SimFiles::read(const std::string& path, FileError* er
     return data;
 }
 
-FileError SimFiles::write(const std::string& path, const std::string& data) {
+FileError SimFiles::write(const std::string& path, const std::string& data) { return put(path, data, false); }
+
+FileError SimFiles::append(const std::string& path, const std::string& data) { return put(path, data, true); }
+
+FileError SimFiles::put(const std::string& path, const std::string& data, bool append) {
     if (FileError f = fault("write", path); f != FileError::None) return f;
     const fs::path p = hostPath(path);
     if (p.empty()) return FileError::InvalidPath;
     std::error_code ec;
     if (!fs::is_directory(p.parent_path(), ec)) return FileError::NotFound;
     if (fs::is_directory(p, ec)) return FileError::AccessDenied;
-    const int64_t old = fs::is_regular_file(p, ec) ? static_cast<int64_t>(fs::file_size(p, ec)) : 0;
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    const int64_t old = !append && fs::is_regular_file(p, ec) ? static_cast<int64_t>(fs::file_size(p, ec)) : 0;
+    std::ofstream out(p, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
     if (!out) return FileError::AccessDenied;
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
@@ -191,6 +195,7 @@ FileError SimFiles::list(const std::string& dir, const std::function<void(const 
         e.name = it->path().filename().string();
         std::error_code ec2;
         e.isDir = it->is_directory(ec2);
+        e.isLink = it->is_symlink(ec2);
         e.size = e.isDir ? 0 : it->file_size(ec2);
         e.modified = toUnix(it->last_write_time(ec2));
         entries.push_back(std::move(e));
@@ -216,6 +221,7 @@ std::optional<DiskSpace> SimFiles::diskSpace(const std::string& root) {
     std::lock_guard lock(mutex_);
     const int64_t now = free + freeDelta_[d];
     s.free = static_cast<uint64_t>(std::clamp<int64_t>(now, 0, static_cast<int64_t>(s.total)));
+    s.available = s.free;
     return s;
 }
 

@@ -43,6 +43,9 @@ public:
     FileError list(const std::string& dir, const std::function<void(const DirEntry&)>& each) override;
     std::optional<DiskSpace> diskSpace(const std::string& root) override;
     bool isFixedDrive(const std::string& root) override;
+    PathStatus status(const std::string& path) override;  // status and copy: sim_files_extra.cpp
+    FileError copy(const std::string& from, const std::string& to) override;
+    FileError append(const std::string& path, const std::string& data) override;
 
     // The host path a Windows path stands for; empty when the path is not a
     // plain drive path (no "..", no characters Windows forbids in names).
@@ -50,6 +53,7 @@ public:
 
 private:
     FileError fault(const std::string& op, const std::string& path);
+    FileError put(const std::string& path, const std::string& data, bool append);  // write or append
     void adjustFree(const std::string& path, int64_t delta);
     SimMachine& m_;
     std::mutex mutex_;
@@ -118,6 +122,7 @@ public:
     bool askYesNo(const std::string& title, const std::string& text) override;
     bool setClipboardText(const std::string& text) override;
     bool clearClipboard() override;
+    bool emptyRecycleBin() override;  // sim_recycle.cpp
     std::string clipboard();
 
 private:

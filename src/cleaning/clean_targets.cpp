@@ -1,0 +1,184 @@
+#include "cleaning/clean_targets.hpp"
+
+#include <algorithm>
+
+#include "app/app.hpp"
+#include "cleaning/path_tools.hpp"
+#include "common/text.hpp"
+#include "persistence/store_file.hpp"
+
+namespace rgw {
+
+using platform::FileError;
+using platform::KnownFolder;
+using platform::PathType;
+
+namespace {
+
+// Where a row's path starts.
+enum class Base { Temp, Literal, LocalAppData };
+
+struct TargetSpec {
+    const char* name;
+    const char* description;
+    Base base;
+    const char* path;                // below the base (the whole path for Literal)
+    bool on;                         // ticked by default when the folder exists
+    bool Settings::*flag = nullptr;  // browser rows: only while this setting is on
+    // Firefox: one row per profile folder directly in `path`, named `name` + the
+    // profile's folder name and pointing at this sub-folder of it.
+    const char* perProfile = nullptr;
+};
+
+constexpr TargetSpec kTargets[] = {
+    {"User Temp", "This account only. Safe leftovers.", Base::Temp, "", true},
+    {"Windows Temp", "OS temp. May need admin for some files.", Base::Literal, "C:\\Windows\\Temp", true},
+    {"Prefetch", "Launch cache. First opens may be slower.", Base::Literal, "C:\\Windows\\Prefetch", false},
+    {"LocalAppData Temp", "This account only.", Base::LocalAppData, "Temp", true},
+    {"INetCache", "Old web cache. This account.", Base::LocalAppData, "Microsoft\\Windows\\INetCache", true},
+    {"CrashDumps", "Crash dumps.", Base::LocalAppData, "CrashDumps", true},
+    {"Delivery Optimization", "Update peer cache.", Base::LocalAppData,
+     "Microsoft\\Windows\\DeliveryOptimization\\Cache", true},
+    {"Windows Update Download", "Update payloads. Admin.", Base::Literal, "C:\\Windows\\SoftwareDistribution\\Download",
+     false},
+    {"Windows Logs", "Log files.", Base::Literal, "C:\\Windows\\Logs", false},
+    {"Minidump", "Blue-screen dumps.", Base::Literal, "C:\\Windows\\Minidump", false},
+    {"Windows.old", "Old Windows install. Risky.", Base::Literal, "C:\\Windows.old", false},
+    {"Chrome Cache", "Cache only, not profiles.", Base::LocalAppData, "Google\\Chrome\\User Data\\Default\\Cache", true,
+     &Settings::scanChrome},
+    {"Chrome Code Cache", "Compiled page cache.", Base::LocalAppData, "Google\\Chrome\\User Data\\Default\\Code Cache",
+     true, &Settings::scanChrome},
+    {"Edge Cache", "Cache only.", Base::LocalAppData, "Microsoft\\Edge\\User Data\\Default\\Cache", true,
+     &Settings::scanEdge},
+    {"Brave Cache", "Cache only.", Base::LocalAppData, "BraveSoftware\\Brave-Browser\\User Data\\Default\\Cache", true,
+     &Settings::scanBrave},
+    {"Firefox Cache ", "cache2 only.", Base::LocalAppData, "Mozilla\\Firefox\\Profiles", true, &Settings::scanFirefox,
+     "cache2"},
+    {"Opera GX Cache", "GX cache only, not account.", Base::LocalAppData,
+     "Opera Software\\Opera GX\\User Data\\Default\\Cache", true, &Settings::scanOperaGX},
+    {"Opera GX Code Cache", "Compiled page cache.", Base::LocalAppData,
+     "Opera Software\\Opera GX\\User Data\\Default\\Code Cache", true, &Settings::scanOperaGX},
+    {"Opera GX GPUCache", "GPU cache.", Base::LocalAppData, "Opera Software\\Opera GX\\User Data\\Default\\GPUCache",
+     true, &Settings::scanOperaGX},
+};
+
+std::string basePath(App& app, const TargetSpec& t) {
+    switch (t.base) {
+        case Base::Temp: return app.pc.shell.tempFolder();
+        case Base::Literal: return t.path;
+        case Base::LocalAppData: break;
+    }
+    return joinPath(app.pc.shell.knownFolder(KnownFolder::LocalAppData), t.path);
+}
+
+// One row: measured when its path exists, ticked when on by default and existing.
+bool addRow(App& app, std::vector<CleanRow>& rows, const std::string& name, const std::string& description,
+            const std::string& path, bool on) {
+    const auto st = app.pc.files.status(path);
+    if (st.error != FileError::None) return false;
+    CleanRow row{name, 0, description, false, path, st.type != PathType::None};
+    if (row.exists) row.bytes = measurePath(app.pc.files, path);
+    row.selected = on && row.exists;
+    rows.push_back(std::move(row));
+    return true;
+}
+
+bool addProfileRows(App& app, std::vector<CleanRow>& rows, const TargetSpec& t) {
+    const std::string profiles = basePath(app, t);
+    if (app.pc.files.type(profiles) != PathType::Directory) return true;
+    std::vector<platform::DirEntry> entries;
+    listFolder(app.pc.files, profiles, entries);  // a listing error just ends the profile rows
+    for (const auto& e : entries)
+        if (e.isDir && !addRow(app, rows, t.name + e.name, t.description,
+                               joinPath(joinPath(profiles, e.name), t.perProfile), t.on))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool CleanTargets::build(App& app) {
+    std::vector<CleanRow> rows;
+    bool complete = true;
+    for (const auto& t : kTargets) {
+        if (t.flag && !(app.settings.*t.flag)) continue;
+        complete = t.perProfile ? addProfileRows(app, rows, t)
+                                : addRow(app, rows, t.name, t.description, basePath(app, t), t.on);
+        if (!complete) break;
+    }
+    std::lock_guard lock(app.clean.lock);
+    app.clean.rows = std::move(rows);
+    return complete;
+}
+
+void CleanTargets::toggle(App& app, long long index) {
+    std::lock_guard lock(app.clean.lock);
+    auto& rows = app.clean.rows;
+    if (index >= 0 && static_cast<unsigned long long>(index) < rows.size())
+        rows[index].selected = !rows[index].selected;
+}
+
+uint64_t CleanTargets::selectedBytes(App& app) {
+    std::lock_guard lock(app.clean.lock);
+    uint64_t sum = 0;
+    for (const auto& r : app.clean.rows)
+        if (r.selected) sum += r.bytes;
+    return sum;
+}
+
+std::vector<CleanRow> CleanTargets::rows(App& app) {
+    std::lock_guard lock(app.clean.lock);
+    return app.clean.rows;
+}
+
+void CleanTargets::select(App& app, bool (*pick)(const CleanRow& row)) {
+    std::lock_guard lock(app.clean.lock);
+    for (auto& r : app.clean.rows) r.selected = pick(r);
+}
+
+void ScanHistory::record(App& app, int64_t time, uint64_t bytes) {
+    std::lock_guard lock(app.clean.lock);
+    auto& h = app.clean.history;
+    h.push_back({time, bytes});
+    if (h.size() > kMaxEntries) h.erase(h.begin(), h.end() - kMaxEntries);
+}
+
+void StorageScan::run(App& app) {
+    {
+        std::lock_guard lock(app.clean.lock);
+        app.clean.folders.clear();
+    }
+    std::vector<platform::DirEntry> entries;
+    listFolder(app.pc.files, "C:\\", entries);  // the first listing error ends the list
+    std::vector<StorageFolder> folders;
+    for (const auto& e : entries) {
+        // A junction at the top (such as "Documents and Settings") would count its target twice.
+        if (!e.isDir || e.isLink) continue;
+        const std::string path = joinPath("C:\\", e.name);
+        folders.push_back({path, measurePath(app.pc.files, path)});
+    }
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const StorageFolder& a, const StorageFolder& b) { return a.bytes > b.bytes; });
+    if (folders.size() > kMaxFolders) folders.resize(kMaxFolders);
+    for (const auto& f : folders) app.notices.plain(formatSize(f.bytes) + "  " + f.path);
+    {
+        std::lock_guard lock(app.clean.lock);
+        app.clean.folders = std::move(folders);
+    }
+    app.notices.done("Storage scan complete.");
+}
+
+void scanTargets(App& app) {
+    if (app.settings.clearLogOnAction) app.log.clear();
+    app.notices.plain("Scanning this Windows account...");
+    if (!CleanTargets::build(app)) return;
+    uint64_t total = 0;
+    for (const auto& r : CleanTargets::rows(app)) total += r.bytes;
+    ScanHistory::record(app, app.pc.clock.unixNow(), total);
+    StoreFile::save(app);
+    app.notices.done("Scan complete. ~" + formatSize(total) + " (this account)");
+    std::lock_guard lock(app.clean.lock);
+    app.clean.status = "Scan complete";
+}
+
+}  // namespace rgw

@@ -1,0 +1,39 @@
+#pragma once
+// The clean targets table, its scan and history, and the storage scan.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cleaning/clean_state.hpp"
+
+namespace rgw {
+
+struct App;
+
+namespace CleanTargets {
+// Empties the table and builds every row again. False when the status of a
+// row's path could not be read: the table then keeps the rows built before it
+// and the calling action ends without a notice.
+bool build(App& app);
+// Flips the tick of one row; an index outside the table changes nothing.
+void toggle(App& app, long long index);
+uint64_t selectedBytes(App& app);
+std::vector<CleanRow> rows(App& app);  // a copy
+// Ticks exactly the rows for which pick(row) is true.
+void select(App& app, bool (*pick)(const CleanRow& row));
+}  // namespace CleanTargets
+
+namespace ScanHistory {
+inline constexpr size_t kMaxEntries = 14;
+void record(App& app, int64_t time, uint64_t bytes);
+}  // namespace ScanHistory
+
+namespace StorageScan {
+inline constexpr size_t kMaxFolders = 25;
+void run(App& app);
+}  // namespace StorageScan
+
+// The page's "scan": build the table, record the total, report it.
+void scanTargets(App& app);
+
+}  // namespace rgw

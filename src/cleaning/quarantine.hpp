@@ -1,0 +1,57 @@
+#pragma once
+// The clean quarantine: one folder per clean run, holding the moved files
+// side by side and a manifest that says where each came from.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rgw {
+
+struct App;
+
+namespace CleanQuarantine {
+
+inline constexpr int kMaxDepth = 24;  // folders nested deeper below a target stay where they are
+inline constexpr const char* kManifest = "manifest.tsv";
+
+// %LOCALAPPDATA%\Rigwarden\Quarantine, created (a failure is ignored).
+std::string root(App& app);
+// Creates root\YYYYMMDD-HHMMSS (local time) and returns its path.
+std::string openSession(App& app);
+// The session folder name form. The root is shared with the Discord
+// protection quarantine, so only folders of this form are clean sessions.
+bool isSessionName(std::string_view name);
+
+// Moves one file (or link) into the open session. Its manifest line is
+// written first; a file whose line cannot be written is not moved.
+bool storeFile(App& app, const std::string& path, bool dryRun, std::string* error = nullptr);
+// Moves a folder's contents into the open session; returns the files stored.
+size_t storeTree(App& app, const std::string& folder, bool dryRun, std::vector<std::string>* messages, int depth);
+
+// Session folder names, newest first.
+std::vector<std::string> listSessions(App& app);
+bool restoreSession(App& app, const std::string& sessionPath, std::string& error);
+// Deletes every session; returns how many.
+size_t emptyAll(App& app, std::string& error);
+
+struct ManifestLine {
+    std::string stored;  // name inside the session
+    std::string source;  // full path it was taken from
+};
+// Lines with a TAB, in order; the stored name is the text before the first TAB.
+std::vector<ManifestLine> parseManifest(std::string_view text);
+// A stored name that stays inside the session and a source that is a full path.
+bool usableLine(const ManifestLine& line);
+
+}  // namespace CleanQuarantine
+
+// Moves a clean target's contents into the open session (depth 0, dryRun
+// setting) and raises a Notice for each file or folder it could not move.
+void clearFolder(App& app, const std::string& folder);
+// "quarantineRestore": puts the newest session back.
+void restoreLatest(App& app);
+// "quarantineEmpty": deletes every session after confirmation.
+void emptyQuarantine(App& app);
+
+}  // namespace rgw

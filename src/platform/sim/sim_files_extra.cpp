@@ -1,0 +1,65 @@
+// The simulated PC's status and copy calls. Faults: "stat" fails a status
+// read; a copy reads its source and writes its target.
+#include "platform/sim/sim_machine.hpp"
+
+namespace rgw::platform::sim {
+
+namespace {
+
+FileError errorOf(const std::error_code& ec) {
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return FileError::NotFound;
+    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) return FileError::AccessDenied;
+    if (ec == std::errc::no_space_on_device) return FileError::DiskFull;
+    return FileError::Other;
+}
+
+int64_t sizeOf(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) ? static_cast<int64_t>(fs::file_size(p, ec)) : 0;
+}
+
+}  // namespace
+
+PathStatus SimFiles::status(const std::string& path) {
+    PathStatus s;
+    if (FileError f = fault("stat", path); f != FileError::None) {
+        s.error = f;
+        return s;
+    }
+    const fs::path p = hostPath(path);
+    if (p.empty()) return s;
+    std::error_code ec;
+    const auto own = fs::symlink_status(p, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+        s.error = errorOf(ec);
+        return s;
+    }
+    if (!fs::exists(own)) return s;
+    s.link = fs::is_symlink(own);
+    s.type = fs::is_directory(p, ec) ? PathType::Directory : PathType::File;
+    if (s.type == PathType::File && !s.link) s.size = fs::file_size(p, ec);
+    const auto t = fs::last_write_time(p, ec);
+    if (!ec)
+        s.modified = std::chrono::duration_cast<std::chrono::seconds>(
+                         (t - fs::file_time_type::clock::now() + std::chrono::system_clock::now()).time_since_epoch())
+                         .count();
+    return s;
+}
+
+FileError SimFiles::copy(const std::string& from, const std::string& to) {
+    if (FileError f = fault("read", from); f != FileError::None) return f;
+    if (FileError f = fault("write", to); f != FileError::None) return f;
+    const fs::path a = hostPath(from), b = hostPath(to);
+    if (a.empty() || b.empty()) return FileError::InvalidPath;
+    std::error_code ec;
+    if (!fs::is_regular_file(a, ec)) return FileError::NotFound;
+    if (!fs::is_directory(b.parent_path(), ec)) return FileError::NotFound;
+    if (fs::is_directory(b, ec)) return FileError::AccessDenied;
+    const int64_t old = sizeOf(b);
+    fs::copy_file(a, b, fs::copy_options::overwrite_existing, ec);
+    if (ec) return errorOf(ec);
+    adjustFree(to, old - sizeOf(b));
+    return FileError::None;
+}
+
+}  // namespace rgw::platform::sim
