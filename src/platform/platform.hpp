@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/network.hpp"
+#include "platform/programs.hpp"
+
 namespace rgw::platform {
 
 // ---- files and folders -----------------------------------------------------
@@ -231,6 +234,8 @@ struct Platform {
     // Run on each background task thread as it starts (true) and ends (false):
     // the Windows build joins the thread to a multithreaded COM apartment.
     std::function<void(bool)> taskThreadHook = {};
+    Network& network;
+    Programs& programs;
 };
 
 // ---- default bodies of the calls above that other calls can stand in for ----------

@@ -17,6 +17,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/sim/reg_file.hpp"
+#include "platform/sim/sim_network.hpp"
 
 namespace rgw::platform::sim {
 
@@ -224,7 +225,9 @@ public:
     SimTray tray{*this};
     SimSystem system{*this};
     SimClock clock{*this};
-    Platform platform{files, registry, processes, console, shell, tray, system, clock};
+    SimNetwork network{*this};
+    SimPrograms programs{*this};
+    Platform platform{files, registry, processes, console, shell, tray, system, clock, {}, network, programs};
     SimOptions options;
 
 private:

@@ -1,0 +1,145 @@
+#include "platform/sim/sim_network.hpp"
+
+#include <fstream>
+#include <thread>
+
+#include "common/text.hpp"
+#include "platform/sim/sim_machine.hpp"
+
+namespace rgw::platform::sim {
+
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> textList(const json& j) {
+    std::vector<std::string> out;
+    if (j.is_string()) out.push_back(j.get<std::string>());
+    if (j.is_array())
+        for (const auto& e : j)
+            if (e.is_string()) out.push_back(e.get<std::string>());
+    return out;
+}
+
+std::vector<NetAddress> addresses(const json& j) {
+    std::vector<NetAddress> out;
+    for (auto& t : textList(j)) out.push_back({t.find(':') != std::string::npos ? 6 : 4, t});
+    return out;
+}
+
+int operStatus(const json& j) {
+    if (j.is_number_integer()) return j.get<int>();
+    static const char* names[] = {"up", "down", "testing", "unknown", "dormant", "notpresent", "lowerlayerdown"};
+    const std::string s = toLower(j.is_string() ? j.get<std::string>() : "up");
+    for (int i = 0; i < 7; ++i)
+        if (s == names[i]) return i + 1;
+    return 4;
+}
+
+uint32_t ifType(const json& j) {
+    if (j.is_number_unsigned()) return j.get<uint32_t>();
+    const std::string s = toLower(j.is_string() ? j.get<std::string>() : "");
+    if (s == "wifi" || s == "wi-fi") return 71;
+    if (s == "loopback") return 24;
+    return 6;
+}
+
+// A host name that can stand as a file name: letters, digits, dots and dashes.
+bool plainHost(const std::string& host) {
+    if (host.empty() || host.front() == '.') return false;
+    for (unsigned char c : host)
+        if (!std::isalnum(c) && c != '.' && c != '-') return false;
+    return true;
+}
+
+}  // namespace
+
+std::string generatedBody(uint64_t n) {
+    std::string s(n, '\0');
+    for (uint64_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+}
+
+SimNetwork::SimNetwork(SimMachine& m) : m_(m) {}
+
+std::optional<std::vector<AdapterInfo>> SimNetwork::adapters() {
+    std::vector<AdapterInfo> out;
+    uint32_t next = 1;
+    for (const auto& a : m_.config().value("adapters", json::array())) {
+        if (!a.is_object()) continue;
+        AdapterInfo info;
+        info.name = a.value("name", "");
+        info.description = a.value("description", "");
+        info.ifType = ifType(a.value("type", json()));
+        info.operStatus = operStatus(a.value("status", json("up")));
+        info.ifIndex = a.value("ifIndex", next);
+        next = info.ifIndex + 1;
+        for (const char* family : {"ipv4", "ipv6"})
+            for (auto& addr : addresses(a.value(family, json()))) info.unicast.push_back(addr);
+        info.dnsServers = addresses(a.value("dns", json()));
+        info.gateways = addresses(a.value("gateway", json()));
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+std::vector<SimNetwork::Answer> SimNetwork::answersFor(const std::string& host) {
+    std::vector<Answer> out;
+    if (!plainHost(host)) return out;
+    std::ifstream in(m_.dir() / "http" / (toLower(host) + ".json"), std::ios::binary);
+    if (!in) return out;
+    const json list = json::parse(in, nullptr, false);
+    if (!list.is_array()) return out;
+    for (const auto& a : list) {
+        if (!a.is_object()) continue;
+        Answer ans;
+        ans.path = a.value("path", "");
+        if (a.contains("match")) {
+            try {
+                ans.match = std::regex(a.value("match", ""), std::regex::ECMAScript);
+            } catch (const std::regex_error&) {
+                continue;  // a broken pattern in a hand-written file matches nothing
+            }
+        }
+        ans.method = a.value("method", "");
+        ans.status = a.value("status", 200);
+        ans.body = a.value("body", "");
+        ans.bodyBytes = a.value("bodyBytes", uint64_t{0});
+        ans.delayMs = a.value("delayMs", 0u);
+        ans.drop = a.value("drop", false);
+        out.push_back(std::move(ans));
+    }
+    return out;
+}
+
+HttpsResponse SimNetwork::https(const HttpsRequest& r) {
+    HttpsResponse res;
+    for (const auto& a : answersFor(r.host)) {
+        const bool pathOk = a.match ? std::regex_match(r.path, *a.match) : a.path == r.path;
+        if (!pathOk || (!a.method.empty() && a.method != r.method)) continue;
+        if (a.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
+        if (!a.drop) {
+            res.answered = true;
+            res.status = a.status;
+            res.body = a.body + generatedBody(a.bodyBytes);
+        }
+        break;
+    }
+    m_.journal({{"kind", "https"}, {"host", r.host}, {"method", r.method}, {"path", r.path}, {"status", res.status}});
+    return res;
+}
+
+std::optional<std::string> SimPrograms::startupFolder(bool allUsers) {
+    if (allUsers) return "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp";
+    return "C:\\Users\\" + m_.user() + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
+}
+
+std::string SimPrograms::companyName(const std::string& path) {
+    const auto it = m_.config().find("versionInfo");
+    if (it == m_.config().end() || !it->is_object()) return {};
+    for (const auto& [file, info] : it->items())
+        if (iequals(file, path) && info.is_object()) return info.value("CompanyName", "");
+    return {};
+}
+
+}  // namespace rgw::platform::sim
