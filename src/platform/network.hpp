@@ -50,4 +50,7 @@ public:
     virtual HttpsResponse https(const HttpsRequest& request) = 0;
 };
 
+// A machine without networking: no adapters, every request fails.
+Network& unavailableNetwork();
+
 }  // namespace rgw::platform

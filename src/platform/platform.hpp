@@ -234,8 +234,9 @@ struct Platform {
     // Run on each background task thread as it starts (true) and ends (false):
     // the Windows build joins the thread to a multithreaded COM apartment.
     std::function<void(bool)> taskThreadHook = {};
-    Network& network;
-    Programs& programs;
+    // A platform put together without these has no network and no Startup folders.
+    Network& network = unavailableNetwork();
+    Programs& programs = unavailablePrograms();
 };
 
 // ---- default bodies of the calls above that other calls can stand in for ----------

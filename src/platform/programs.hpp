@@ -16,4 +16,7 @@ public:
     virtual std::string companyName(const std::string& path) = 0;
 };
 
+// A machine that names no Startup folder and reads no version resources.
+Programs& unavailablePrograms();
+
 }  // namespace rgw::platform
