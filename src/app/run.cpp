@@ -4,6 +4,8 @@
 #include "app/shell.hpp"
 #include "fallback/fallback_window.hpp"
 #include "persistence/store_file.hpp"
+#include "systools/network_tools.hpp"
+#include "systools/process_tools.hpp"
 #include "systools/system_snapshot.hpp"
 #include "webhost/dispatcher.hpp"
 #include "webhost/page_host.hpp"
@@ -27,6 +29,7 @@ void startUp(App& app) {
     systools::refreshSnapshot(app);
     systools::readGpuName(app);
     systools::composeUptimeLine(app);
+    systools::refreshAdapters(app);
     systools::recordSessionSnapshot(app, "launch");
 }
 
@@ -67,7 +70,9 @@ void hostTick(App& app, HostTimers& t, uint32_t now) {
     if (now - t.lastTick <= 1500) return;
     guarded([&] { systools::refreshSnapshot(app); });
     if (now - t.lastSlowTick > 4000) {
-        // Process list, adapters and the game launch checks join here as their features land.
+        guarded([&] { systools::refreshProcesses(app); });
+        guarded([&] { systools::refreshAdapters(app); });
+        // The game launch check joins here.
         t.lastSlowTick = now;
     }
     if (t.lastCardTick == 0 || now - t.lastCardTick > 25000) {

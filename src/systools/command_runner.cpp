@@ -47,9 +47,10 @@ void restartAsAdmin(App& app) {
 
 bool quoteCmdArgument(const std::string& text, std::string& quoted) {
     for (unsigned char c : text)
-        if (c == '"' || c == '%' || c < 0x20) return false;
-    // Inside double quotes cmd.exe takes & | < > ^ literally; only " and % could still act.
-    quoted = "\"" + text + "\"";
+        if (c == '"' || c == '%' || c == '!' || c < 0x20 || c == 0x7f) return false;
+    size_t trailing = 0;
+    while (trailing < text.size() && text[text.size() - 1 - trailing] == '\\') ++trailing;
+    quoted = "\"" + text + std::string(trailing, '\\') + "\"";
     return true;
 }
 

@@ -24,9 +24,15 @@ void create(App& app, const std::string& label);
 bool requireAdmin(App& app, const std::string& label);
 void restartAsAdmin(App& app);
 
-// Quotes one argument for a cmd.exe command line. Refuses (returns false)
-// text that cmd.exe could still act on inside quotes: a double quote or a
-// percent sign, and control characters.
+// Quotes one argument of a command line that cmd.exe runs, so that it stays
+// one argument and cmd.exe acts on nothing in it. Inside double quotes cmd.exe
+// takes & | < > ^ ( ) literally; what it would still act on is refused
+// (returns false): a double quote (ends the quoting), a percent sign
+// (variable expansion happens inside quotes too), an exclamation mark
+// (delayed expansion, when the user has turned it on for cmd.exe) and control
+// characters (a line feed ends the command). Backslashes just before the
+// closing quote are doubled, so the started program's argument rules keep
+// them and still see the quote close the argument.
 bool quoteCmdArgument(const std::string& text, std::string& quoted);
 
 }  // namespace rgw

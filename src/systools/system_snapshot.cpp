@@ -5,6 +5,8 @@
 #include "app/app.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "systools/network_tools.hpp"
+#include "systools/process_tools.hpp"
 
 namespace rgw {
 
@@ -60,6 +62,7 @@ void refreshSnapshot(App& app) {
         s.updateLine = "Windows Update is staging files \u2014 DISM/SFC paused.";
     else
         s.updateLine = "No update storm detected.";
+    updateGameSession(app);
 }
 
 void readGpuName(App& app) {
@@ -73,8 +76,8 @@ void readGpuName(App& app) {
 
 void composeUptimeLine(App& app) {
     const uint64_t minutes = app.pc.system.uptimeMs() / 60000;
-    app.sys.uptimeLine = format("Up %" PRIu64 " min since Windows start. Startup items below are the usual boot cost.",
-                                minutes);
+    app.sys.uptimeLine =
+        format("Up %" PRIu64 " min since Windows start. Startup items below are the usual boot cost.", minutes);
     std::lock_guard lock(app.edge.lock);
     app.edge.boot = app.sys.uptimeLine;
 }
@@ -99,7 +102,8 @@ void checkGpuDriver(App& app) {
     }
     auto text = [&](const std::string& key, const char* name, size_t max) {
         auto v = reg.get(Hive::LocalMachine, key, name);
-        if (!v || (v->type != platform::RegType::String && v->type != platform::RegType::ExpandString)) return std::string();
+        if (!v || (v->type != platform::RegType::String && v->type != platform::RegType::ExpandString))
+            return std::string();
         return v->text.substr(0, max - 1);  // the buffers hold max bytes with the terminating zero
     };
     std::string name, version, date, provider;
@@ -185,7 +189,7 @@ void copyReceipt(App& app) {
     const auto& s = app.sys;
     const std::string receipt = "Rigwarden receipt\n" + format("%02d:%02d:%02d", t.hour, t.minute, t.second) + "\n" +
                                 s.computerName + "\nC: free " + formatSize(s.diskFree) + "\nRAM " +
-                                std::to_string(s.ramLoad) + "%\n" + app.systools.verdict + "\n";
+                                std::to_string(s.ramLoad) + "%\n" + networkVerdict(app) + "\n";
     if (app.pc.shell.setClipboardText(receipt)) app.notices.done("Receipt copied \u2014 paste it in Discord.");
 }
 

@@ -1,0 +1,17 @@
+#include "systools/https_client.hpp"
+
+#include "app/app.hpp"
+
+namespace rgw {
+
+std::string httpsGet(App& app, const std::string& host, const std::string& path) {
+    return app.pc.network.https({host, 443, "GET", path, kHttpsUserAgent, kHttpsGetHeaders, {}}).body;
+}
+
+std::string httpsRequest(App& app, const std::string& host, const std::string& method, const std::string& path,
+                         const std::string& headers, const std::string& body) {
+    const std::string headerText = headers.substr(0, headers.find('\0'));
+    return app.pc.network.https({host, 443, method, path, kHttpsUserAgent, headerText, body}).body;
+}
+
+}  // namespace rgw

@@ -1,0 +1,47 @@
+#include "systools/outside_text.hpp"
+
+#include <climits>
+
+namespace rgw::systools {
+
+int parsePingMs(std::string_view out) {
+    size_t at = out.find("time=");
+    if (at == std::string_view::npos) at = out.find("time<");
+    if (at == std::string_view::npos && out.size() >= 10) at = out.find("Average = ");
+    if (at == std::string_view::npos) return 0;
+    while (at < out.size() && (out[at] < '0' || out[at] > '9')) ++at;
+    long long ms = 0;
+    for (; at < out.size() && out[at] >= '0' && out[at] <= '9'; ++at) {
+        ms = ms * 10 + (out[at] - '0');
+        if (ms > INT_MAX) return INT_MAX;  // no ping takes that long; never overflow
+    }
+    return static_cast<int>(ms);
+}
+
+bool pingAnswered(std::string_view out) {
+    return out.find("TTL=") != std::string_view::npos || out.find("ttl=") != std::string_view::npos;
+}
+
+std::optional<std::string> acceptPublicIp(std::string_view body) {
+    while (!body.empty() && static_cast<unsigned char>(body.back()) <= 32) body.remove_suffix(1);
+    if (body.empty() || body.size() > 63 || body.find('<') != std::string_view::npos) return std::nullopt;
+    return std::string(body);
+}
+
+double downloadMbps(uint64_t bytes, double seconds) {
+    if (seconds <= 0.05 || bytes == 0) return 0;
+    return static_cast<double>(bytes) * 8 / 1'000'000 / seconds;
+}
+
+std::string runCommandExecutable(std::string_view command) {
+    const size_t quote = command.find('"');
+    if (quote != std::string_view::npos) {
+        const size_t close = command.find('"', quote + 1);
+        if (close == std::string_view::npos) return std::string(command);
+        return std::string(command.substr(quote + 1, close - quote - 1));
+    }
+    const size_t space = command.find(' ');
+    return std::string(space == std::string_view::npos ? command : command.substr(0, space));
+}
+
+}  // namespace rgw::systools

@@ -1,0 +1,38 @@
+#pragma once
+// The performance page's process and power tools: the process list, Trim RAM,
+// End selected, RAM Boost, the power plans, the focus session and the game
+// session summary.
+#include <cstdint>
+#include <string>
+
+namespace rgw {
+
+struct App;
+
+namespace systools {
+
+inline constexpr const char* kHighPerformancePlan = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
+inline constexpr const char* kBalancedPlan = "381b4222-f694-41f0-9685-ff5bb260df2e";
+
+// The 15 names never trimmed or ended (compared with the lower-cased name).
+bool isProtected(const std::string& lowerName);
+
+void refreshProcesses(App& app);
+void selectProcess(App& app, uint32_t pid, bool selected);
+void trimRam(App& app);
+void endSelected(App& app);
+void ramBoost(App& app);
+
+// Each returns whether it pushed its undo entry (false when the battery check refused).
+bool setHighPerformance(App& app);
+bool setBalanced(App& app);
+void toggleFocus(App& app);
+
+// Starts, follows and ends the game session; runs at the end of every snapshot refresh.
+void updateGameSession(App& app);
+// The summary line of a session: "%s ran %llum %llus. RAM peak %u%%. C: changed %s.".
+std::string gameSessionSummary(const std::string& game, uint64_t elapsedMs, uint32_t ramPeak, uint64_t freeStart,
+                               uint64_t freeNow);
+
+}  // namespace systools
+}  // namespace rgw

@@ -1,0 +1,43 @@
+#pragma once
+// The programs that start with Windows (the two Startup folders and the two
+// Run keys), turning single entries off and on, and the undo stack.
+//
+// A Run-key entry is turned off by deleting its value. So that it can be
+// turned on again later, even after a restart, its name, command and type are
+// first kept in startup_disabled.txt in the data folder; the listing shows
+// such entries as disabled after the live values of their key.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "systools/systools_state.hpp"
+
+namespace rgw {
+
+struct App;
+
+namespace UndoStack {
+void push(App& app, UndoEntry entry);
+void push(App& app, int kind, const std::string& text, const std::string& extra);
+// Takes the newest entry off the stack; false when it is empty.
+bool pop(App& app, UndoEntry& entry);
+std::vector<UndoEntry> entries(App& app);
+}  // namespace UndoStack
+
+namespace StartupItems {
+inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr const char* kDisabledFile = "startup_disabled.txt";
+
+// Rebuilds the list: user folder, all-users folder, HKCU Run, HKLM Run.
+void list(App& app);
+std::vector<StartupItem> items(App& app);
+// Turns the listed item at index off or on; nothing when the index is outside the list.
+void toggle(App& app, size_t index);
+// Takes back a startup change (an undo entry of kind 1).
+void undo(App& app, const UndoEntry& entry);
+}  // namespace StartupItems
+
+// Page command "undo": takes back the newest startup, power plan or tune change.
+void undoLast(App& app);
+
+}  // namespace rgw

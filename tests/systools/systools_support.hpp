@@ -1,0 +1,56 @@
+#pragma once
+// What a test of the system tools looks at: the notices raised (kind and
+// text, from the tray balloons the simulated PC records), the command lines
+// run and the log's plain lines.
+#include <string>
+#include <vector>
+
+#include "support/test_pc.hpp"
+#include "systools/system_snapshot.hpp"
+#include "webhost/dispatcher.hpp"
+
+namespace rgw::test {
+
+struct Raised {
+    std::string kind;  // "Done", "Issue" or "Notice"
+    std::string text;
+    bool operator==(const Raised&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& o, const Raised& r) {
+    return o << r.kind << ": " << r.text;
+}
+
+inline std::vector<Raised> raised(const TestPc& pc) {
+    std::vector<Raised> out;
+    for (const auto& b : pc.journal("balloon")) out.push_back({b.value("title", ""), b.value("text", "")});
+    return out;
+}
+
+inline std::vector<std::string> commandLines(const TestPc& pc) {
+    std::vector<std::string> out;
+    for (const auto& c : pc.journal("command")) out.push_back(c.value("line", ""));
+    return out;
+}
+
+// Log lines without their "[hh:mm:ss] " prefix.
+inline std::vector<std::string> logTexts(App& app) {
+    std::vector<std::string> out;
+    for (const auto& l : app.log.lines()) out.push_back(l.text.size() > 11 ? l.text.substr(11) : l.text);
+    return out;
+}
+
+// Starts the App and takes its first snapshot of the machine, as start-up does.
+inline App& started(TestPc& pc) {
+    App& app = pc.app();
+    systools::refreshSnapshot(app);
+    return app;
+}
+
+// A page command, waited for when it runs as a task.
+inline void send(App& app, const std::string& cmd) {
+    dispatch(app, {cmd, "", "", ""});
+    app.tasks.wait();
+}
+
+}  // namespace rgw::test
