@@ -1,0 +1,15 @@
+// parsePingMs and pingAnswered over any console output.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "systools/outside_text.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view out(reinterpret_cast<const char*>(data), size);
+    const int ms = rgw::systools::parsePingMs(out);
+    if (ms < 0) std::abort();
+    if (ms > 0 && out.find_first_of("123456789") == std::string_view::npos) std::abort();
+    rgw::systools::pingAnswered(out);
+    return 0;
+}

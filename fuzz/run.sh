@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan and UBSan) and gives each a
+# short bounded run from its seed corpus. Usage: fuzz/run.sh [runs] [target...]
+# Findings are written to build/fuzz/crashes/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-20000}
+shift || true
+out=build/fuzz
+mkdir -p "$out"
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc)
+declare -A sources=(
+  [ping]="src/systools/outside_text.cpp"
+  [public_ip]="src/systools/outside_text.cpp"
+  [run_value]="src/systools/outside_text.cpp"
+  [reg_file]="src/platform/sim/reg_file.cpp src/common/text.cpp"
+)
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file)
+for t in "${targets[@]}"; do
+  # shellcheck disable=SC2086
+  clang++ "${flags[@]}" "fuzz/fuzz_$t.cpp" ${sources[$t]} -o "$out/fuzz_$t"
+  mkdir -p "$out/crashes/$t" "$out/corpus/$t"
+  cp -n fuzz/corpus/"$t"/* "$out/corpus/$t/" 2>/dev/null || true
+  echo "fuzz_$t: $runs runs"
+  if ! "$out/fuzz_$t" -runs="$runs" -max_len=4096 -artifact_prefix="$out/crashes/$t/" "$out/corpus/$t" \
+      >"$out/fuzz_$t.log" 2>&1; then
+    tail -n 40 "$out/fuzz_$t.log"
+    echo "fuzz_$t found a failure; the input is in $out/crashes/$t/" >&2
+    exit 1
+  fi
+  tail -n 1 "$out/fuzz_$t.log"
+done
