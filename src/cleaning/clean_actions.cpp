@@ -57,6 +57,8 @@ public:
     std::string close() {
         std::string path;
         path.swap(app_.clean.openSession);
+        app_.clean.namesOf.clear();
+        app_.clean.storedNames.clear();
         return path;
     }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace rgw {
@@ -50,8 +51,10 @@ struct CleanState {
     ResultCard card;
     std::vector<CrashDump> dumps;
     // The quarantine session the running clean moves files into; empty between cleans.
-    // Only the task thread touches it.
+    // Only the task thread touches it and the names below.
     std::string openSession;
+    std::string namesOf;                          // the session storedNames belong to
+    std::unordered_set<std::string> storedNames;  // lower case, as Windows compares names
 };
 
 }  // namespace rgw

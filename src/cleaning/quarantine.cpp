@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include "app/app.hpp"
 #include "cleaning/path_tools.hpp"
@@ -19,11 +20,14 @@ const char* text(FileError e) {
     return platform::fileErrorText(e);
 }
 
-// Moves a file with a replacing rename, else copies it over and deletes the
-// original. When that delete fails and keepCopy is off, the copy is taken back,
-// so the file stays in one place only.
-FileError moveFile(platform::Files& files, const std::string& from, const std::string& to, bool keepCopy) {
-    if (files.move(from, to, true) == FileError::None) return FileError::None;
+// Moves a file with a rename, else copies it over and deletes the original.
+// Without `replace`, a target that exists is an error (AlreadyExists). When the
+// delete after a copy fails and keepCopy is off, the copy is taken back, so the
+// file stays in one place only.
+FileError moveFile(platform::Files& files, const std::string& from, const std::string& to, bool replace,
+                   bool keepCopy) {
+    const FileError moved = files.move(from, to, replace);
+    if (moved == FileError::None || moved == FileError::AlreadyExists) return moved;
     if (FileError e = files.copy(from, to); e != FileError::None) return e;
     const FileError e = files.removeFile(from);
     if (e != FileError::None && !keepCopy) files.removeFile(to);
@@ -39,20 +43,16 @@ void dropLastLine(platform::Files& files, const std::string& manifest, const std
     }
 }
 
-// The file's own name, or "1_" + it, "2_" + it, ... whichever is free in the session.
-bool freeName(platform::Files& files, const std::string& session, const std::string& name, std::string& stored) {
-    stored = name;
-    for (unsigned n = 1; n < 1'000'000; ++n) {
-        const auto st = files.status(joinPath(session, stored));
-        if (st.type == PathType::None && st.error == FileError::None) return true;
-        stored = std::to_string(n) + "_" + name;
+// The names (lower case) already stored in the open session: read from the
+// session once, then kept as files are stored.
+std::unordered_set<std::string>& storedNames(App& app, const std::string& session) {
+    auto& c = app.clean;
+    if (c.namesOf != session) {
+        c.storedNames.clear();
+        c.namesOf = session;
+        app.pc.files.list(session, [&](const DirEntry& e) { c.storedNames.insert(toLower(e.name)); });
     }
-    return false;
-}
-
-bool isFullPath(std::string_view p) {
-    const bool drive = p.size() >= 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && p[2] == '\\';
-    return drive || startsWith(p, "\\\\");
+    return c.storedNames;
 }
 
 }  // namespace
@@ -91,20 +91,33 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
     if (dryRun) return true;
     const std::string session = app.clean.openSession;
     if (session.empty()) return fail("no quarantine session is open");
-    files.createDirectories(session);
-    std::string stored;
-    if (!freeName(files, session, fileName(path), stored)) return fail("no free name in the quarantine");
-    // The way back is written before the file moves: a file never sits in a
-    // session without its manifest line.
     const std::string manifest = joinPath(session, kManifest);
-    const std::string line = stored + "\t" + path + "\r\n";
-    if (FileError e = files.append(manifest, line); e != FileError::None)
-        return fail(std::string("not moved, the quarantine manifest cannot be written (") + text(e) + ")");
-    if (FileError e = moveFile(files, path, joinPath(session, stored), false); e != FileError::None) {
-        dropLastLine(files, manifest, line);
-        return fail(text(e));
+    const std::string name = fileName(path);
+    auto& taken = storedNames(app, session);
+    // The file's own name, else "1_" + it, "2_" + it, ...: the first one free in the session.
+    for (unsigned n = 0; n < 1'000'000; ++n) {
+        const std::string stored = n == 0 ? name : std::to_string(n) + "_" + name;
+        if (taken.contains(toLower(stored))) continue;
+        // The way back is written before the file moves: a file never sits in a
+        // session without its manifest line.
+        const std::string line = manifestLine(stored, path);
+        FileError e = files.append(manifest, line);
+        if (e == FileError::NotFound) {  // the session folder is missing
+            files.createDirectories(session);
+            e = files.append(manifest, line);
+        }
+        if (e != FileError::None)
+            return fail(std::string("not moved, the quarantine manifest cannot be written (") + text(e) + ")");
+        e = moveFile(files, path, joinPath(session, stored), false, false);
+        if (e != FileError::None) dropLastLine(files, manifest, line);
+        if (e != FileError::AlreadyExists) {
+            if (e != FileError::None) return fail(text(e));
+            taken.insert(toLower(stored));
+            return true;
+        }
+        taken.insert(toLower(stored));  // a file of that name is there already: the next number
     }
-    return true;
+    return fail("no free name in the quarantine");
 }
 
 size_t CleanQuarantine::storeTree(App& app, const std::string& folder, bool dryRun, std::vector<std::string>* messages,
@@ -143,28 +156,6 @@ std::vector<std::string> CleanQuarantine::listSessions(App& app) {
     return names;
 }
 
-std::vector<CleanQuarantine::ManifestLine> CleanQuarantine::parseManifest(std::string_view text) {
-    std::vector<ManifestLine> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const size_t tab = line.find('\t');
-        if (tab == std::string_view::npos) continue;
-        lines.push_back({std::string(line.substr(0, tab)), std::string(line.substr(tab + 1))});
-    }
-    return lines;
-}
-
-bool CleanQuarantine::usableLine(const ManifestLine& line) {
-    const std::string_view s = line.stored;
-    if (s.empty() || s == "." || s == ".." || s.find_first_of("\\/:") != std::string_view::npos) return false;
-    return isFullPath(line.source);
-}
-
 bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, std::string& error) {
     auto& files = app.pc.files;
     const std::string manifest = joinPath(sessionPath, kManifest);
@@ -185,7 +176,7 @@ bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, s
             continue;
         }
         files.createDirectories(parentPath(line.source));
-        if (moveFile(files, stored, line.source, true) == FileError::None)
+        if (moveFile(files, stored, line.source, true, true) == FileError::None)
             ++restored;
         else
             ++failed;

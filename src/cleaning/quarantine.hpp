@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cleaning/manifest.hpp"
+
 namespace rgw {
 
 struct App;
@@ -13,7 +15,6 @@ struct App;
 namespace CleanQuarantine {
 
 inline constexpr int kMaxDepth = 24;  // folders nested deeper below a target stay where they are
-inline constexpr const char* kManifest = "manifest.tsv";
 
 // %LOCALAPPDATA%\Rigwarden\Quarantine, created (a failure is ignored).
 std::string root(App& app);
@@ -34,15 +35,6 @@ std::vector<std::string> listSessions(App& app);
 bool restoreSession(App& app, const std::string& sessionPath, std::string& error);
 // Deletes every session; returns how many.
 size_t emptyAll(App& app, std::string& error);
-
-struct ManifestLine {
-    std::string stored;  // name inside the session
-    std::string source;  // full path it was taken from
-};
-// Lines with a TAB, in order; the stored name is the text before the first TAB.
-std::vector<ManifestLine> parseManifest(std::string_view text);
-// A stored name that stays inside the session and a source that is a full path.
-bool usableLine(const ManifestLine& line);
 
 }  // namespace CleanQuarantine
 

@@ -21,7 +21,10 @@ constexpr const char* kSession = "20261213-031500";
 // A simulated PC whose clock starts at a known second, so the session's name is known.
 class SessionPc {
 public:
-    SessionPc() { pc.machine["clock"] = "2026-12-13T03:15:00"; }
+    SessionPc() {
+        pc.machine["clock"] = "2026-12-13T03:15:00";
+        pc.machine["clockFrozen"] = true;
+    }
 
     App& app() {
         App& a = pc.app();
@@ -73,6 +76,23 @@ TEST_F(Quarantine, SameNamesAreNumberedInFrontAndEachRestoresToItsOwnFolder) {
     // The session and its manifest stay; a second restore finds every stored file gone.
     restoreLatest(app());
     EXPECT_EQ(said(app()).back(), (Said{"Issue", "Restored some files with failures: 3"}));
+}
+
+// Two cleans in the same second share a session; a file of the chosen name
+// may also turn up there meanwhile: the next free number is used.
+TEST_F(Quarantine, NamesAlreadyInTheSessionAreSkipped) {
+    pc.file(session() + "\\setup.log", "an earlier clean's");
+    pc.file(session() + "\\manifest.tsv", "setup.log\tC:\\old\\setup.log\r\n");
+    pc.file("C:\\a\\setup.log", "a");
+    clean({"C:\\a"});
+    pc.file(session() + "\\2_setup.log", "appeared meanwhile");
+    pc.file("C:\\b\\setup.log", "b");
+    clean({"C:\\b"});
+    EXPECT_EQ(sessionFiles(), (std::vector<std::string>{"1_setup.log", "2_setup.log", "3_setup.log", "setup.log"}));
+    EXPECT_EQ(manifest(),
+              "setup.log\tC:\\old\\setup.log\r\n1_setup.log\tC:\\a\\setup.log\r\n3_setup.log\tC:\\b\\setup.log\r\n");
+    EXPECT_EQ(pc.read(session() + "\\2_setup.log"), "appeared meanwhile");
+    EXPECT_EQ(pc.read(session() + "\\3_setup.log"), "b");
 }
 
 TEST_F(Quarantine, RestoreRecreatesDeletedFoldersAndReplacesRecreatedFiles) {

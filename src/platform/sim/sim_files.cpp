@@ -1,3 +1,8 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <fstream>
 
 #include "common/text.hpp"
@@ -18,12 +23,6 @@ FileError fromErrorCode(const std::error_code& ec) {
     return FileError::Other;
 }
 
-int64_t toUnix(fs::file_time_type t) {
-    // libstdc++'s file clock counts from a fixed offset to the system clock.
-    const auto sys = t - fs::file_time_type::clock::now() + std::chrono::system_clock::now();
-    return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
-}
-
 uint64_t treeSize(const fs::path& p) {
     std::error_code ec;
     if (fs::is_regular_file(p, ec)) return fs::file_size(p, ec);
@@ -35,7 +34,8 @@ uint64_t treeSize(const fs::path& p) {
 }
 
 char driveOf(const std::string& path) {
-    return path.size() >= 2 && path[1] == ':' ? static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))) : 0;
+    return path.size() >= 2 && path[1] == ':' ? static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])))
+                                              : 0;
 }
 
 }  // namespace
@@ -46,25 +46,31 @@ fs::path SimFiles::hostPath(const std::string& windowsPath) {
         if (c == '/') c = '\\';
     if (startsWith(p, "\\\\?\\")) p = p.substr(4);
     if (p.size() < 2 || p[1] != ':' || !std::isalpha(static_cast<unsigned char>(p[0]))) return {};
-    fs::path host = m_.dir() / "drives" / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))));
-    for (const auto& part : split(p.substr(2), '\\')) {
+    fs::path host =
+        m_.dir() / "drives" / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))));
+    std::vector<std::string> parts;
+    for (auto& part : split(p.substr(2), '\\')) {
         if (part.empty() || part == ".") continue;
         if (part == "..") return {};
         for (unsigned char c : part)
-            if (c < 0x20 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) return {};
-        // Windows ignores case: reuse an existing entry whose name differs only in case.
-        fs::path exact = host / part;
-        std::error_code ec;
-        if (!fs::exists(exact, ec) && fs::is_directory(host, ec)) {
-            const std::string want = toLower(part);
-            for (const auto& e : fs::directory_iterator(host, ec)) {
-                if (toLower(e.path().filename().string()) == want) {
-                    exact = e.path();
-                    break;
-                }
-            }
-        }
-        host = exact;
+            if (c < 0x20 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
+                return {};
+        parts.push_back(std::move(part));
+    }
+    // The path as written when it exists; else Windows ignores case: each
+    // missing name reuses an existing entry whose name differs only in case.
+    fs::path exact = host;
+    for (const auto& part : parts) exact /= part;
+    std::error_code ec;
+    if (parts.empty() || fs::exists(fs::symlink_status(exact, ec))) return exact;
+    std::string found;
+    if (names_.find(exact.parent_path(), parts.back(), found))  // the folder is there as written
+        return found.empty() ? exact : exact.parent_path() / found;
+    for (const auto& part : parts) {
+        fs::path next = host / part;
+        if (!fs::exists(fs::symlink_status(next, ec)) && names_.find(host, part, found) && !found.empty())
+            next = host / found;
+        host = std::move(next);
     }
     return host;
 }
@@ -106,23 +112,31 @@ std::optional<std::string> SimFiles::read(const std::string& path, FileError* er
     return data;
 }
 
-FileError SimFiles::write(const std::string& path, const std::string& data) { return put(path, data, false); }
+FileError SimFiles::write(const std::string& path, const std::string& data) {
+    return put(path, data, false);
+}
 
-FileError SimFiles::append(const std::string& path, const std::string& data) { return put(path, data, true); }
+FileError SimFiles::append(const std::string& path, const std::string& data) {
+    return put(path, data, true);
+}
 
 FileError SimFiles::put(const std::string& path, const std::string& data, bool append) {
     if (FileError f = fault("write", path); f != FileError::None) return f;
     const fs::path p = hostPath(path);
     if (p.empty()) return FileError::InvalidPath;
     std::error_code ec;
-    if (!fs::is_directory(p.parent_path(), ec)) return FileError::NotFound;
-    if (fs::is_directory(p, ec)) return FileError::AccessDenied;
-    const int64_t old = !append && fs::is_regular_file(p, ec) ? static_cast<int64_t>(fs::file_size(p, ec)) : 0;
+    const auto st = fs::status(p, ec);
+    if (fs::is_directory(st)) return FileError::AccessDenied;
+    const bool existed = fs::exists(st);
+    if (!existed && !fs::is_directory(p.parent_path(), ec)) return FileError::NotFound;
+    const int64_t old = !append && fs::is_regular_file(st) ? static_cast<int64_t>(fs::file_size(p, ec)) : 0;
+    const NameIndex::Before before = existed ? NameIndex::Before{} : names_.before(p);
     std::ofstream out(p, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
     if (!out) return FileError::AccessDenied;
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) return FileError::Other;
+    if (!existed) names_.added(p, before);
     adjustFree(path, old - static_cast<int64_t>(data.size()));
     return FileError::None;
 }
@@ -167,14 +181,16 @@ FileError SimFiles::move(const std::string& from, const std::string& to, bool re
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(a, ec))) return FileError::NotFound;
     if (!fs::is_directory(b.parent_path(), ec)) return FileError::NotFound;
-    if (fs::exists(b, ec)) {
-        if (!replace || fs::is_directory(b, ec) || fs::is_directory(a, ec)) return FileError::AlreadyExists;
-    }
-    const int64_t moved = static_cast<int64_t>(treeSize(a));
-    const int64_t replaced = fs::exists(b, ec) ? static_cast<int64_t>(treeSize(b)) : 0;
+    const bool taken = fs::exists(b, ec);
+    if (taken && (!replace || fs::is_directory(b, ec) || fs::is_directory(a, ec))) return FileError::AlreadyExists;
+    const bool otherDrive = driveOf(from) != driveOf(to);
+    const int64_t moved = otherDrive ? static_cast<int64_t>(treeSize(a)) : 0;
+    const int64_t replaced = taken ? static_cast<int64_t>(treeSize(b)) : 0;
+    const NameIndex::Before before = names_.before(b);
     fs::rename(a, b, ec);
     if (ec) return fromErrorCode(ec);
-    if (driveOf(from) != driveOf(to)) {
+    names_.added(b, before);
+    if (otherDrive) {
         adjustFree(from, moved);
         adjustFree(to, -moved);
     }
@@ -188,22 +204,34 @@ FileError SimFiles::list(const std::string& dir, const std::function<void(const 
     if (p.empty()) return FileError::InvalidPath;
     std::error_code ec;
     if (!fs::is_directory(p, ec)) return FileError::NotFound;
-    // Sorted by name ignoring case, as NTFS lists a folder.
-    std::vector<DirEntry> entries;
-    for (auto it = fs::directory_iterator(p, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    DIR* d = ::opendir(p.c_str());
+    if (!d) return fromErrorCode(std::error_code(errno, std::generic_category()));
+    // One status read per entry, relative to the open folder; a link reports what it points at.
+    std::vector<std::pair<std::string, DirEntry>> entries;  // name in lower case, entry
+    errno = 0;
+    while (const dirent* de = ::readdir(d)) {
         DirEntry e;
-        e.name = it->path().filename().string();
-        std::error_code ec2;
-        e.isDir = it->is_directory(ec2);
-        e.isLink = it->is_symlink(ec2);
-        e.size = e.isDir ? 0 : it->file_size(ec2);
-        e.modified = toUnix(it->last_write_time(ec2));
-        entries.push_back(std::move(e));
+        e.name = de->d_name;
+        if (e.name == "." || e.name == "..") continue;
+        struct stat st {};
+        e.isLink = de->d_type == DT_LNK ||
+                   (de->d_type == DT_UNKNOWN && ::fstatat(dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(st.st_mode));
+        if (::fstatat(dirfd(d), de->d_name, &st, 0) == 0) {
+            e.isDir = S_ISDIR(st.st_mode);
+            e.size = e.isDir ? 0 : static_cast<uint64_t>(st.st_size);
+            e.modified = st.st_mtim.tv_sec;
+        }
+        std::string key = toLower(e.name);
+        entries.emplace_back(std::move(key), std::move(e));
+        errno = 0;
     }
-    if (ec) return fromErrorCode(ec);
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& x, const DirEntry& y) { return toLower(x.name) < toLower(y.name); });
-    for (const auto& e : entries) each(e);
+    const int readError = errno;
+    ::closedir(d);
+    if (readError) return fromErrorCode(std::error_code(readError, std::generic_category()));
+    // Sorted by name ignoring case, as NTFS lists a folder.
+    std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& e : entries) each(e.second);
     return FileError::None;
 }
 
@@ -214,7 +242,8 @@ std::optional<DiskSpace> SimFiles::diskSpace(const std::string& root) {
     const std::string key(1, d);
     json drive = drives.contains(key) ? drives[key] : json::object();
     if (!drive.is_object()) drive = json::object();
-    if (!drives.contains(key) && d != 'C' && type(std::string(1, d) + ":\\") != PathType::Directory) return std::nullopt;
+    if (!drives.contains(key) && d != 'C' && type(std::string(1, d) + ":\\") != PathType::Directory)
+        return std::nullopt;
     DiskSpace s;
     s.total = drive.value("totalBytes", uint64_t{512} << 30);
     const int64_t free = static_cast<int64_t>(drive.value("freeBytes", uint64_t{128} << 30));

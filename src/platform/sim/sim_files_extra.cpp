@@ -1,5 +1,9 @@
 // The simulated PC's status and copy calls. Faults: "stat" fails a status
 // read; a copy reads its source and writes its target.
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "platform/sim/sim_machine.hpp"
 
 namespace rgw::platform::sim {
@@ -28,21 +32,16 @@ PathStatus SimFiles::status(const std::string& path) {
     }
     const fs::path p = hostPath(path);
     if (p.empty()) return s;
-    std::error_code ec;
-    const auto own = fs::symlink_status(p, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
-        s.error = errorOf(ec);
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) s.error = errorOf(std::error_code(errno, std::generic_category()));
         return s;
     }
-    if (!fs::exists(own)) return s;
-    s.link = fs::is_symlink(own);
-    s.type = fs::is_directory(p, ec) ? PathType::Directory : PathType::File;
-    if (s.type == PathType::File && !s.link) s.size = fs::file_size(p, ec);
-    const auto t = fs::last_write_time(p, ec);
-    if (!ec)
-        s.modified = std::chrono::duration_cast<std::chrono::seconds>(
-                         (t - fs::file_time_type::clock::now() + std::chrono::system_clock::now()).time_since_epoch())
-                         .count();
+    s.link = S_ISLNK(st.st_mode);
+    if (s.link && ::stat(p.c_str(), &st) != 0) st.st_mode = S_IFREG;  // a dangling link is a file to remove
+    s.type = S_ISDIR(st.st_mode) ? PathType::Directory : PathType::File;
+    if (s.type == PathType::File && !s.link) s.size = static_cast<uint64_t>(st.st_size);
+    s.modified = st.st_mtim.tv_sec;
     return s;
 }
 
@@ -56,8 +55,10 @@ FileError SimFiles::copy(const std::string& from, const std::string& to) {
     if (!fs::is_directory(b.parent_path(), ec)) return FileError::NotFound;
     if (fs::is_directory(b, ec)) return FileError::AccessDenied;
     const int64_t old = sizeOf(b);
+    const NameIndex::Before before = names_.before(b);
     fs::copy_file(a, b, fs::copy_options::overwrite_existing, ec);
     if (ec) return errorOf(ec);
+    names_.added(b, before);
     adjustFree(to, old - sizeOf(b));
     return FileError::None;
 }

@@ -17,6 +17,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/sim/reg_file.hpp"
+#include "platform/sim/sim_name_index.hpp"
 #include "platform/sim/sim_network.hpp"
 
 namespace rgw::platform::sim {
@@ -59,6 +60,7 @@ private:
     SimMachine& m_;
     std::mutex mutex_;
     std::map<char, int64_t> freeDelta_;
+    NameIndex names_;
 };
 
 class SimRegistry final : public Registry {

@@ -1,0 +1,147 @@
+// Cleaning benchmarks against the obvious outside tools, on the same generated
+// trees in the same run:
+//   measurePath over 200,000 small files      vs  du -sb
+//   a clean of 20,000 files into the quarantine vs  bleachbit --clean (a custom
+//                                                  cleaner deleting the tree) and rm -rf
+//   the restore of those files                 vs  the clean
+// Each figure is the best of several runs on a warm cache. Prints a Markdown table.
+//   rgw_bench_clean [measureFiles] [cleanFiles] [repeats]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "app/app.hpp"
+#include "cleaning/path_tools.hpp"
+#include "cleaning/quarantine.hpp"
+#include "platform/sim/sim_machine.hpp"
+
+namespace fs = std::filesystem;
+using rgw::App;
+
+namespace {
+
+// Files of 1 to 4,096 bytes, 250 to a folder, two folder levels, as caches look.
+void makeTree(const fs::path& root, int files) {
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> size(1, 4096);
+    const std::string bytes(4096, 'x');
+    for (int i = 0; i < files; ++i) {
+        const fs::path dir = root / ("d" + std::to_string(i / 5000)) / ("e" + std::to_string(i / 250 % 20));
+        if (i % 250 == 0) fs::create_directories(dir);
+        std::ofstream(dir / ("f" + std::to_string(i) + ".tmp"), std::ios::binary).write(bytes.data(), size(rng));
+    }
+}
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Best of n runs; prepare (untimed) runs before each.
+double best(int n, const std::function<void()>& prepare, const std::function<void()>& work) {
+    double b = 1e9;
+    for (int i = 0; i < n; ++i) {
+        prepare();
+        b = std::min(b, seconds(work));
+    }
+    return b;
+}
+
+void shell(const std::string& command) {
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+}
+
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+// A BleachBit cleaner that deletes everything below one folder.
+void writeBleachBitCleaner(const fs::path& tree) {
+    const char* home = std::getenv("HOME");
+    const fs::path dir = fs::path(home ? home : "/root") / ".config/bleachbit/cleaners";
+    fs::create_directories(dir);
+    std::ofstream(dir / "rgwbench.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cleaner id=\"rgwbench\">\n  <label>Rigwarden bench</label>\n"
+           "  <option id=\"tree\">\n    <label>Tree</label>\n    <description>The benchmark tree</description>\n"
+           "    <action command=\"delete\" search=\"walk.all\" path=\""
+        << tree.string() << "\"/>\n  </option>\n</cleaner>\n";
+}
+
+void row(const char* what, double ours, const char* peer, double theirs) {
+    std::printf("| %s | %.3f s | %s | %.3f s | %.2f |\n", what, ours, peer, theirs, ours / theirs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int measureFiles = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int cleanFiles = argc > 2 ? std::atoi(argv[2]) : 20000;
+    const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+    const fs::path dir = fs::temp_directory_path() / ("rgw-bench-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir / "drives" / "C");
+    rgw::platform::sim::SimMachine sim(dir, rgw::platform::sim::SimOptions{false});
+    App app(sim.platform);
+    app.settings.autoRestorePoint = false;
+
+    std::printf("| work | Rigwarden | outside tool | its time | ratio |\n|---|---|---|---|---|\n");
+
+    // measurePath against du -sb on the same tree.
+    const fs::path big = dir / "drives" / "C" / "Big";
+    makeTree(big, measureFiles);
+    uint64_t measured = 0;
+    const double ours = best(
+        repeats, [] {}, [&] { measured = rgw::measurePath(app.pc.files, "C:\\Big"); });
+    const double du = best(
+        repeats, [] {}, [&] { shell("du -sb " + quoted(big) + " >/dev/null"); });
+    row(("measurePath, " + std::to_string(measureFiles) + " files").c_str(), ours, "du -sb", du);
+    fs::remove_all(big);
+
+    // A clean into the quarantine, BleachBit's delete and rm -rf of the same tree.
+    const fs::path tree = dir / "drives" / "C" / "Cache";
+    auto fresh = [&] {
+        fs::remove_all(tree);
+        makeTree(tree, cleanFiles);
+    };
+    std::string session;
+    auto emptyQuarantine = [&] {
+        fs::remove_all(dir / "drives/C/Users");
+        fresh();
+    };
+    const double clean = best(repeats, emptyQuarantine, [&] {
+        app.clean.openSession = session = rgw::CleanQuarantine::openSession(app);
+        rgw::clearFolder(app, "C:\\Cache");
+        app.clean.openSession.clear();
+    });
+    const double restore = seconds([&] {
+        std::string error;
+        rgw::CleanQuarantine::restoreSession(app, session, error);
+    });
+    const bool restored = fs::exists(tree / "d0" / "e0" / "f0.tmp");
+    const double rm = best(repeats, fresh, [&] { shell("rm -rf " + quoted(tree)); });
+    writeBleachBitCleaner(tree);
+    const bool haveBleachBit = std::system("command -v bleachbit >/dev/null 2>&1") == 0;
+    const std::string bb = "bleachbit --clean rgwbench.tree >/dev/null 2>&1";
+    const double bleach = haveBleachBit ? best(repeats, fresh, [&] { shell(bb); }) : 0;
+    const double bleachIdle = haveBleachBit ? best(
+                                                  repeats, [&] { fs::remove_all(tree); }, [&] { shell(bb); })
+                                            : 0;
+
+    const std::string n = std::to_string(cleanFiles);
+    if (haveBleachBit) {
+        row(("clean into the quarantine, " + n + " files").c_str(), clean, "bleachbit --clean", bleach);
+        row(("clean into the quarantine, " + n + " files").c_str(), clean, "bleachbit, less its start-up",
+            bleach - bleachIdle);
+    }
+    row(("clean into the quarantine, " + n + " files").c_str(), clean, "rm -rf", rm);
+    row(("restore of those " + n + " files").c_str(), restore, "the clean above", clean);
+    std::printf("\nmeasured %llu bytes; restore %s\n", static_cast<unsigned long long>(measured),
+                restored ? "complete" : "INCOMPLETE");
+    fs::remove_all(dir);
+    return restored ? 0 : 1;
+}

@@ -1,0 +1,26 @@
+// The clean quarantine's manifest reader over any session file: it never
+// crashes, every line it returns came from one line of the input, and a line
+// it accepts names a file inside the session and a full source path.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "cleaning/manifest.hpp"
+
+using namespace rgw::CleanQuarantine;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    for (const auto& line : parseManifest(text)) {
+        if (line.stored.find_first_of("\t\n") != std::string::npos) std::abort();
+        if (line.source.find('\n') != std::string::npos) std::abort();
+        if (text.find(line.stored + "\t" + line.source) == std::string::npos) std::abort();
+        if (usableLine(line)) {
+            if (line.stored.find_first_of("\\/:") != std::string::npos || line.stored == "..") std::abort();
+            // What a clean writes for it reads back as the same line.
+            const auto again = parseManifest(manifestLine(line.stored, line.source));
+            if (again.size() != 1 || again[0].stored != line.stored || again[0].source != line.source) std::abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Case-insensitive name look-up for the simulated PC's folders, as Windows
+// matches names. Each folder's names are read once and kept while the folder's
+// change time stays the same; names the simulated PC adds itself are put in
+// place, so filling a large folder does not read it again for every file.
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace rgw::platform::sim {
+
+class NameIndex {
+public:
+    // False when `dir` is not a folder; else `found` is the spelling on disk of
+    // `name` in it ignoring case, or empty when there is none.
+    bool find(const std::filesystem::path& dir, const std::string& name, std::string& found);
+
+    // Around an operation that adds `entry` to its folder: the folder's state
+    // before, then the addition once it succeeded.
+    struct Before {
+        timespec mtime{};
+        bool known = false;
+    };
+    Before before(const std::filesystem::path& entry);
+    void added(const std::filesystem::path& entry, const Before& b);
+
+private:
+    struct Folder {
+        timespec mtime{};
+        std::unordered_map<std::string, std::string> names;  // lower case -> on disk
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Folder> folders_;
+};
+
+}  // namespace rgw::platform::sim
