@@ -9,7 +9,9 @@
 
 namespace rgw {
 
-void TrayHandler::trayShow() { bringHostToFront(app_); }
+void TrayHandler::trayShow() {
+    bringHostToFront(app_);
+}
 
 void TrayHandler::trayMenu(int itemId) {
     switch (itemId) {
@@ -21,7 +23,9 @@ void TrayHandler::trayMenu(int itemId) {
     }
 }
 
-void TrayHandler::hotkey() { app_.tasks.start([this] { preQueueAction(app_); }); }
+void TrayHandler::hotkey() {
+    app_.tasks.start([this] { preQueueAction(app_); });
+}
 
 void bringHostToFront(App& app) {
     if (app.host) {
@@ -34,7 +38,8 @@ void bringHostToFront(App& app) {
 void hideToTray(App& app) {
     if (app.host) app.host->windowOp(R"({"type":"rgwHost","op":"hide"})");
     app.fallbackVisible = false;
-    app.notices.balloon("Rigwarden", "Still running in the tray. Double-click to restore.", platform::BalloonIcon::Info);
+    app.notices.balloon("Rigwarden", "Still running in the tray. Double-click to restore.",
+                        platform::BalloonIcon::Info);
 }
 
 void closeHostWindow(App& app) {
@@ -68,13 +73,17 @@ void exportLog(App& app) {
     app.notices.done("Log exported.");
 }
 
-void preQueueAction(App& app) { app.notices.notice("The pre-queue ritual is not available in this build yet."); }
+void preQueueAction(App& app) {
+    app.notices.notice("The pre-queue ritual is not available in this build yet.");
+}
 
 // ---- the shell's page commands ----------------------------------------------------
 
 namespace {
 
-bool isOn(const std::string& v) { return v == "1" || v == "true"; }
+bool isOn(const std::string& v) {
+    return v == "1" || v == "true";
+}
 
 void uiReady(App& app, const PageMessage&) {
     auto& u = app.update;
@@ -82,12 +91,14 @@ void uiReady(App& app, const PageMessage&) {
     u.noticeSent = true;
     if (!u.pending) return;
     const std::string msg = u.message.empty() ? "Update available." : u.message;
-    postJson(app, "{\"type\":\"update\",\"avail\":true,\"url\":" + jsonQuote(u.url) + ",\"ver\":" +
-                      jsonQuote(versionText()) + ",\"msg\":" + jsonQuote(msg) + "}");
+    postJson(app, "{\"type\":\"update\",\"avail\":true,\"url\":" + jsonQuote(u.url) +
+                      ",\"ver\":" + jsonQuote(versionText()) + ",\"msg\":" + jsonQuote(msg) + "}");
     postAck(app, false, msg);
 }
 
-void skipUpdate(App& app, const PageMessage&) { app.update.pending = false; }
+void skipUpdate(App& app, const PageMessage&) {
+    app.update.pending = false;
+}
 
 void openSite(App& app, const PageMessage&) {
     app.pc.shell.open(kProductSite);
@@ -97,12 +108,18 @@ void openSite(App& app, const PageMessage&) {
 void setOpt(App& app, const PageMessage& m) {
     const bool on = isOn(m.user);
     Settings& s = app.settings;
-    if (m.key == "toasts") s.toasts = on;
-    else if (m.key == "rpc") s.rpc = on;
-    else if (m.key == "tray") s.trayClose = on;
-    else if (m.key == "confirm") s.confirmClean = on;
-    else if (m.key == "gameLock") s.gameLock = on;
-    else if (m.key == "fade") s.rgbFadeEnabled = on;
+    if (m.key == "toasts")
+        s.toasts = on;
+    else if (m.key == "rpc")
+        s.rpc = on;
+    else if (m.key == "tray")
+        s.trayClose = on;
+    else if (m.key == "confirm")
+        s.confirmClean = on;
+    else if (m.key == "gameLock")
+        s.gameLock = on;
+    else if (m.key == "fade")
+        s.rgbFadeEnabled = on;
     StoreFile::save(app);
 }
 
@@ -112,13 +129,15 @@ void saveSettings(App& app, const PageMessage&) {
 }
 
 constexpr Command kShellCommands[] = {
-    {"uiReady", Runs::Inline, uiReady},   {"skipUpdate", Runs::Inline, skipUpdate},
-    {"openSite", Runs::Inline, openSite}, {"setOpt", Runs::Inline, setOpt},
+    {"uiReady", Runs::Inline, uiReady},           {"skipUpdate", Runs::Inline, skipUpdate},
+    {"openSite", Runs::Inline, openSite},         {"setOpt", Runs::Inline, setOpt},
     {"saveSettings", Runs::Inline, saveSettings},
 };
 
 }  // namespace
 
-std::span<const Command> shellCommands() { return kShellCommands; }
+std::span<const Command> shellCommands() {
+    return kShellCommands;
+}
 
 }  // namespace rgw

@@ -80,13 +80,22 @@ enum class RegType { String, ExpandString, MultiString, Dword, Qword, Binary };
 
 struct RegValue {
     RegType type = RegType::String;
-    std::string text;                 // String, ExpandString
-    std::vector<std::string> lines;   // MultiString
-    uint64_t number = 0;              // Dword, Qword
-    std::vector<uint8_t> bytes;       // Binary
+    std::string text;                // String, ExpandString
+    std::vector<std::string> lines;  // MultiString
+    uint64_t number = 0;             // Dword, Qword
+    std::vector<uint8_t> bytes;      // Binary
 
-    static RegValue str(std::string s) { RegValue v; v.text = std::move(s); return v; }
-    static RegValue dword(uint32_t n) { RegValue v; v.type = RegType::Dword; v.number = n; return v; }
+    static RegValue str(std::string s) {
+        RegValue v;
+        v.text = std::move(s);
+        return v;
+    }
+    static RegValue dword(uint32_t n) {
+        RegValue v;
+        v.type = RegType::Dword;
+        v.number = n;
+        return v;
+    }
     bool operator==(const RegValue&) const = default;
 };
 
@@ -131,14 +140,24 @@ public:
 
 // ---- shell ------------------------------------------------------------------
 
-enum class KnownFolder { LocalAppData, RoamingAppData, Profile, ProgramData, ProgramFiles, ProgramFilesX86, Windows, Desktop, Documents };
+enum class KnownFolder {
+    LocalAppData,
+    RoamingAppData,
+    Profile,
+    ProgramData,
+    ProgramFiles,
+    ProgramFilesX86,
+    Windows,
+    Desktop,
+    Documents
+};
 
 class Shell {
 public:
     virtual ~Shell() = default;
     virtual std::string knownFolder(KnownFolder folder) = 0;
     virtual bool open(const std::string& target) = 0;  // URL or file with the default handler
-    virtual bool runAs(const std::string& exe) = 0;   // elevated start
+    virtual bool runAs(const std::string& exe) = 0;    // elevated start
     // Opens a page in a chromeless browser window (Edge/Chromium --app), else
     // the default browser. False when nothing could be opened.
     virtual bool openAppWindow(const std::string& url) = 0;
@@ -158,9 +177,9 @@ enum class BalloonIcon { Info, Warning, Error };
 class TrayEvents {
 public:
     virtual ~TrayEvents() = default;
-    virtual void trayShow() = 0;           // left click, double click, menu "Show"
-    virtual void trayMenu(int itemId) = 0; // ids of the tray menu
-    virtual void hotkey() = 0;             // Ctrl+Shift+Q
+    virtual void trayShow() = 0;            // left click, double click, menu "Show"
+    virtual void trayMenu(int itemId) = 0;  // ids of the tray menu
+    virtual void hotkey() = 0;              // Ctrl+Shift+Q
 };
 
 class Tray {
@@ -193,8 +212,8 @@ struct DisplayDevice {
 
 struct LocalTime {
     int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    int weekday = 4;    // 0 = Sunday
-    int yearDay = 0;    // 0-based day of the year
+    int weekday = 4;  // 0 = Sunday
+    int yearDay = 0;  // 0-based day of the year
 };
 
 class System {
@@ -207,7 +226,7 @@ public:
     virtual std::vector<DisplayDevice> displayDevices() = 0;
     virtual std::optional<bool> onBattery() = 0;  // empty when unknown
     virtual uint64_t uptimeMs() = 0;
-    virtual std::string exePath() = 0;            // Windows path of the executable
+    virtual std::string exePath() = 0;  // Windows path of the executable
     virtual std::pair<int, int> screenSize() = 0;
 };
 
@@ -268,8 +287,12 @@ inline FileError Files::append(const std::string& path, const std::string& data)
     return write(path, old.value_or(std::string()) + data);
 }
 
-inline std::string Shell::tempFolder() { return knownFolder(KnownFolder::LocalAppData) + "\\Temp"; }
+inline std::string Shell::tempFolder() {
+    return knownFolder(KnownFolder::LocalAppData) + "\\Temp";
+}
 
-inline bool Shell::emptyRecycleBin() { return false; }
+inline bool Shell::emptyRecycleBin() {
+    return false;
+}
 
 }  // namespace rgw::platform
