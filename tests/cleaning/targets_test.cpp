@@ -151,6 +151,7 @@ TEST(CleanTargets, ToggleFlipsOneRowAndIgnoresIndicesOutsideTheTable) {
 TEST(Scan, ReportsTheTotalAndKeepsTheLastFourteenTotals) {
     TestPc pc;
     pc.machine["clock"] = "2026-12-10T09:00:00";
+    pc.machine["clockFrozen"] = true;
     pc.file(local("Temp\\a.tmp"), std::string(1536, 'x'));
     pc.file("C:\\Windows\\Prefetch\\p.pf", std::string(512, 'x'));  // unticked rows count too
     App& app = pc.app();
