@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "common/version.hpp"
+#include "systools/network_tools.hpp"
 #include "webhost/dispatcher.hpp"
 #include "webhost/json_writer.hpp"
 #include "webhost/page_host.hpp"
@@ -48,7 +49,10 @@ void writeEdge(JsonWriter& w, App& app) {
     std::lock_guard lock(e.lock);
     w.beginObject("edge");
     w.integer("undo", app.systools.undoCount).boolean("focus", app.systools.focusOn).boolean("streamer", e.streamer);
-    w.str("recap", e.recap).str("boot", e.boot).str("hw", app.sys.powerLine).str("verdict", app.systools.verdict);
+    w.str("recap", e.recap)
+        .str("boot", e.boot)
+        .str("hw", app.sys.powerLine)
+        .str("verdict", systools::networkVerdict(app));
     w.str("receipt", e.receipt).str("dna", e.dna).integer("latScore", e.latScore).integer("queuePing", e.queuePing);
     w.beginArray("overlays");
     for (const auto& o : e.overlays)
@@ -153,7 +157,7 @@ std::string buildState(App& app) {
         folders = app.clean.folders;
     }
     w.str("status", status).integer("diskPct", s.diskUsedPercent()).size("diskTotal", s.diskTotal);
-    w.str("pubIp", app.systools.publicIp)
+    w.str("pubIp", systools::publicIpText(app))
         .integer("speedPing", app.systools.lastPingMs)
         .number("speedDl", app.systools.speedMbps);
     writeDiscord(w, app);

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { useApp, nav, waitForSent, waitForMessage, received } from "../lib/ui.mjs";
+import { useApp, nav, waitForSent, acksUntil, until } from "../lib/ui.mjs";
 import { HOST_MODE } from "../lib/host.mjs";
 
 const LOCAL = "drives/C/Users/Gamer/AppData/Local";
@@ -20,45 +20,6 @@ const skip = HOST_MODE === "fake" ? "needs the real host" : false;
 const app = skip ? {} : useApp({ machine: { dialogAnswer: "yes" }, files });
 
 const onDisk = (rel) => fs.existsSync(path.join(app.host.machineDir, rel));
-
-function journal(kind) {
-  const file = path.join(app.host.machineDir, "journal.jsonl");
-  if (!fs.existsSync(file)) return [];
-  return fs
-    .readFileSync(file, "utf8")
-    .split("\n")
-    .filter(Boolean)
-    .map((l) => JSON.parse(l))
-    .filter((e) => e.kind === kind);
-}
-
-async function until(what, fn, ms = 10000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-// A task's notice reaches the activity panel with the next acknowledgement.
-async function nextAck(page) {
-  const acks = await received(page, "ack");
-  await page.evaluate(() => window.chrome.webview.postMessage(JSON.stringify({ cmd: "noSuchCommand" })));
-  await waitForMessage(page, "ack", 1, acks);
-}
-
-// Acknowledgements, one after another, until the page shows what `shown` looks for.
-async function acksUntil(page, shown, ms = 10000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    await nextAck(page);
-    if (await page.evaluate(shown)) return;
-    if (Date.now() > end) throw new Error(`the page never showed ${shown}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 const row = (page, name) => page.locator(".scan-row", { has: page.locator(".row-title", { hasText: new RegExp(`^${name}$`) }) });
 
@@ -90,7 +51,7 @@ test("scan, tick, clean selected, then restore the quarantine", { skip }, async 
 
   await runConfirmed(page, "cleanSelected", (c) => c.cmd === "cleanSelected");
   await until("the clean", () => !onDisk(`${LOCAL}/Temp/setup.log`) && !onDisk("drives/C/Windows/Prefetch/GAME.EXE-1.pf"));
-  const box = journal("messageBox").find((b) => b.title === "Clean selected");
+  const box = app.host.journal("messageBox").find((b) => b.title === "Clean selected");
   assert.match(box.text, /^Clean ~6\.2 KB\?\nFiles move to %LOCALAPPDATA%\\Rigwarden\\Quarantine \(restoreable\)\./);
   assert.equal(onDisk(`${LOCAL}/Temp`), true, "the target folder itself stays");
   // The table is measured again at the end of the clean; the page draws it at the next acknowledgement.
@@ -113,6 +74,5 @@ test("the storage page lists the largest folders of C:", { skip }, async () => {
   const paths = await page.locator(".row.folder .row-title").allTextContents();
   for (const p of ["C:\\Games", "C:\\Users", "C:\\Windows"]) assert.ok(paths.includes(p), `${p} in ${paths.join(", ")}`);
   assert.equal(await page.locator(".row.folder", { hasText: "C:\\Games" }).locator(".size").textContent(), "4.0 MB");
-  await nextAck(page);
-  assert.match(await page.textContent("#activity-list"), /Storage scan complete\./);
+  await acksUntil(page, /Storage scan complete\./);
 });

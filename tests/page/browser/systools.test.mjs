@@ -3,9 +3,7 @@
 // repair page's SFC refused while Windows Update works.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
-import { useApp, nav, waitForSent, waitForMessage, received } from "../lib/ui.mjs";
+import { useApp, nav, waitForSent, acksUntil, until } from "../lib/ui.mjs";
 import { HOST_MODE } from "../lib/host.mjs";
 
 const MB = 1024 * 1024;
@@ -26,35 +24,6 @@ const machine = {
 const skip = HOST_MODE === "fake" ? "needs the real host" : false;
 const app = skip ? {} : useApp({ machine });
 
-function journal(kind) {
-  const file = path.join(app.host.machineDir, "journal.jsonl");
-  if (!fs.existsSync(file)) return [];
-  return fs
-    .readFileSync(file, "utf8")
-    .split("\n")
-    .filter(Boolean)
-    .map((l) => JSON.parse(l))
-    .filter((e) => e.kind === kind);
-}
-
-async function until(what, fn, ms = 10000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-// Results of background tasks reach the page with the next acknowledgement: post a command
-// no one handles and wait for its acknowledgement.
-async function nextAck(page) {
-  const acks = await received(page, "ack");
-  await page.evaluate(() => window.chrome.webview.postMessage(JSON.stringify({ cmd: "noSuchCommand" })));
-  await waitForMessage(page, "ack", 1, acks);
-}
-
 const rowOf = (page, name) => page.locator(".row.proc", { hasText: name });
 
 test("Boost lists processes, protected ones marked, and Trim RAM trims the others", { skip }, async () => {
@@ -69,12 +38,11 @@ test("Boost lists processes, protected ones marked, and Trim RAM trims the other
   await page.click('.tool [data-act=go][data-arg="trimRam"]');
   await waitForSent(page, (c) => c.cmd === "trimRam", "trimRam");
   const trimmed = await until("the trims", () => {
-    const t = journal("trim").map((e) => e.name);
+    const t = app.host.journal("trim").map((e) => e.name);
     return t.length >= 3 && t;
   });
   assert.deepEqual(trimmed.sort(), ["Spotify.exe", "TiWorker.exe", "chrome.exe"]);
-  await nextAck(page);
-  assert.match(await page.textContent("#activity-list"), /Trimmed working sets on 3 processes\. Apps stay open\./);
+  await acksUntil(page, /Trimmed working sets on 3 processes\. Apps stay open\./);
   // The next refresh of the list shows the smaller working set.
   await page.waitForFunction(() => /175\.0 MB/.test(document.querySelector(".table[data-live=procs]")?.textContent || ""));
 });
@@ -86,14 +54,12 @@ test("Network shows the adapter card and a DNS preset is refused without Adminis
   const text = await card.textContent();
   for (const want of ["Ethernet", "192.168.1.42", "192.168.1.1 / 1.1.1.1"]) assert.match(text, new RegExp(want.replace(/\./g, "\\.")));
 
-  const acks = await received(page, "ack");
   await page.click('[data-act=go][data-arg="dnsCf"]');
   await page.waitForSelector(".modal");
   await page.click("text=I understand, run it");
   await waitForSent(page, (c) => c.cmd === "dnsCf", "dnsCf");
-  await waitForMessage(page, "ack", 1, acks);
-  assert.match(await page.textContent("#activity-list"), /DNS change needs Administrator\. Re-run the app elevated \(Restart as Admin\)\./);
-  assert.deepEqual(journal("command").filter((c) => /netsh/.test(c.line)), []);
+  await acksUntil(page, /DNS change needs Administrator\. Re-run the app elevated \(Restart as Admin\)\./);
+  assert.deepEqual(app.host.journal("command").filter((c) => /netsh/.test(c.line)), []);
 });
 
 test("Repair refuses SFC while Windows Update works, before asking for Administrator", { skip }, async () => {
@@ -103,10 +69,9 @@ test("Repair refuses SFC while Windows Update works, before asking for Administr
   await page.waitForSelector(".modal");
   await page.click("text=I understand, run it");
   await waitForSent(page, (c) => c.cmd === "sfc", "sfc");
-  await until("the refusal", () => journal("balloon").some((b) => b.text === "Windows Update is busy. Don't run SFC now."));
-  await nextAck(page);
-  assert.match(await page.textContent("#activity-list"), /Windows Update is busy\. Don't run SFC now\./);
+  await until("the refusal", () => app.host.journal("balloon").some((b) => b.text === "Windows Update is busy. Don't run SFC now."));
+  await acksUntil(page, /Windows Update is busy\. Don't run SFC now\./);
   assert.doesNotMatch(await page.textContent("#activity-list"), /SFC needs Administrator|This action needs Administrator/);
-  assert.deepEqual(journal("command").filter((c) => /sfc|Checkpoint/i.test(c.line)), []);
-  assert.deepEqual(journal("messageBox"), []);
+  assert.deepEqual(app.host.journal("command").filter((c) => /sfc|Checkpoint/i.test(c.line)), []);
+  assert.deepEqual(app.host.journal("messageBox"), []);
 });

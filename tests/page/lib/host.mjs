@@ -92,6 +92,17 @@ export async function startHost({ machine = {}, files = {}, state = sampleState(
     url,
     mode: "real",
     machineDir,
+    // The simulated PC's journal entries of one kind, in order.
+    journal(kind) {
+      const file = path.join(machineDir, "journal.jsonl");
+      if (!fs.existsSync(file)) return [];
+      return fs
+        .readFileSync(file, "utf8")
+        .split("\n")
+        .filter(Boolean)
+        .map((l) => JSON.parse(l))
+        .filter((e) => e.kind === kind);
+    },
     async open(context) {
       const page = await context.newPage();
       await page.addInitScript(probe);

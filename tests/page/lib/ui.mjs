@@ -53,6 +53,42 @@ export async function waitForMessage(page, type, count = 1, since = null) {
   await page.waitForFunction(([t, n]) => window.__rgw.received.filter((x) => x === t).length >= n, [type, have + count]);
 }
 
+// Polls fn (outside the page) until it returns something truthy, and returns that.
+export async function until(what, fn, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// A background task's notice reaches the activity panel with the next acknowledgement. An
+// acknowledgement still in flight can answer this one, so callers that look for a given line
+// use acksUntil.
+export async function nextAck(page) {
+  const acks = await received(page, "ack");
+  await page.evaluate(() => window.chrome.webview.postMessage(JSON.stringify({ cmd: "noSuchCommand" })));
+  await waitForMessage(page, "ack", 1, acks);
+}
+
+// Acknowledgements, one after another, until the page shows what `shown` looks for: a function
+// run in the page, or a pattern the activity panel must match.
+export async function acksUntil(page, shown, ms = 10000) {
+  const end = Date.now() + ms;
+  const check =
+    shown instanceof RegExp
+      ? async () => shown.test(await page.textContent("#activity-list"))
+      : () => page.evaluate(shown);
+  for (;;) {
+    await nextAck(page);
+    if (await check()) return;
+    if (Date.now() > end) throw new Error(`the page never showed ${shown}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 export async function nav(page, id) {
   await page.click(`.nav-item[data-arg="${id}"]`);
   await page.waitForSelector(`.nav-item.on[data-arg="${id}"]`);
