@@ -119,6 +119,9 @@ struct ProcessInfo {
     std::string name;  // image name, e.g. "steam.exe"
     std::string path;  // full image path, empty when it cannot be read
     uint64_t workingSet = 0;
+    // Opened for query and memory read, and its counters read. Processes of
+    // other accounts and protected ones are not, and the tools leave them alone.
+    bool readable = true;
 };
 
 class Processes {
@@ -126,7 +129,9 @@ public:
     virtual ~Processes() = default;
     virtual std::vector<ProcessInfo> list() = 0;
     virtual bool trimWorkingSet(uint32_t pid) = 0;
-    virtual bool terminate(uint32_t pid) = 0;
+    // Ends the process with exit code 0. On failure, *error (when given) gets
+    // the system's text for why.
+    virtual bool terminate(uint32_t pid, std::string* error = nullptr) = 0;
 };
 
 class Console {

@@ -40,7 +40,7 @@ void refreshProcesses(App& app) {
     const auto& whitelist = app.settings.whitelist;
     std::vector<ProcessRow> rows;
     for (const auto& p : app.pc.processes.list()) {
-        if (p.pid == 0) continue;
+        if (p.pid == 0 || !p.readable) continue;
         ProcessRow r;
         r.pid = p.pid;
         r.name = p.name.empty() ? "<unknown>" : p.name;
@@ -90,10 +90,11 @@ void endSelected(App& app) {
         !app.pc.shell.askYesNo("End processes", "End " + std::to_string(chosen.size()) + " processes?"))
         return;
     for (const auto& r : chosen) {
-        if (app.pc.processes.terminate(r.pid))
+        std::string why;
+        if (app.pc.processes.terminate(r.pid, &why))
             app.notices.done("Closed " + r.name + " PID " + std::to_string(r.pid));
         else
-            app.notices.issue("Failed " + r.name + " \u2014 could not end the process.");
+            app.notices.issue("Failed " + r.name + " \u2014 " + why);
     }
     refreshProcesses(app);
 }

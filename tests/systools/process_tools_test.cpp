@@ -21,9 +21,15 @@ class ProcessTools : public ::testing::Test {
 protected:
     void SetUp() override {
         pc.machine["processes"] =
-            json::array({proc(0, "System Idle Process", 8), proc(4, "System", 100), proc(900, "Explorer.EXE", 900),
-                         proc(1200, "chrome.exe", 4000), proc(1300, "Steam.exe", 2500),
-                         proc(1400, "rigwarden.exe", 700), proc(1500, "", 50), proc(1600, "locked.exe", 3000, true)});
+            json::array({proc(0, "System Idle Process", 8),
+                         proc(4, "System", 100),
+                         proc(900, "Explorer.EXE", 900),
+                         proc(1200, "chrome.exe", 4000),
+                         proc(1300, "Steam.exe", 2500),
+                         proc(1400, "rigwarden.exe", 700),
+                         proc(1500, "", 50),
+                         proc(1600, "locked.exe", 3000, true),
+                         {{"pid", 1700}, {"name", "MsMpEng.exe"}, {"workingSet", 9000}, {"readable", false}}});
     }
     TestPc pc;
 };
@@ -38,7 +44,7 @@ TEST_F(ProcessTools, ListIsSortedWithProtectedAndWhitelistedNamesLocked) {
         {1200, "chrome.exe", false}, {1600, "locked.exe", false},   {1300, "Steam.exe", true},
         {900, "Explorer.EXE", true}, {1400, "rigwarden.exe", true}, {4, "System", true},
         {1500, "<unknown>", false}};
-    EXPECT_EQ(rows, want);  // pid 0 is left out
+    EXPECT_EQ(rows, want);  // pid 0 and the process that cannot be read are left out
 }
 
 TEST_F(ProcessTools, WhitelistEntriesAreComparedAsStored) {
@@ -58,7 +64,7 @@ TEST_F(ProcessTools, TrimRamTrimsUnprotectedOnesAndCountsSuccesses) {
     std::set<std::string> trimmed;
     for (const auto& t : pc.journal("trim")) trimmed.insert(t.value("name", ""));
     EXPECT_EQ(trimmed, (std::set<std::string>{"chrome.exe", "Steam.exe", ""}));
-    // locked.exe cannot be opened: it lowers the count only
+    // locked.exe refuses: it lowers the count only; MsMpEng.exe is not even listed
     EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Trimmed working sets on 3 processes. Apps stay open."}));
 }
 
@@ -80,7 +86,7 @@ TEST_F(ProcessTools, EndSelectedGatesAndEndsOnlyUnprotectedTicks) {
     app.games.running = false;
 
     systools::selectProcess(app, 900, true);   // explorer: protected, never ended
-    systools::selectProcess(app, 1600, true);  // cannot be opened
+    systools::selectProcess(app, 1600, true);  // refuses to end
     systools::endSelected(app);
     const auto box = pc.journal("messageBox");
     ASSERT_EQ(box.size(), 1u);
@@ -90,8 +96,7 @@ TEST_F(ProcessTools, EndSelectedGatesAndEndsOnlyUnprotectedTicks) {
     EXPECT_EQ(ended[0].value("pid", 0), 1200);
     const auto r = raised(pc);
     EXPECT_EQ(r[r.size() - 2], (Raised{"Done", "Closed chrome.exe PID 1200"}));
-    EXPECT_EQ(r.back().kind, "Issue");
-    EXPECT_TRUE(r.back().text.starts_with("Failed locked.exe \u2014 ")) << r.back().text;
+    EXPECT_EQ(r.back(), (Raised{"Issue", "Failed locked.exe \u2014 Access is denied."}));
     for (const auto& row : app.systools.processes) EXPECT_NE(row.pid, 1200u);  // refreshed after
 }
 

@@ -20,6 +20,7 @@ TEST_F(ProcessesTest, ListHoldsThisProcessWithPathAndWorkingSet) {
     EXPECT_TRUE(endsWith(self->path, "\\rgw_win32_tests.exe")) << self->path;
     EXPECT_EQ(_stricmp(self->path.c_str(), pc.system.exePath().c_str()), 0);
     EXPECT_GT(self->workingSet, 0u);
+    EXPECT_TRUE(self->readable);
 }
 
 TEST_F(ProcessesTest, TrimAndTerminateAChild) {
@@ -41,14 +42,26 @@ TEST_F(ProcessesTest, TrimAndTerminateAChild) {
     ASSERT_EQ(WaitForSingleObject(child.process.get(), INFINITE), WAIT_OBJECT_0);
     DWORD code = 0;
     ASSERT_TRUE(GetExitCodeProcess(child.process.get(), &code));
-    EXPECT_EQ(code, 1u);
+    EXPECT_EQ(code, 0u);
 }
 
 TEST_F(ProcessesTest, RefusesSelfAndUnknownIds) {
     EXPECT_FALSE(pc.processes.terminate(GetCurrentProcessId()));
     EXPECT_FALSE(pc.processes.terminate(0));
-    EXPECT_FALSE(pc.processes.terminate(0x7ffffff0));
+    std::string why;
+    EXPECT_FALSE(pc.processes.terminate(0x7ffffff0, &why));
+    EXPECT_EQ(why, platform::win32::lastErrorText(ERROR_INVALID_PARAMETER));  // no such process
     EXPECT_FALSE(pc.processes.trimWorkingSet(0x7ffffff0));
+}
+
+TEST(LastErrorText, SystemTextWithoutLineEndAndTheTwoFallbacks) {
+    const std::string denied = platform::win32::lastErrorText(ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(denied.empty());
+    EXPECT_NE(denied, "unknown");
+    EXPECT_NE(denied.back(), '\n');
+    EXPECT_NE(denied.back(), '\r');
+    EXPECT_EQ(platform::win32::lastErrorText(0), "in use or access denied");
+    EXPECT_EQ(platform::win32::lastErrorText(0x2FFFFFFF), "unknown");  // no message for this code
 }
 
 }  // namespace

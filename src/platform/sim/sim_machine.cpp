@@ -122,6 +122,7 @@ SimProcesses::SimProcesses(SimMachine& m) : m_(m) {
         proc.info.name = p.value("name", "");
         proc.info.path = p.value("path", "");
         proc.info.workingSet = p.value("workingSet", uint64_t{0});
+        proc.info.readable = p.value("readable", true);
         proc.denied = p.value("denied", false);
         procs_.push_back(std::move(proc));
     }
@@ -147,16 +148,21 @@ bool SimProcesses::trimWorkingSet(uint32_t pid) {
     return false;
 }
 
-bool SimProcesses::terminate(uint32_t pid) {
+bool SimProcesses::terminate(uint32_t pid, std::string* error) {
+    // Windows' own texts for the two ways OpenProcess fails here.
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
     std::lock_guard lock(mutex_);
     for (auto it = procs_.begin(); it != procs_.end(); ++it) {
         if (it->info.pid != pid) continue;
-        if (it->denied) return false;
+        if (it->denied) return fail("Access is denied.");
         m_.journal({{"kind", "end"}, {"pid", pid}, {"name", it->info.name}});
         procs_.erase(it);
         return true;
     }
-    return false;
+    return fail("The parameter is incorrect.");  // the process is gone
 }
 
 // ---- console ----------------------------------------------------------------------

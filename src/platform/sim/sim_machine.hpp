@@ -87,12 +87,12 @@ public:
     explicit SimProcesses(SimMachine& m);
     std::vector<ProcessInfo> list() override;
     bool trimWorkingSet(uint32_t pid) override;
-    bool terminate(uint32_t pid) override;
+    bool terminate(uint32_t pid, std::string* error) override;
 
 private:
     struct Proc {
         ProcessInfo info;
-        bool denied = false;  // OpenProcess would fail
+        bool denied = false;  // opening it to trim or end it fails
     };
     SimMachine& m_;
     std::mutex mutex_;

@@ -24,13 +24,17 @@ std::string imagePath(HANDLE process) {
 }
 
 void readDetails(ProcessInfo& info) {
+    info.readable = false;
     Handle h(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, info.pid));
     if (!h) h.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, info.pid));
-    if (!h) return;  // protected or gone: name only
+    if (!h) return;  // another account's, protected or gone: name only
     info.path = imagePath(h.get());
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (GetProcessMemoryInfo(h.get(), &counters, sizeof counters)) info.workingSet = counters.WorkingSetSize;
+    if (GetProcessMemoryInfo(h.get(), &counters, sizeof counters)) {
+        info.workingSet = counters.WorkingSetSize;
+        info.readable = true;
+    }
 }
 
 class Win32Processes final : public Processes {
@@ -45,7 +49,10 @@ public:
             ProcessInfo info;
             info.pid = entry.th32ProcessID;
             info.name = toUtf8(entry.szExeFile);
-            if (info.pid != 0) readDetails(info);
+            if (info.pid != 0)
+                readDetails(info);
+            else
+                info.readable = false;
             out.push_back(std::move(info));
         }
         return out;
@@ -53,13 +60,18 @@ public:
 
     bool trimWorkingSet(uint32_t pid) override {
         Handle h(OpenProcess(PROCESS_SET_QUOTA | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-        return h && SetProcessWorkingSetSize(h.get(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+        return h && EmptyWorkingSet(h.get());
     }
 
-    bool terminate(uint32_t pid) override {
-        if (pid == 0 || pid == GetCurrentProcessId()) return false;
+    bool terminate(uint32_t pid, std::string* error) override {
+        if (pid == 0 || pid == GetCurrentProcessId()) {
+            if (error) *error = lastErrorText(ERROR_ACCESS_DENIED);
+            return false;
+        }
         Handle h(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-        return h && TerminateProcess(h.get(), 1);
+        if (h && TerminateProcess(h.get(), 0)) return true;
+        if (error) *error = lastErrorText(GetLastError());
+        return false;
     }
 };
 

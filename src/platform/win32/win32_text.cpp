@@ -83,6 +83,19 @@ std::optional<std::wstring> toWidePath(std::string_view path) {
     return wide;
 }
 
+std::string lastErrorText(unsigned long code) {
+    if (code == 0) return "in use or access denied";
+    wchar_t* buffer = nullptr;
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (n == 0 || !buffer) return "unknown";
+    std::wstring text(buffer, n);
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
+    return toUtf8(text);
+}
+
 std::wstring modulePath() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

@@ -19,6 +19,11 @@ std::string toUtf8(std::wstring_view text);
 // is no path (invalid UTF-8, zero bytes, or a name that resolves to a device).
 std::optional<std::wstring> toWidePath(std::string_view path);
 
+// The system's message for an error code (GetLastError), without its trailing
+// line break: "in use or access denied" for code 0, "unknown" when Windows has
+// no text for the code.
+std::string lastErrorText(unsigned long code);
+
 // The full path of the running executable, empty when it cannot be read.
 std::wstring modulePath();
 
