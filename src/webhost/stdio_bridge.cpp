@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/app.hpp"
+#include "webhost/state_snapshot.hpp"
 
 namespace rgw {
 
@@ -49,8 +50,10 @@ void StdioBridge::post(const std::string& json) {
 
 void StdioBridge::poll(App& app) {
     if (!shared_->ended || !shared_->queue.empty()) return;
-    // Let the last command's task finish so a script sees its effects.
+    // Let the last command's task finish, and send one more snapshot, so a
+    // script sees its effects.
     app.tasks.wait();
+    pushState(app);
     app.hostStop = true;
     app.quitRequested = true;
 }

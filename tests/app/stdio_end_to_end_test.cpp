@@ -33,26 +33,38 @@ TEST(StdioBridge, DrivesTheWholeProgramAndShutsDownInOrder) {
     test::TestPc pc;
     pc.machine["clock"] = "2026-12-13T10:11:12";
     pc.machine["displayDevices"] = {{{"description", "Radeon RX 7800 XT"}, {"primary", true}}};
+    pc.file("C:\\Users\\Gamer\\AppData\\Local\\Temp\\setup.log", std::string(3000, 'x'));
     pc.sim();  // writes machine.json
     const ProgramRun r = runProgram(pc.dir(),
                                     "{\"cmd\":\"setOpt\",\"key\":\"toasts\",\"user\":\"0\"}\n"
                                     "{\"cmd\":\"saveSettings\"}\n"
-                                    "{\"cmd\":\"hardware\"}\n"
+                                    "{\"cmd\":\"scan\"}\n"
                                     "{\"cmd\":\"winFit\",\"key\":\"900x700\"}\n");
     EXPECT_EQ(r.exitCode, 0);
-    ASSERT_EQ(r.out.size(), 7u);
-    EXPECT_EQ(r.out[0]["text"], "Done.");
-    EXPECT_EQ(r.out[1]["type"], "state");
-    EXPECT_EQ(r.out[1]["gpu"], "Radeon RX 7800 XT");
+    // Each command's answer in order: acknowledgement then snapshot, and the window
+    // operation; the host's timer may add snapshots in between on a slow machine.
+    std::vector<nlohmann::json> answers;
+    for (const auto& m : r.out)
+        if (m.value("type", "") != "state" || answers.empty() || answers.back().contains("ok")) answers.push_back(m);
+    ASSERT_GE(answers.size(), 7u);
+    EXPECT_EQ(answers[0]["text"], "Done.");
+    EXPECT_EQ(answers[1]["gpu"], "Radeon RX 7800 XT");
     // The simulated clock starts at 10:11:12 and runs on in real time.
-    EXPECT_EQ(r.out[2]["text"].get<std::string>().substr(0, 8), "[10:11:1");
-    EXPECT_EQ(r.out[2]["text"].get<std::string>().substr(10), " Saved.");
-    EXPECT_EQ(r.out[6]["op"], "fit");
+    EXPECT_EQ(answers[2]["text"].get<std::string>().substr(0, 8), "[10:11:1");
+    EXPECT_EQ(answers[2]["text"].get<std::string>().substr(10), " Saved.");
+    EXPECT_EQ(answers[6]["op"], "fit");
+    // At the end of input the program waits for the scan and sends one more snapshot holding it.
+    const auto& last = r.out.back();
+    EXPECT_EQ(last["type"], "state");
+    EXPECT_EQ(last["status"], "Scan complete");
+    ASSERT_FALSE(last["scan"].empty());
+    EXPECT_EQ(last["scan"][0]["name"], "User Temp");
+    EXPECT_EQ(last["scan"][0]["size"], "2.9 KB");
 
     // Settings were saved at shutdown with the option turned off.
     EXPECT_NE(pc.read("C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\settings.json").find("\"toasts\": false"),
               std::string::npos);
-    // The hardware task finished before the exit; the tray went last.
+    // The tray went last.
     const auto all = pc.journal();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back()["kind"], "tray");
