@@ -67,6 +67,14 @@ TEST(SimFiles, ListingIsSortedIgnoringCaseAndMoveRefusesToOverwriteUnlessAsked) 
     EXPECT_EQ(files.move("C:\\D\\beta.txt", "C:\\D\\Alpha.txt", true), FileError::None);
     EXPECT_EQ(pc.read("C:\\D\\Alpha.txt"), "1");
     EXPECT_EQ(files.move("C:\\D\\none", "C:\\D\\x", false), FileError::NotFound);
+    EXPECT_EQ(files.move("C:\\D\\Alpha.txt", "C:\\Nowhere\\x", false), FileError::NotFound);
+    // A name that differs only in case, and a link even when it points nowhere, take the name.
+    pc.file("C:\\D\\gamma.txt", "4");
+    EXPECT_EQ(files.move("C:\\D\\gamma.txt", "C:\\D\\ALPHA.TXT", false), FileError::AlreadyExists);
+    std::filesystem::create_symlink("missing", pc.dir() / "drives/C/D/dangling");
+    EXPECT_EQ(files.move("C:\\D\\gamma.txt", "C:\\D\\dangling", false), FileError::AlreadyExists);
+    EXPECT_EQ(files.move("C:\\D\\gamma.txt", "C:\\D\\dangling", true), FileError::None);
+    EXPECT_EQ(pc.read("C:\\D\\dangling"), "4");
 }
 
 TEST(RegFile, ReadsRegeditTextAndWritesItBack) {

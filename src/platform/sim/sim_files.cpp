@@ -41,38 +41,48 @@ char driveOf(const std::string& path) {
 }  // namespace
 
 fs::path SimFiles::hostPath(const std::string& windowsPath) {
+    return resolve(windowsPath).path;
+}
+
+SimFiles::HostEntry SimFiles::resolve(const std::string& windowsPath) {
+    HostEntry r;
+    auto at = [&r](fs::path p) {
+        r.path = std::move(p);
+        r.error = ::lstat(r.path.c_str(), &r.st) == 0 ? 0 : errno;
+        return r;
+    };
     std::string p = windowsPath;
     for (char& c : p)
         if (c == '/') c = '\\';
     if (startsWith(p, "\\\\?\\")) p = p.substr(4);
-    if (p.size() < 2 || p[1] != ':' || !std::isalpha(static_cast<unsigned char>(p[0]))) return {};
+    if (p.size() < 2 || p[1] != ':' || !std::isalpha(static_cast<unsigned char>(p[0]))) return r;
     fs::path host =
         m_.dir() / "drives" / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))));
     std::vector<std::string> parts;
     for (auto& part : split(p.substr(2), '\\')) {
         if (part.empty() || part == ".") continue;
-        if (part == "..") return {};
+        if (part == "..") return r;
         for (unsigned char c : part)
-            if (c < 0x20 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
-                return {};
+            if (c < 0x20 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) return r;
         parts.push_back(std::move(part));
     }
     // The path as written when it exists; else Windows ignores case: each
     // missing name reuses an existing entry whose name differs only in case.
     fs::path exact = host;
     for (const auto& part : parts) exact /= part;
-    std::error_code ec;
-    if (parts.empty() || fs::exists(fs::symlink_status(exact, ec))) return exact;
+    at(exact);
+    if (parts.empty() || r.exists()) return r;
     std::string found;
     if (names_.find(exact.parent_path(), parts.back(), found))  // the folder is there as written
-        return found.empty() ? exact : exact.parent_path() / found;
+        return found.empty() ? r : at(exact.parent_path() / found);
+    std::error_code ec;
     for (const auto& part : parts) {
         fs::path next = host / part;
         if (!fs::exists(fs::symlink_status(next, ec)) && names_.find(host, part, found) && !found.empty())
             next = host / found;
         host = std::move(next);
     }
-    return host;
+    return at(host);
 }
 
 FileError SimFiles::fault(const std::string& op, const std::string& path) {
@@ -122,15 +132,15 @@ FileError SimFiles::append(const std::string& path, const std::string& data) {
 
 FileError SimFiles::put(const std::string& path, const std::string& data, bool append) {
     if (FileError f = fault("write", path); f != FileError::None) return f;
-    const fs::path p = hostPath(path);
+    HostEntry e = resolve(path);
+    const fs::path& p = e.path;
     if (p.empty()) return FileError::InvalidPath;
-    std::error_code ec;
-    const auto st = fs::status(p, ec);
-    if (fs::is_directory(st)) return FileError::AccessDenied;
-    const bool existed = fs::exists(st);
-    if (!existed && !fs::is_directory(p.parent_path(), ec)) return FileError::NotFound;
-    const int64_t old = !append && fs::is_regular_file(st) ? static_cast<int64_t>(fs::file_size(p, ec)) : 0;
+    if (e.exists() && S_ISLNK(e.st.st_mode)) e.error = ::stat(p.c_str(), &e.st) == 0 ? 0 : errno;  // what it points at
+    if (e.exists() && S_ISDIR(e.st.st_mode)) return FileError::AccessDenied;
+    const bool existed = e.exists();
     const NameIndex::Before before = existed ? NameIndex::Before{} : names_.before(p);
+    if (!existed && !before.folder) return FileError::NotFound;
+    const int64_t old = !append && existed && S_ISREG(e.st.st_mode) ? static_cast<int64_t>(e.st.st_size) : 0;
     std::ofstream out(p, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
     if (!out) return FileError::AccessDenied;
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -176,17 +186,19 @@ FileError SimFiles::removeEmptyDirectory(const std::string& path) {
 FileError SimFiles::move(const std::string& from, const std::string& to, bool replace) {
     if (FileError f = fault("move", from); f != FileError::None) return f;
     if (FileError f = fault("move", to); f != FileError::None) return f;
-    const fs::path a = hostPath(from), b = hostPath(to);
+    const HostEntry from_ = resolve(from), to_ = resolve(to);
+    const fs::path &a = from_.path, &b = to_.path;
     if (a.empty() || b.empty()) return FileError::InvalidPath;
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(a, ec))) return FileError::NotFound;
-    if (!fs::is_directory(b.parent_path(), ec)) return FileError::NotFound;
-    const bool taken = fs::exists(b, ec);
+    if (!from_.exists()) return FileError::NotFound;
+    const NameIndex::Before before = names_.before(b);
+    if (!before.folder) return FileError::NotFound;
+    // A link at the target, even one pointing nowhere, takes the name, as on Windows.
+    const bool taken = to_.exists();
     if (taken && (!replace || fs::is_directory(b, ec) || fs::is_directory(a, ec))) return FileError::AlreadyExists;
     const bool otherDrive = driveOf(from) != driveOf(to);
     const int64_t moved = otherDrive ? static_cast<int64_t>(treeSize(a)) : 0;
     const int64_t replaced = taken ? static_cast<int64_t>(treeSize(b)) : 0;
-    const NameIndex::Before before = names_.before(b);
     fs::rename(a, b, ec);
     if (ec) return fromErrorCode(ec);
     names_.added(b, before);

@@ -30,13 +30,15 @@ PathStatus SimFiles::status(const std::string& path) {
         s.error = f;
         return s;
     }
-    const fs::path p = hostPath(path);
+    const HostEntry e = resolve(path);
+    const fs::path& p = e.path;
     if (p.empty()) return s;
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) s.error = errorOf(std::error_code(errno, std::generic_category()));
+    if (!e.exists()) {
+        if (e.error != ENOENT && e.error != ENOTDIR)
+            s.error = errorOf(std::error_code(e.error, std::generic_category()));
         return s;
     }
+    struct stat st = e.st;
     s.link = S_ISLNK(st.st_mode);
     if (s.link && ::stat(p.c_str(), &st) != 0) st.st_mode = S_IFREG;  // a dangling link is a file to remove
     s.type = S_ISDIR(st.st_mode) ? PathType::Directory : PathType::File;

@@ -6,6 +6,9 @@
 //   commands.json                   how console commands answer
 //   journal.jsonl                   every outside effect, one JSON object per line (written)
 //   tray.in                         tray clicks and hotkey presses for the program to pick up
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -54,6 +57,15 @@ public:
     fs::path hostPath(const std::string& windowsPath);
 
 private:
+    // A resolved path with the link status read while resolving it, so the
+    // calls below need not read it again (a clean touches many thousands).
+    struct HostEntry {
+        fs::path path;
+        int error = ENOENT;  // errno of lstat, 0 when the entry exists
+        struct stat st {};   // lstat when it exists
+        bool exists() const { return error == 0; }
+    };
+    HostEntry resolve(const std::string& windowsPath);
     FileError fault(const std::string& op, const std::string& path);
     FileError put(const std::string& path, const std::string& data, bool append);  // write or append
     void adjustFree(const std::string& path, int64_t delta);

@@ -46,11 +46,12 @@ bool NameIndex::find(const std::filesystem::path& dir, const std::string& name, 
 NameIndex::Before NameIndex::before(const std::filesystem::path& entry) {
     Before b;
     const std::string dir = entry.parent_path().string();
+    timespec now{};
+    b.folder = folderTime(dir, now);
+    b.mtime = now;
     std::lock_guard lock(mutex_);
     const auto it = folders_.find(dir);
-    timespec now{};
-    b.known = it != folders_.end() && folderTime(dir, now) && sameTime(it->second.mtime, now);
-    b.mtime = now;
+    b.known = b.folder && it != folders_.end() && sameTime(it->second.mtime, now);
     return b;
 }
 

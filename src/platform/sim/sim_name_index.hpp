@@ -18,10 +18,12 @@ public:
     bool find(const std::filesystem::path& dir, const std::string& name, std::string& found);
 
     // Around an operation that adds `entry` to its folder: the folder's state
-    // before, then the addition once it succeeded.
+    // before (and whether the folder is there at all), then the addition once
+    // it succeeded.
     struct Before {
         timespec mtime{};
         bool known = false;
+        bool folder = false;
     };
     Before before(const std::filesystem::path& entry);
     void added(const std::filesystem::path& entry, const Before& b);
