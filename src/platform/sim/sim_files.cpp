@@ -14,15 +14,6 @@ using nlohmann::json;
 
 namespace {
 
-FileError fromErrorCode(const std::error_code& ec) {
-    if (!ec) return FileError::None;
-    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return FileError::NotFound;
-    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) return FileError::AccessDenied;
-    if (ec == std::errc::file_exists || ec == std::errc::directory_not_empty) return FileError::AlreadyExists;
-    if (ec == std::errc::no_space_on_device) return FileError::DiskFull;
-    return FileError::Other;
-}
-
 uint64_t treeSize(const fs::path& p) {
     std::error_code ec;
     if (fs::is_regular_file(p, ec)) return fs::file_size(p, ec);
@@ -39,6 +30,15 @@ char driveOf(const std::string& path) {
 }
 
 }  // namespace
+
+FileError fromErrorCode(const std::error_code& ec) {
+    if (!ec) return FileError::None;
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return FileError::NotFound;
+    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) return FileError::AccessDenied;
+    if (ec == std::errc::file_exists || ec == std::errc::directory_not_empty) return FileError::AlreadyExists;
+    if (ec == std::errc::no_space_on_device) return FileError::DiskFull;
+    return FileError::Other;
+}
 
 fs::path SimFiles::hostPath(const std::string& windowsPath) {
     return resolve(windowsPath).path;

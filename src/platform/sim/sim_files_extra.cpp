@@ -10,13 +10,6 @@ namespace rgw::platform::sim {
 
 namespace {
 
-FileError errorOf(const std::error_code& ec) {
-    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return FileError::NotFound;
-    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) return FileError::AccessDenied;
-    if (ec == std::errc::no_space_on_device) return FileError::DiskFull;
-    return FileError::Other;
-}
-
 int64_t sizeOf(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec) ? static_cast<int64_t>(fs::file_size(p, ec)) : 0;
@@ -35,7 +28,7 @@ PathStatus SimFiles::status(const std::string& path) {
     if (p.empty()) return s;
     if (!e.exists()) {
         if (e.error != ENOENT && e.error != ENOTDIR)
-            s.error = errorOf(std::error_code(e.error, std::generic_category()));
+            s.error = fromErrorCode(std::error_code(e.error, std::generic_category()));
         return s;
     }
     struct stat st = e.st;
@@ -59,7 +52,7 @@ FileError SimFiles::copy(const std::string& from, const std::string& to) {
     const int64_t old = sizeOf(b);
     const NameIndex::Before before = names_.before(b);
     fs::copy_file(a, b, fs::copy_options::overwrite_existing, ec);
-    if (ec) return errorOf(ec);
+    if (ec) return fromErrorCode(ec);
     names_.added(b, before);
     adjustFree(to, old - sizeOf(b));
     return FileError::None;

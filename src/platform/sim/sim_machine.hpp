@@ -35,6 +35,9 @@ struct Fault {
 
 class SimMachine;
 
+// How a host file-system error reads as a Windows file error.
+FileError fromErrorCode(const std::error_code& ec);
+
 class SimFiles final : public Files {
 public:
     explicit SimFiles(SimMachine& m) : m_(m) {}
