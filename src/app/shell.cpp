@@ -1,6 +1,7 @@
 #include "app/shell.hpp"
 
 #include "app/app.hpp"
+#include "cleaning/clean_actions.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
 #include "persistence/store_file.hpp"
@@ -17,7 +18,7 @@ void TrayHandler::trayMenu(int itemId) {
     switch (itemId) {
         case kMenuShow: bringHostToFront(app_); break;
         case kMenuExit: app_.requestQuit(); break;
-        case kMenuQuickOptimize: app_.tasks.start([this] { quickOptimizeAction(app_); }); break;
+        case kMenuQuickOptimize: app_.tasks.start([this] { quickOptimize(app_); }); break;
         case kMenuPreQueue: app_.tasks.start([this] { preQueueAction(app_); }); break;
         default: break;
     }
@@ -64,7 +65,7 @@ void scheduledCleanCheck(App& app) {
     app.store.lastScheduledRun = app.pc.clock.unixNow();
     StoreFile::save(app);
     app.notices.balloon("Scheduled clean", "Sunday quiet optimize starting.", platform::BalloonIcon::Info);
-    app.tasks.start([&app] { quickOptimizeAction(app); });
+    app.tasks.start([&app] { quickOptimize(app); });
 }
 
 void exportLog(App& app) {

@@ -34,8 +34,7 @@ void exportLog(App& app);
 // Called every 30 s by the fallback loop.
 void scheduledCleanCheck(App& app);
 
-// Actions that later features fill in; the tray, hotkey and schedule start them.
-void quickOptimizeAction(App& app);
+// The pre-queue ritual the tray and the hotkey start; its feature fills it in.
 void preQueueAction(App& app);
 
 }  // namespace rgw

@@ -8,6 +8,7 @@
 #include "common/text.hpp"
 #include "common/version.hpp"
 #include "systools/command_runner.hpp"
+#include "systools/network_tools.hpp"
 
 namespace rgw {
 
@@ -163,17 +164,13 @@ void quickOptimize(App& app) {
         if (!cleanTicked(app, total, nullptr, unused)) return;
     }
     clearThumbnails(app);
-    CommandRunner::run(app, "ipconfig /flushdns >nul 2>&1", nullptr, 1'800'000);
+    CommandRunner::run(app, systools::kFlushDns, nullptr);  // the runner's 30-minute limit
     const uint64_t freeAfter = freeOnC(app);
     setResultCard(app, "Quick Optimize",
                   "Temps, thumbnails, DNS.\nAbout " + formatSize(total) + " cleaned.\nC: " + formatSize(freeBefore) +
                       " \u2192 " + formatSize(freeAfter),
                   freeBefore, freeAfter);
     app.notices.done("Quick Optimize done.");
-}
-
-void quickOptimizeAction(App& app) {
-    quickOptimize(app);
 }
 
 void deepClean(App& app) {

@@ -11,7 +11,6 @@ namespace rgw::systools {
 namespace {
 
 constexpr size_t kMaxNameBytes = 255;
-constexpr const char* kFlushDns = "ipconfig /flushdns >nul 2>&1";
 
 // At most max bytes, never cutting a UTF-8 sequence in two.
 std::string utf8Prefix(const std::string& s, size_t max) {

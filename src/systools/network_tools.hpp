@@ -12,6 +12,8 @@ namespace systools {
 inline constexpr const char* kSpeedTestHost = "speed.cloudflare.com";
 inline constexpr const char* kSpeedTestPath = "/__down?bytes=8000000";
 inline constexpr const char* kPublicIpHost = "api.ipify.org";
+// Flush DNS, hidden and quiet: the network tools and Quick Optimize run it.
+inline constexpr const char* kFlushDns = "ipconfig /flushdns >nul 2>&1";
 
 void refreshAdapters(App& app);
 // The name of the adapter at selectedAdapterIndex; empty outside the list.
