@@ -145,8 +145,7 @@ std::string gameSessionSummary(const std::string& game, uint64_t elapsedMs, uint
 }
 
 void updateGameSession(App& app) {
-    readDiskFacts(app);
-    const uint64_t freeNow = app.sys.diskFree;
+    const uint64_t freeNow = app.sys.diskFree;  // read by the snapshot refresh that calls this
     const uint32_t ram = app.sys.ramLoad;
     const uint32_t now = app.pc.clock.tickMs();
     const bool running = app.gameRunning();

@@ -28,7 +28,8 @@ bool setHighPerformance(App& app);
 bool setBalanced(App& app);
 void toggleFocus(App& app);
 
-// Starts, follows and ends the game session; runs at the end of every snapshot refresh.
+// Starts, follows and ends the game session; runs at the end of every snapshot
+// refresh, whose RAM and C: figures it uses.
 void updateGameSession(App& app);
 // The summary line of a session: "%s ran %llum %llus. RAM peak %u%%. C: changed %s.".
 std::string gameSessionSummary(const std::string& game, uint64_t elapsedMs, uint32_t ramPeak, uint64_t freeStart,
