@@ -1,0 +1,96 @@
+#pragma once
+// Files and folders, by Windows path (UTF-8). Links are reported, not followed.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace rgw::platform {
+
+enum class FileError { None, NotFound, AccessDenied, AlreadyExists, DiskFull, InvalidPath, Other };
+const char* fileErrorText(FileError e);
+
+struct DirEntry {
+    std::string name;  // the name as stored, not the full path
+    bool isDir = false;
+    uint64_t size = 0;
+    int64_t modified = 0;  // Unix seconds
+    bool isLink = false;   // a symbolic link or junction: tree walks do not enter it
+};
+
+struct DiskSpace {
+    uint64_t total = 0;
+    uint64_t free = 0;
+    uint64_t available = 0;  // free to the caller (after quotas)
+};
+
+enum class PathType { None, File, Directory };
+
+// One entry's own status: a link is reported, not followed.
+struct PathStatus {
+    PathType type = PathType::None;  // None with error None: the path does not exist
+    bool link = false;
+    uint64_t size = 0;
+    int64_t modified = 0;
+    FileError error = FileError::None;  // the status could not be read (not just absent)
+};
+
+class Files {
+public:
+    virtual ~Files() = default;
+    virtual PathType type(const std::string& path) = 0;
+    virtual std::optional<std::string> read(const std::string& path, FileError* err = nullptr) = 0;
+    // Creates or truncates the file; missing parent folders are an error.
+    virtual FileError write(const std::string& path, const std::string& data) = 0;
+    virtual FileError createDirectories(const std::string& path) = 0;
+    virtual FileError removeFile(const std::string& path) = 0;
+    virtual FileError removeEmptyDirectory(const std::string& path) = 0;
+    // Moves a file or folder; with replace, an existing target file is overwritten
+    // in one step (the basis of atomic saves).
+    virtual FileError move(const std::string& from, const std::string& to, bool replace) = 0;
+    // Calls back for each entry except "." and ".."; returns the listing error.
+    virtual FileError list(const std::string& dir, const std::function<void(const DirEntry&)>& each) = 0;
+    virtual std::optional<DiskSpace> diskSpace(const std::string& root) = 0;
+    virtual bool isFixedDrive(const std::string& root) = 0;
+    // The defaults build on the calls above; adapters override them with the direct calls.
+    virtual PathStatus status(const std::string& path);
+    // Copies a file over any existing target.
+    virtual FileError copy(const std::string& from, const std::string& to);
+    // Appends to a file, creating it when missing.
+    virtual FileError append(const std::string& path, const std::string& data);
+};
+
+// Writes to a temporary file beside the target and moves it over the target,
+// so a failed or interrupted save leaves the previous file whole.
+FileError writeFileAtomic(Files& files, const std::string& path, const std::string& data);
+
+// ---- default bodies that other calls can stand in for; adapters override them
+
+inline PathStatus Files::status(const std::string& path) {
+    PathStatus s;
+    s.type = type(path);
+    if (s.type == PathType::File) {
+        FileError err = FileError::None;
+        if (auto data = read(path, &err))
+            s.size = data->size();
+        else
+            s.error = err;
+    }
+    return s;
+}
+
+inline FileError Files::copy(const std::string& from, const std::string& to) {
+    FileError err = FileError::None;
+    auto data = read(from, &err);
+    if (!data) return err == FileError::None ? FileError::Other : err;
+    return write(to, *data);
+}
+
+inline FileError Files::append(const std::string& path, const std::string& data) {
+    FileError err = FileError::None;
+    auto old = read(path, &err);
+    if (!old && err != FileError::NotFound) return err;
+    return write(path, old.value_or(std::string()) + data);
+}
+
+}  // namespace rgw::platform

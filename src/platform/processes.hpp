@@ -1,0 +1,38 @@
+#pragma once
+// Running processes, and hidden console commands.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rgw::platform {
+
+struct ProcessInfo {
+    uint32_t pid = 0;
+    std::string name;  // image name, e.g. "steam.exe"
+    std::string path;  // full image path, empty when it cannot be read
+    uint64_t workingSet = 0;
+    // Opened for query and memory read, and its counters read. Processes of
+    // other accounts and protected ones are not, and the tools leave them alone.
+    bool readable = true;
+};
+
+class Processes {
+public:
+    virtual ~Processes() = default;
+    virtual std::vector<ProcessInfo> list() = 0;
+    virtual bool trimWorkingSet(uint32_t pid) = 0;
+    // Ends the process with exit code 0. On failure, *error (when given) gets
+    // the system's text for why.
+    virtual bool terminate(uint32_t pid, std::string* error = nullptr) = 0;
+};
+
+class Console {
+public:
+    virtual ~Console() = default;
+    // Runs a complete command line hidden. Appends what it prints to *output
+    // when output is given. Returns the exit code, -1 when it could not start,
+    // 259 when it still runs after the time limit.
+    virtual int run(const std::string& commandLine, std::string* output, uint32_t timeoutMs) = 0;
+};
+
+}  // namespace rgw::platform

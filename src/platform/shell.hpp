@@ -1,0 +1,47 @@
+#pragma once
+// The shell: known folders, opening things, Yes/No boxes, the clipboard, the Recycle Bin.
+#include <string>
+
+namespace rgw::platform {
+
+enum class KnownFolder {
+    LocalAppData,
+    RoamingAppData,
+    Profile,
+    ProgramData,
+    ProgramFiles,
+    ProgramFilesX86,
+    Windows,
+    Desktop,
+    Documents
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual std::string knownFolder(KnownFolder folder) = 0;
+    virtual bool open(const std::string& target) = 0;  // URL or file with the default handler
+    virtual bool runAs(const std::string& exe) = 0;    // elevated start
+    // Opens a page in a chromeless browser window (Edge/Chromium --app), else
+    // the default browser. False when nothing could be opened.
+    virtual bool openAppWindow(const std::string& url) = 0;
+    virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
+    virtual bool setClipboardText(const std::string& text) = 0;
+    virtual bool clearClipboard() = 0;
+    // The account's temporary folder (GetTempPath); by default LocalAppData\Temp.
+    virtual std::string tempFolder();
+    // Empties the Recycle Bin of every drive without confirmation, progress or sound.
+    virtual bool emptyRecycleBin();
+};
+
+// ---- default bodies
+
+inline std::string Shell::tempFolder() {
+    return knownFolder(KnownFolder::LocalAppData) + "\\Temp";
+}
+
+inline bool Shell::emptyRecycleBin() {
+    return false;
+}
+
+}  // namespace rgw::platform

@@ -1,0 +1,51 @@
+#pragma once
+// Facts about the machine, and the clock.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rgw::platform {
+
+struct MemoryStatus {
+    uint32_t loadPercent = 0;
+    uint64_t totalPhys = 0;
+    uint64_t availPhys = 0;
+};
+
+struct DisplayDevice {
+    std::string description;
+    bool primary = false;
+};
+
+struct LocalTime {
+    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    int weekday = 4;  // 0 = Sunday
+    int yearDay = 0;  // 0-based day of the year
+};
+
+class System {
+public:
+    virtual ~System() = default;
+    virtual MemoryStatus memory() = 0;
+    virtual uint32_t cores() = 0;
+    virtual std::string computerName() = 0;
+    virtual bool isAdmin() = 0;
+    virtual std::vector<DisplayDevice> displayDevices() = 0;
+    virtual std::optional<bool> onBattery() = 0;  // empty when unknown
+    virtual uint64_t uptimeMs() = 0;
+    virtual std::string exePath() = 0;  // Windows path of the executable
+    virtual std::pair<int, int> screenSize() = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual int64_t unixNow() = 0;
+    virtual LocalTime local(int64_t unixTime) = 0;
+    virtual uint32_t tickMs() = 0;  // wraps like GetTickCount
+    LocalTime localNow() { return local(unixNow()); }
+};
+
+}  // namespace rgw::platform
