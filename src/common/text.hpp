@@ -24,6 +24,11 @@ bool iequals(std::string_view a, std::string_view b);
 std::vector<std::string> split(std::string_view s, char sep);
 // Bytes below 0x20 become spaces, so a record never holds its own tab or line break.
 std::string flattenControls(std::string_view s);
+// Whether s is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(std::string_view s);
+// s with every byte that is not part of a well-formed UTF-8 sequence replaced
+// by U+FFFD, so the text can always be written as JSON.
+std::string validUtf8(std::string_view s);
 // Leading decimal integer (optional sign), 0 when there is none, like atoi.
 long long leadingInt(std::string_view s);
 // printf into a std::string.

@@ -1,0 +1,32 @@
+#include "common/text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace rgw {
+namespace {
+
+TEST(Utf8, IllFormedBytesBecomeReplacementCharactersAndWellFormedTextStays) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, out;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9.exe", "caf\xC3\xA9.exe", true},            // é in UTF-8
+        {"caf\xE9.exe", "caf" + fffd + ".exe", false},           // é in code page 1252
+        {"\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE", true},          // a four-byte character
+        {"\xC0\xAF", fffd + fffd, false},                        // overlong slash
+        {"\xED\xA0\x80", fffd + fffd + fffd, false},             // a surrogate
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, false},  // past U+10FFFF
+        {"ab\xE2\x82", "ab" + fffd + fffd, false},               // cut short at the end
+        {std::string("a\0b", 3), std::string("a\0b", 3), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isValidUtf8(c.in), c.valid) << c.in;
+        EXPECT_EQ(validUtf8(c.in), c.out) << c.in;
+        EXPECT_TRUE(isValidUtf8(validUtf8(c.in)));
+    }
+}
+
+}  // namespace
+}  // namespace rgw
