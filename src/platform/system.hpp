@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
     virtual uint64_t uptimeMs() = 0;
     virtual std::string exePath() = 0;  // Windows path of the executable
     virtual std::pair<int, int> screenSize() = 0;
+    // Text in the system ANSI code page (older files, narrow Windows calls) as
+    // UTF-8; what the code page gives no character is replaced.
+    virtual std::string ansiToUtf8(std::string_view text) = 0;
 };
 
 class Clock {

@@ -105,6 +105,11 @@ void SimMachine::addFault(Fault f) {
     faults_.push_back(std::move(f));
 }
 
+void SimMachine::clearFaults() {
+    std::lock_guard lock(faultMutex_);
+    faults_.clear();
+}
+
 std::optional<FileError> SimMachine::matchFault(const std::string& op, const std::string& path) const {
     std::lock_guard lock(faultMutex_);
     for (const auto& f : faults_)

@@ -185,6 +185,8 @@ public:
     uint64_t uptimeMs() override;
     std::string exePath() override;
     std::pair<int, int> screenSize() override;
+    // The simulated PC's ANSI code page is Windows-1252 (sim_text.cpp).
+    std::string ansiToUtf8(std::string_view text) override;
 
 private:
     SimMachine& m_;
@@ -232,6 +234,7 @@ public:
     void journal(nlohmann::json entry);
     std::vector<nlohmann::json> journalEntries() const;
     void addFault(Fault f);
+    void clearFaults();  // the fault is gone, as when a backup tool lets go of a file
     std::optional<FileError> matchFault(const std::string& op, const std::string& path) const;
 
     SimFiles files{*this};

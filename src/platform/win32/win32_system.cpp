@@ -1,6 +1,8 @@
 // Machine facts: memory, processors, name, elevation, displays, power.
 #include <windows.h>
 
+#include <climits>
+
 #include "platform/win32/handles.hpp"
 #include "platform/win32/win32_adapters.hpp"
 #include "platform/win32/win32_text.hpp"
@@ -71,6 +73,17 @@ public:
     std::string exePath() override { return toUtf8(modulePath()); }
 
     std::pair<int, int> screenSize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+    std::string ansiToUtf8(std::string_view text) override {
+        if (text.empty() || text.size() > INT_MAX) return {};
+        const int len = static_cast<int>(text.size());
+        // No MB_ERR_INVALID_CHARS: a byte without a character becomes the code page's default character.
+        const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), len, nullptr, 0);
+        if (n <= 0) return {};
+        std::wstring wide(static_cast<size_t>(n), L'\0');
+        if (MultiByteToWideChar(CP_ACP, 0, text.data(), len, wide.data(), n) != n) return {};
+        return toUtf8(wide);
+    }
 };
 
 }  // namespace
