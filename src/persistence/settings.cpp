@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/text.hpp"
+
 namespace rgw {
 
 using nlohmann::json;
@@ -55,8 +57,11 @@ std::string settingsToJson(const Settings& s) {
     // Widened to double: nlohmann prints the shortest text that reads back the same.
     for (const auto& k : kFloatKeys) j[k.key] = static_cast<double>(s.*k.field);
     j["scheduleHour"] = s.scheduleHour;
-    j["whitelist"] = s.whitelist;
-    return j.dump(2);
+    json list = json::array();
+    for (const auto& w : s.whitelist) list.push_back(validUtf8(w));
+    j["whitelist"] = std::move(list);
+    // The list is valid already; replace is the backstop so a save never throws.
+    return j.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
 bool applySettingsJson(Settings& s, const std::string& text) {

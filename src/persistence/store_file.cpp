@@ -6,14 +6,13 @@
 
 #include "app/app.hpp"
 #include "common/text.hpp"
+#include "persistence/store_records.hpp"
 
 namespace rgw {
 
 using platform::PathType;
 
 namespace {
-
-constexpr size_t kMaxHealth = 56;
 
 std::string field(std::string_view s) {
     return flattenControls(s);
@@ -26,50 +25,223 @@ std::string streamFloat(float f) {
     return o.str();
 }
 
-void addGameUnchecked(App& app, GameEntry e) {
-    std::lock_guard lock(app.games.libraryLock);
-    if (app.games.library.size() < GamesState::kMaxGames) app.games.library.push_back(std::move(e));
+AnsiToUtf8 ansiOf(App& app) {
+    return [&app](std::string_view t) { return app.pc.system.ansiToUtf8(t); };
 }
 
-std::string readOrEmpty(App& app, const std::string& path) {
-    return app.pc.files.read(path).value_or(std::string());
+// One file read that tells a missing file from one that exists but cannot be read.
+struct FileRead {
+    enum State { Read, Missing, Unreadable } state = Missing;
+    std::string text;
+    platform::FileError error = platform::FileError::None;
+};
+
+FileRead readFile(App& app, const std::string& path) {
+    platform::FileError err = platform::FileError::None;
+    auto text = app.pc.files.read(path, &err);
+    if (text) return {FileRead::Read, std::move(*text), err};
+    if (err == platform::FileError::NotFound) return {FileRead::Missing, {}, err};
+    return {FileRead::Unreadable, {}, err == platform::FileError::None ? platform::FileError::Other : err};
 }
 
-void readSetLine(Settings& s, const std::string& rest) {
-    std::istringstream in(rest);
-    auto b = [&](bool& f) {
-        int v;
-        if (in >> v) f = v != 0;
+std::string why(const FileRead& r) {
+    return platform::fileErrorText(r.error);
+}
+
+// Moves a file that could not be understood out of the way, keeping it beside
+// its old name with the local time; empty when it could not be moved.
+std::string setAside(App& app, const std::string& path) {
+    const auto t = app.pc.clock.localNow();
+    const std::string kept =
+        path + format(".corrupt-%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    if (app.pc.files.move(path, kept, false) != platform::FileError::None) return {};
+    return fileName(kept);
+}
+
+// Replaces the in-memory records with those read; the live settings only when asked.
+void applyRecords(App& app, StoreRecords&& r, bool withSettings) {
+    if (withSettings) app.settings = std::move(r.settings);
+    app.store.lastScheduledRun = r.lastScheduledRun;
+    app.store.health = std::move(r.health);
+    app.games.autoTune = std::move(r.autoTune);
+    app.games.tuneSnapshot = std::move(r.tuneSnapshot);
+    app.store.junkUndo = std::move(r.junkUndo);
+    {
+        std::lock_guard lock(app.clean.lock);
+        app.clean.history = std::move(r.history);
+    }
+    {
+        std::lock_guard lock(app.games.libraryLock);
+        app.games.library = std::move(r.library);
+    }
+    {
+        std::lock_guard lock(app.audio.lock);
+        app.audio.profiles = std::move(r.profiles);
+    }
+    auto& d = app.discord;
+    d.linked = r.linked;
+    d.linkName = std::move(r.linkName);
+    d.linkId = std::move(r.linkId);
+    d.linkAvatar = std::move(r.linkAvatar);
+}
+
+constexpr const char* kOlderExeFiles[] = {"rigwarden_settings.txt", "rigwarden_history.txt", "rigwarden_lastrun.txt",
+                                          "rigwarden_health.txt", "rigwarden_log.txt"};
+constexpr const char* kOlderDataFiles[] = {"installed.txt", "tunes.txt",     "audio_profiles.txt", "discord-link.txt",
+                                           "dna.txt",       "tune_undo.txt", "junk_undo.txt"};
+
+// The older files' texts, all read before any is used, so a migration takes
+// them all or none.
+struct OlderFiles {
+    std::string settings, lastRun, tunes, installed, history, health, audio, link;
+    bool hasSettings = false;
+};
+
+std::optional<OlderFiles> readOlderFiles(App& app, bool raiseIssue) {
+    OlderFiles o;
+    const AnsiToUtf8 ansi = ansiOf(app);
+    const struct {
+        std::string path;
+        std::string* text;
+    } files[] = {
+        {app.exeFile("rigwarden_settings.txt"), &o.settings},
+        {app.exeFile("rigwarden_lastrun.txt"), &o.lastRun},
+        {app.dataFile("tunes.txt"), &o.tunes},
+        {app.dataFile("installed.txt"), &o.installed},
+        {app.exeFile("rigwarden_history.txt"), &o.history},
+        {app.exeFile("rigwarden_health.txt"), &o.health},
+        {app.dataFile("audio_profiles.txt"), &o.audio},
+        {app.dataFile("discord-link.txt"), &o.link},
     };
-    auto fl = [&](float& f) {
-        float v;
-        if (in >> v) f = v;
-    };
-    b(s.dryRun), b(s.confirmClean), b(s.clearLogOnAction), b(s.rgbFadeEnabled), fl(s.rgbFadeSpeed);
-    b(s.liveStats), b(s.autoRestorePoint), b(s.explainMode), b(s.gameLock), b(s.toasts), b(s.firstRunDone);
-    b(s.scheduleOn);
-    int hour;
-    if (in >> hour) s.scheduleHour = hour;
-    b(s.scanChrome), b(s.scanEdge), b(s.scanBrave), b(s.scanFirefox);
-    fl(s.accentR), fl(s.accentG), fl(s.accentB);
-    b(s.scanOperaGX), b(s.familyMode);
+    for (const auto& f : files) {
+        const FileRead r = readFile(app, f.path);
+        if (r.state == FileRead::Unreadable) {
+            if (raiseIssue)
+                app.notices.issue(fileName(f.path) + " could not be read (" + why(r) +
+                                  "); the older files are kept and rgw.store is not written until they can be read.");
+            return std::nullopt;
+        }
+        *f.text = fileText(r.text, ansi);
+        if (f.text == &o.settings) o.hasSettings = r.state == FileRead::Read;
+    }
+    return o;
 }
 
-// Splits "name=value" after the section word; false without an "=".
-bool nameValue(const std::string& rest, std::string& name, std::string& value) {
-    const size_t eq = rest.find('=');
-    if (eq == std::string::npos) return false;
-    name = rest.substr(0, eq);
-    value = rest.substr(eq + 1);
+// Takes the older files' records in; their settings text goes into target.
+void takeInOlderFiles(App& app, const OlderFiles& o, Settings& target) {
+    if (o.hasSettings) applyOlderSettingsText(target, o.settings);
+    app.store.lastScheduledRun = leadingInt(o.lastRun);
+
+    for (const auto& id : split(o.tunes, '\n')) {
+        std::istringstream words(id);
+        for (std::string w; words >> w;) app.games.autoTune.insert(w);
+    }
+    // Older game list: the duplicate test applies (same id, or same path ignoring case).
+    for (auto line : split(o.installed, '\n')) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        auto f = split(line, '\t');
+        f.resize(5);
+        if (f[0].empty() || f[1].empty()) continue;
+        std::lock_guard lock(app.games.libraryLock);
+        bool dup = false;
+        for (const auto& g : app.games.library) dup = dup || g.id == f[0] || (!f[3].empty() && iequals(g.path, f[3]));
+        if (!dup && app.games.library.size() < GamesState::kMaxGames)
+            app.games.library.push_back({f[0], f[1], f[2], "", f[3], f[4]});
+    }
+    {
+        std::istringstream in(o.history);
+        long long t;
+        unsigned long long b;
+        std::lock_guard lock(app.clean.lock);
+        while (in >> t >> b) app.clean.history.push_back({t, b});
+    }
+    {
+        std::istringstream in(o.health);
+        long long t;
+        int r, d, p;
+        while (in >> t >> r >> d >> p) app.store.health.push_back({t, r, d, p});
+        if (app.store.health.size() > kMaxHealthSamples)
+            app.store.health.erase(app.store.health.begin(), app.store.health.end() - kMaxHealthSamples);
+    }
+    for (auto line : split(o.audio, '\n')) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        auto p = audioProfileFrom(line);
+        if (!p) continue;
+        std::lock_guard lock(app.audio.lock);
+        app.audio.profiles.push_back(std::move(*p));
+    }
+    {
+        auto lines = split(o.link, '\n');
+        lines.resize(4);
+        for (auto& l : lines)
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (leadingInt(lines[0]) != 0 && !lines[1].empty()) {
+            app.discord.linked = true;
+            app.discord.linkId = lines[1];
+            app.discord.linkName = lines[2];
+            app.discord.linkAvatar = lines[3];
+        }
+    }
+}
+
+void removeOlderFiles(App& app) {
+    for (const char* f : kOlderExeFiles) app.pc.files.removeFile(app.exeFile(f));
+    for (const char* f : kOlderDataFiles) app.pc.files.removeFile(app.dataFile(f));
+}
+
+enum class StoreRead { Loaded, Migrate, Held };
+
+// Reads rgw.store into the App (its settings lines into target). A store that
+// exists but cannot be read is held; one that cannot be understood is set
+// aside and counts as missing, so the older files are migrated.
+StoreRead readStore(App& app, Settings& target, bool raiseIssue) {
+    const std::string path = app.dataFile("rgw.store");
+    const FileRead r = readFile(app, path);
+    if (r.state == FileRead::Unreadable) {
+        if (raiseIssue)
+            app.notices.issue("rgw.store could not be read (" + why(r) +
+                              "); your games, audio profiles and history in it are kept, and nothing is saved over it "
+                              "until it can be read.");
+        return StoreRead::Held;
+    }
+    if (r.state == FileRead::Missing) return StoreRead::Migrate;
+    if (auto records = parseStoreText(r.text, target, ansiOf(app))) {
+        target = records->settings;
+        applyRecords(app, std::move(*records), false);
+        return StoreRead::Loaded;
+    }
+    const std::string kept = setAside(app, path);
+    if (kept.empty()) {
+        app.notices.issue("rgw.store could not be understood and could not be set aside; nothing is saved over it.");
+        return StoreRead::Held;
+    }
+    app.notices.issue("rgw.store could not be understood and was kept as " + kept +
+                      "; Rigwarden goes on without its records.");
+    return StoreRead::Migrate;
+}
+
+void writeStore(App& app) {
+    // Written beside and moved over, so a full disk or a crash mid-save keeps the old file.
+    platform::writeFileAtomic(app.pc.files, app.dataFile("rgw.store"), StoreFile::render(app));
+}
+
+// A save point while the store is held: read it (or the older files) again
+// first, taking in what it holds but keeping the live settings, which the user
+// has seen and may have changed. True when the save may go on.
+bool retakeHeldStore(App& app, bool& migrated) {
+    Settings scratch = app.settings;
+    StoreRead r = readStore(app, scratch, false);
+    if (r == StoreRead::Migrate) {
+        auto older = readOlderFiles(app, false);
+        if (!older) return false;
+        takeInOlderFiles(app, *older, scratch);
+        migrated = true;
+        r = StoreRead::Loaded;
+    }
+    if (r != StoreRead::Loaded) return false;
+    app.store.storeHeld = false;
+    app.notices.plain("rgw.store could be read again; saving resumes.");
     return true;
-}
-
-AudioProfile profileFrom(const std::vector<std::string>& f) {
-    AudioProfile p;
-    p.id = f[0], p.name = f[1], p.game = f[2], p.style = f[3];
-    p.loudness = f[4] == "1", p.sonic = f[5] == "1", p.raw = f[6] == "1";
-    p.duck = static_cast<int>(leadingInt(f[7]));
-    return p;
 }
 
 }  // namespace
@@ -114,91 +286,23 @@ std::string StoreFile::render(App& app) {
 }
 
 bool StoreFile::parse(App& app, const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line.size() < 4 || !startsWith(line, "RGW1")) return false;
-
-    Settings& s = app.settings;
-    s.whitelist.clear();
-    app.store.health.clear();
-    app.games.autoTune.clear();
-    app.games.tuneSnapshot.clear();
-    app.store.junkUndo.clear();
-    {
-        std::lock_guard lock(app.clean.lock);
-        app.clean.history.clear();
-    }
-    {
-        std::lock_guard lock(app.games.libraryLock);
-        app.games.library.clear();
-    }
-    {
-        std::lock_guard lock(app.audio.lock);
-        app.audio.profiles.clear();
-    }
-
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t sp = line.find(' ');
-        if (sp == std::string::npos) continue;
-        const std::string word = line.substr(0, sp);
-        const std::string rest = line.substr(sp + 1);
-        if (word == "set") {
-            readSetLine(s, rest);
-        } else if (word == "sched") {
-            app.store.lastScheduledRun = leadingInt(rest);
-        } else if (word == "white") {
-            s.whitelist.push_back(rest);
-        } else if (word == "week") {
-            long long t = 0;
-            unsigned long long b = 0;
-            std::sscanf(rest.c_str(), "%lld %llu", &t, &b);
-            std::lock_guard lock(app.clean.lock);
-            app.clean.history.push_back({t, b});
-        } else if (word == "health") {
-            long long t = 0;
-            int r = 0, dk = 0, p = 0;
-            std::sscanf(rest.c_str(), "%lld %d %d %d", &t, &r, &dk, &p);
-            app.store.health.push_back({t, r, dk, p});
-        } else if (word == "tune") {
-            app.games.autoTune.insert(rest);
-        } else if (word == "game") {
-            auto f = split(rest, '\t');
-            f.resize(5);
-            if (!f[0].empty() && !f[1].empty()) addGameUnchecked(app, {f[0], f[1], f[2], "", f[3], f[4]});
-        } else if (word == "audio") {
-            auto f = split(rest, '\t');
-            if (f.size() < 8) continue;
-            std::lock_guard lock(app.audio.lock);
-            app.audio.profiles.push_back(profileFrom(f));
-        } else if (word == "rpc") {
-            s.rpc = leadingInt(rest) != 0;
-        } else if (word == "tray") {
-            s.trayClose = leadingInt(rest) != 0;
-        } else if (word == "duser") {
-            auto f = split(rest, '\t');
-            f.resize(4);
-            auto& d = app.discord;
-            d.linked = f[0] == "1" && !f[1].empty();
-            d.linkName = d.linked ? f[1] : "";
-            d.linkId = d.linked ? f[2] : "";
-            d.linkAvatar = d.linked ? f[3] : "";
-        } else if (word == "snap" || word == "junk") {
-            std::string name, value;
-            if (!nameValue(rest, name, value)) continue;
-            (word == "snap" ? app.games.tuneSnapshot : app.store.junkUndo)[name] = value;
-        }
-    }
-    if (app.store.health.size() > kMaxHealth)
-        app.store.health.erase(app.store.health.begin(), app.store.health.end() - kMaxHealth);
+    auto records = parseStoreText(text, app.settings, ansiOf(app));
+    if (!records) return false;
+    applyRecords(app, std::move(*records), true);
     app.store.loaded = true;
     return true;
 }
 
 void StoreFile::save(App& app) {
-    std::lock_guard lock(app.store.lock);
-    // Written beside and moved over, so a full disk or a crash mid-save keeps the old file.
-    platform::writeFileAtomic(app.pc.files, app.dataFile("rgw.store"), render(app));
+    try {
+        std::lock_guard lock(app.store.lock);
+        bool migrated = false;
+        if (app.store.storeHeld && !retakeHeldStore(app, migrated)) return;
+        writeStore(app);
+        if (migrated) removeOlderFiles(app);
+    } catch (...) {
+        // A save never ends the program; the next save point tries again.
+    }
 }
 
 bool StoreFile::load(App& app) {
@@ -207,8 +311,17 @@ bool StoreFile::load(App& app) {
 }
 
 bool saveSettingsJson(App& app) {
-    return platform::writeFileAtomic(app.pc.files, app.dataFile("settings.json"), settingsToJson(app.settings)) ==
-           platform::FileError::None;
+    try {
+        const std::string path = app.dataFile("settings.json");
+        if (!app.store.settingsHeld.empty()) {
+            // Held until the file that could not be read at start can be read.
+            if (readFile(app, app.store.settingsHeld).state == FileRead::Unreadable) return false;
+            app.store.settingsHeld.clear();
+        }
+        return platform::writeFileAtomic(app.pc.files, path, settingsToJson(app.settings)) == platform::FileError::None;
+    } catch (...) {
+        return false;
+    }
 }
 
 void saveSettingsAndStore(App& app) {
@@ -218,117 +331,113 @@ void saveSettingsAndStore(App& app) {
 
 bool loadSettingsJson(App& app, Settings& s) {
     const std::string path = app.dataFile("settings.json");
-    if (app.pc.files.type(path) == PathType::None) {
-        auto older = app.pc.files.read(app.exeFile("rigwarden_settings.txt"));
-        if (!older || !applyOlderSettingsText(s, *older)) return false;
+    const AnsiToUtf8 ansi = ansiOf(app);
+    const FileRead r = readFile(app, path);
+    if (r.state == FileRead::Missing) {
+        const std::string olderPath = app.exeFile("rigwarden_settings.txt");
+        const FileRead older = readFile(app, olderPath);
+        if (older.state == FileRead::Unreadable) {
+            // Writing settings.json now would end its migration for good.
+            app.store.settingsHeld = olderPath;
+            app.notices.issue("rigwarden_settings.txt could not be read (" + why(older) +
+                              "); it is kept, and built-in settings are used.");
+            return false;
+        }
+        if (older.state == FileRead::Missing || !applyOlderSettingsText(s, fileText(older.text, ansi))) return false;
         return platform::writeFileAtomic(app.pc.files, path, settingsToJson(s)) == platform::FileError::None;
     }
-    auto text = app.pc.files.read(path);
-    return text && applySettingsJson(s, *text);
+    if (r.state == FileRead::Unreadable) {
+        app.store.settingsHeld = path;
+        app.notices.issue("settings.json could not be read (" + why(r) +
+                          "); the settings kept in rgw.store are used, and settings.json is not saved over until it "
+                          "can be read.");
+        return false;
+    }
+    // A hand edit saved in the ANSI code page is taken as such.
+    if (applySettingsJson(s, fileText(r.text, ansi))) return true;
+    const std::string kept = setAside(app, path);
+    if (kept.empty()) {
+        app.store.settingsHeld = path;
+        app.notices.issue(
+            "settings.json could not be understood and could not be set aside; nothing is saved over it.");
+        return false;
+    }
+    app.notices.issue("settings.json could not be understood and was kept as " + kept +
+                      "; the settings kept in rgw.store are used.");
+    return false;
 }
 
 void migrateOlderFiles(App& app) {
     if (app.store.loaded) return;
-    auto& files = app.pc.files;
-    if (auto t = files.read(app.exeFile("rigwarden_settings.txt"))) applyOlderSettingsText(app.settings, *t);
-    app.store.lastScheduledRun = leadingInt(readOrEmpty(app, app.exeFile("rigwarden_lastrun.txt")));
-
-    for (const auto& id : split(readOrEmpty(app, app.dataFile("tunes.txt")), '\n')) {
-        std::istringstream words(id);
-        for (std::string w; words >> w;) app.games.autoTune.insert(w);
+    std::lock_guard lock(app.store.lock);
+    auto older = readOlderFiles(app, true);
+    if (!older) {
+        app.store.storeHeld = true;
+        return;
     }
-    // Older game list: the duplicate test applies (same id, or same path ignoring case).
-    for (auto line : split(readOrEmpty(app, app.dataFile("installed.txt")), '\n')) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto f = split(line, '\t');
-        f.resize(5);
-        if (f[0].empty() || f[1].empty()) continue;
-        std::lock_guard lock(app.games.libraryLock);
-        bool dup = false;
-        for (const auto& g : app.games.library) dup = dup || g.id == f[0] || (!f[3].empty() && iequals(g.path, f[3]));
-        if (!dup && app.games.library.size() < GamesState::kMaxGames)
-            app.games.library.push_back({f[0], f[1], f[2], "", f[3], f[4]});
-    }
-    {
-        std::istringstream in(readOrEmpty(app, app.exeFile("rigwarden_history.txt")));
-        long long t;
-        unsigned long long b;
-        std::lock_guard lock(app.clean.lock);
-        while (in >> t >> b) app.clean.history.push_back({t, b});
-    }
-    {
-        std::istringstream in(readOrEmpty(app, app.exeFile("rigwarden_health.txt")));
-        long long t;
-        int r, d, p;
-        while (in >> t >> r >> d >> p) app.store.health.push_back({t, r, d, p});
-        if (app.store.health.size() > kMaxHealth)
-            app.store.health.erase(app.store.health.begin(), app.store.health.end() - kMaxHealth);
-    }
-    for (auto line : split(readOrEmpty(app, app.dataFile("audio_profiles.txt")), '\n')) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto f = split(line, '\t');
-        if (f.size() < 8) continue;
-        std::lock_guard lock(app.audio.lock);
-        app.audio.profiles.push_back(profileFrom(f));
-    }
-    {
-        auto lines = split(readOrEmpty(app, app.dataFile("discord-link.txt")), '\n');
-        lines.resize(4);
-        for (auto& l : lines)
-            if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (leadingInt(lines[0]) != 0 && !lines[1].empty()) {
-            app.discord.linked = true;
-            app.discord.linkId = lines[1];
-            app.discord.linkName = lines[2];
-            app.discord.linkAvatar = lines[3];
-        }
-    }
-
-    StoreFile::save(app);
-    for (const char* f : {"rigwarden_settings.txt", "rigwarden_history.txt", "rigwarden_lastrun.txt",
-                          "rigwarden_health.txt", "rigwarden_log.txt"})
-        files.removeFile(app.exeFile(f));
-    for (const char* f : {"installed.txt", "tunes.txt", "audio_profiles.txt", "discord-link.txt", "dna.txt",
-                          "tune_undo.txt", "junk_undo.txt"})
-        files.removeFile(app.dataFile(f));
+    takeInOlderFiles(app, *older, app.settings);
+    writeStore(app);
+    removeOlderFiles(app);
 }
 
 void loadPersistedState(App& app) {
-    Settings fromJson = app.factoryDefaults;
-    const bool jsonLoaded = loadSettingsJson(app, fromJson);
-    if (!StoreFile::load(app)) migrateOlderFiles(app);
-    if (jsonLoaded)
-        app.settings = fromJson;
-    else
-        saveSettingsJson(app);
+    try {
+        app.store.storeHeld = false;
+        app.store.settingsHeld.clear();
+        Settings fromJson = app.factoryDefaults;
+        const bool jsonLoaded = loadSettingsJson(app, fromJson);
+        const StoreRead store = readStore(app, app.settings, true);
+        if (store == StoreRead::Held) app.store.storeHeld = true;
+        if (store == StoreRead::Migrate) migrateOlderFiles(app);
+        if (jsonLoaded)
+            app.settings = fromJson;
+        else if (app.store.settingsHeld.empty())
+            saveSettingsJson(app);
+    } catch (...) {
+        // Whatever was not read stays on disk untouched until a save point reads it.
+        app.store.storeHeld = true;
+        app.store.settingsHeld = app.dataFile("settings.json");
+        app.notices.issue(
+            "Saved settings could not be loaded; built-in settings are used and nothing is saved over "
+            "the files until they can be read.");
+    }
     // discord.json (account link configuration) is read by the Discord feature once it exists.
     app.store.loaded = true;
 }
 
 void exportProfile(App& app) {
-    auto text = app.pc.files.read(app.dataFile("settings.json"));
-    if (!text || app.pc.files.write(app.exeFile("rgw.profile"), *text) != platform::FileError::None) {
+    try {
+        auto text = app.pc.files.read(app.dataFile("settings.json"));
+        if (!text || app.pc.files.write(app.exeFile("rgw.profile"), *text) != platform::FileError::None) {
+            app.notices.issue("Could not write rgw.profile");
+            return;
+        }
+        app.notices.done("Profile exported to rgw.profile \u2014 copy that file to another PC.");
+    } catch (...) {
         app.notices.issue("Could not write rgw.profile");
-        return;
     }
-    app.notices.done("Profile exported to rgw.profile \u2014 copy that file to another PC.");
 }
 
 void importProfile(App& app) {
-    const std::string profile = app.exeFile("rgw.profile");
-    if (app.pc.files.type(profile) == PathType::None) {
-        app.notices.notice("Put rgw.profile next to the exe first.");
-        return;
-    }
-    auto text = app.pc.files.read(profile);
-    if (!text ||
-        platform::writeFileAtomic(app.pc.files, app.dataFile("settings.json"), *text) != platform::FileError::None) {
+    try {
+        const std::string profile = app.exeFile("rgw.profile");
+        if (app.pc.files.type(profile) == PathType::None) {
+            app.notices.notice("Put rgw.profile next to the exe first.");
+            return;
+        }
+        auto text = app.pc.files.read(profile);
+        // The user's own choice replaces settings.json, held or not.
+        if (!text || platform::writeFileAtomic(app.pc.files, app.dataFile("settings.json"), *text) !=
+                         platform::FileError::None) {
+            app.notices.issue("Import failed.");
+            return;
+        }
+        app.store.loaded = false;
+        loadPersistedState(app);
+        app.notices.done("Profile imported.");
+    } catch (...) {
         app.notices.issue("Import failed.");
-        return;
     }
-    app.store.loaded = false;
-    loadPersistedState(app);
-    app.notices.done("Profile imported.");
 }
 
 }  // namespace rgw

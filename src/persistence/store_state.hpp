@@ -22,6 +22,10 @@ struct StoreState {
     std::vector<HealthSample> health;             // at most 56, oldest first
     std::map<std::string, std::string> junkUndo;  // debloat undo entries
     bool loaded = false;                          // older-file loaders are no-ops once set
+    // A file that exists but was not read this run is held: no save writes over
+    // it until a later read of it succeeds (see store_file.cpp).
+    bool storeHeld = false;    // rgw.store, or an older file still to be migrated into it
+    std::string settingsHeld;  // the held settings file's path, empty when none
 };
 
 }  // namespace rgw

@@ -71,6 +71,21 @@ TEST(StdioBridge, DrivesTheWholeProgramAndShutsDownInOrder) {
     EXPECT_EQ(all.back()["op"], "remove");
 }
 
+TEST(StdioBridge, StartsAndSavesWithOlderTextInTheAnsiCodePage) {
+    // café.exe written by an older version with é as the single byte E9.
+    const std::string data = "C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\";
+    test::TestPc pc;
+    pc.file("C:\\Program Files\\Rigwarden\\rigwarden_settings.txt",
+            "0 1 1 0 1.6 1 1 0 1 1 0 0 3 1 1 1 1 0.86 0.13 0.18 1\ncaf\xE9.exe\n");
+    pc.file(data + "installed.txt", "usr_1\tCaf\xE9 Racer\t\tD:\\Jeux\tcafe.exe\n");
+    pc.sim();
+    const ProgramRun r = runProgram(pc.dir(), "{\"cmd\":\"saveSettings\"}\n");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_NE(pc.read(data + "settings.json").find("\"caf\xC3\xA9.exe\""), std::string::npos);
+    EXPECT_NE(pc.read(data + "rgw.store").find("game usr_1\tCaf\xC3\xA9 Racer\t"), std::string::npos);
+}
+
 TEST(StdioBridge, RejectsAMissingMachineArgument) {
     const int status = std::system((std::string(RGW_EXE) + " --ui stdio </dev/null >/dev/null 2>&1").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2);
