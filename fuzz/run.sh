@@ -15,9 +15,11 @@ declare -A sources=(
   [run_value]="src/systools/outside_text.cpp"
   [reg_file]="src/platform/sim/reg_file.cpp src/common/text.cpp"
   [manifest]="src/cleaning/manifest.cpp src/common/text.cpp"
+  [settings]="src/persistence/settings.cpp src/common/text.cpp"
+  [store]="src/persistence/store_records.cpp src/persistence/settings.cpp src/common/text.cpp"
 )
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest)
+[ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store)
 for t in "${targets[@]}"; do
   # shellcheck disable=SC2086
   clang++ "${flags[@]}" "fuzz/fuzz_$t.cpp" ${sources[$t]} -o "$out/fuzz_$t"
