@@ -24,6 +24,23 @@ TEST_F(SystemTest, MemoryAndProcessors) {
     EXPECT_EQ(pc.system.cores(), GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
 }
 
+TEST_F(SystemTest, AnsiTextBecomesUtf8) {
+    EXPECT_EQ(pc.system.ansiToUtf8(""), "");
+    EXPECT_EQ(pc.system.ansiToUtf8("steam.exe"), "steam.exe");  // ASCII is the same in every code page
+    for (const std::string& text :
+         {std::string("caf\xE9.exe"), std::string("\x80\x81\xFF"), std::string(5000, '\xE9')}) {
+        const std::string utf8 = pc.system.ansiToUtf8(text);
+        EXPECT_GT(
+            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0),
+            0)
+            << text.substr(0, 8);
+    }
+    if (GetACP() == 1252) {
+        EXPECT_EQ(pc.system.ansiToUtf8("caf\xE9.exe"), "caf\xC3\xA9.exe");
+        EXPECT_EQ(pc.system.ansiToUtf8("\x80"), "\xE2\x82\xAC");  // the euro sign
+    }
+}
+
 TEST_F(SystemTest, NamesAndPaths) {
     const std::string name = pc.system.computerName();
     EXPECT_FALSE(name.empty());
