@@ -83,10 +83,24 @@ void Notices::raise(const char* title, const std::string& text, Colour colour) {
     balloon(title, text, balloonIconFor(colour));
 }
 
+std::string cutToUtf16Units(std::string_view text, size_t units) {
+    const std::string valid = validUtf8(text);
+    size_t used = 0, end = 0;
+    while (end < valid.size()) {
+        const auto lead = static_cast<unsigned char>(valid[end]);
+        const size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const size_t need = bytes == 4 ? 2 : 1;  // past U+FFFF: a surrogate pair
+        if (used + need > units) break;
+        used += need;
+        end += bytes;
+    }
+    return valid.substr(0, end);
+}
+
 void Notices::balloon(const std::string& title, const std::string& text, platform::BalloonIcon icon) {
     if (!settings_.toasts) return;
     std::lock_guard lock(balloonMutex_);
-    tray_.balloon(title.substr(0, 63), text.substr(0, 255), icon);
+    tray_.balloon(cutToUtf16Units(title, kBalloonTitleUnits), cutToUtf16Units(text, kBalloonTextUnits), icon);
 }
 
 }  // namespace rgw

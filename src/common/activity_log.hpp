@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -86,5 +87,12 @@ private:
 };
 
 platform::BalloonIcon balloonIconFor(Colour c);
+
+// The tray's balloon fields hold 63 and 255 UTF-16 units after their terminating zero.
+inline constexpr size_t kBalloonTitleUnits = 63;
+inline constexpr size_t kBalloonTextUnits = 255;
+// The longest run of whole characters from the start of text that takes at
+// most `units` UTF-16 units; bytes that are not well-formed UTF-8 become U+FFFD.
+std::string cutToUtf16Units(std::string_view text, size_t units);
 
 }  // namespace rgw

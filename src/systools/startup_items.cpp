@@ -95,7 +95,10 @@ std::string unescapeField(const std::string& s) {
     return out;
 }
 
-std::vector<Remembered> loadRemembered(App& app) {
+// The data folder's file: records of HKCU entries. It is writable by every
+// program of the user, so HKLM records found in it (an earlier release kept
+// them there) are never listed nor turned on; they are written back as read.
+std::vector<Remembered> loadFileRecords(App& app) {
     std::vector<Remembered> out;
     auto text = app.pc.files.read(app.dataFile(StartupItems::kDisabledFile));
     if (!text) return out;
@@ -109,7 +112,7 @@ std::vector<Remembered> loadRemembered(App& app) {
     return out;
 }
 
-bool saveRemembered(App& app, const std::vector<Remembered>& list) {
+bool saveFileRecords(App& app, const std::vector<Remembered>& list) {
     std::string text;
     for (const auto& r : list)
         text += std::string(r.source == StartupSource::HklmRun ? "HKLM" : "HKCU") + "\t" +
@@ -118,21 +121,53 @@ bool saveRemembered(App& app, const std::vector<Remembered>& list) {
            platform::FileError::None;
 }
 
+// Records of HKLM entries: values under the program's own HKLM key, which
+// only Administrators can write, named like the Run value and of its type.
+std::vector<Remembered> loadMachineRecords(App& app) {
+    std::vector<Remembered> out;
+    auto& reg = app.pc.registry;
+    if (!reg.keyExists(Hive::LocalMachine, StartupItems::kMachineRecordsKey)) return out;
+    for (const auto& name : reg.valueNames(Hive::LocalMachine, StartupItems::kMachineRecordsKey)) {
+        const auto v = reg.get(Hive::LocalMachine, StartupItems::kMachineRecordsKey, name);
+        if (!v || (v->type != RegType::String && v->type != RegType::ExpandString)) continue;
+        out.push_back({StartupSource::HklmRun, v->type == RegType::ExpandString, name, v->text});
+    }
+    return out;
+}
+
+// The records of one Run key that may be listed and turned on again.
+std::vector<Remembered> loadRemembered(App& app, StartupSource source) {
+    if (source == StartupSource::HklmRun) return loadMachineRecords(app);
+    auto list = loadFileRecords(app);
+    std::erase_if(list, [](const Remembered& r) { return r.source != StartupSource::HkcuRun; });
+    return list;
+}
+
 bool sameEntry(const Remembered& r, StartupSource source, const std::string& name) {
     return r.source == source && iequals(r.name, name);  // value names ignore case
 }
 
 bool forget(App& app, StartupSource source, const std::string& name) {
-    auto list = loadRemembered(app);
+    if (source == StartupSource::HklmRun) {
+        auto& reg = app.pc.registry;
+        return !reg.get(Hive::LocalMachine, StartupItems::kMachineRecordsKey, name) ||
+               reg.removeValue(Hive::LocalMachine, StartupItems::kMachineRecordsKey, name);
+    }
+    auto list = loadFileRecords(app);
     std::erase_if(list, [&](const Remembered& r) { return sameEntry(r, source, name); });
-    return saveRemembered(app, list);
+    return saveFileRecords(app, list);
 }
 
 bool remember(App& app, const StartupItem& item) {
-    auto list = loadRemembered(app);
+    if (item.source == StartupSource::HklmRun) {
+        RegValue v = RegValue::str(item.command);
+        if (item.expandable) v.type = RegType::ExpandString;
+        return app.pc.registry.set(Hive::LocalMachine, StartupItems::kMachineRecordsKey, item.name, v);
+    }
+    auto list = loadFileRecords(app);
     std::erase_if(list, [&](const Remembered& r) { return sameEntry(r, item.source, item.name); });
     list.push_back({item.source, item.expandable, item.name, item.command});
-    return saveRemembered(app, list);
+    return saveFileRecords(app, list);
 }
 
 // ---- listing ---------------------------------------------------------------------
@@ -156,8 +191,7 @@ void listFolder(App& app, bool allUsers, std::vector<StartupItem>& out) {
     });
 }
 
-void listRunKey(App& app, StartupSource source, std::vector<Remembered>& remembered, bool& forgotten,
-                std::vector<StartupItem>& out) {
+void listRunKey(App& app, StartupSource source, std::vector<StartupItem>& out) {
     auto& reg = app.pc.registry;
     const Hive hive = hiveOf(source);
     auto runItem = [&](const std::string& name, const std::string& command, bool enabled, bool expandable) {
@@ -184,16 +218,11 @@ void listRunKey(App& app, StartupSource source, std::vector<Remembered>& remembe
         }
     }
     // Entries turned off here: listed as disabled, unless their value is back.
-    for (auto it = remembered.begin(); it != remembered.end();) {
-        if (it->source != source) {
-            ++it;
-        } else if (live.count(toLower(it->name))) {
-            it = remembered.erase(it);
-            forgotten = true;
-        } else {
-            runItem(it->name, it->command, false, it->expandable);
-            ++it;
-        }
+    for (const auto& r : loadRemembered(app, source)) {
+        if (live.count(toLower(r.name)))
+            forget(app, source, r.name);
+        else
+            runItem(r.name, r.command, false, r.expandable);
     }
 }
 
@@ -324,11 +353,8 @@ void StartupItems::list(App& app) {
     std::vector<StartupItem> out;
     listFolder(app, false, out);
     listFolder(app, true, out);
-    auto remembered = loadRemembered(app);
-    bool forgotten = false;
-    listRunKey(app, StartupSource::HkcuRun, remembered, forgotten, out);
-    listRunKey(app, StartupSource::HklmRun, remembered, forgotten, out);
-    if (forgotten) saveRemembered(app, remembered);
+    listRunKey(app, StartupSource::HkcuRun, out);
+    listRunKey(app, StartupSource::HklmRun, out);
     std::lock_guard lock(app.systools.lock);
     app.systools.startup = std::move(out);
 }

@@ -4,8 +4,10 @@
 //
 // A Run-key entry is turned off by deleting its value. So that it can be
 // turned on again later, even after a restart, its name, command and type are
-// first kept in startup_disabled.txt in the data folder; the listing shows
-// such entries as disabled after the live values of their key.
+// first recorded; the listing shows such entries as disabled after the live
+// values of their key. HKCU entries are recorded in startup_disabled.txt in the
+// data folder; HKLM entries, which start for every account, under the
+// program's own HKLM key, where only Administrators can write.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ std::vector<UndoEntry> entries(App& app);
 namespace StartupItems {
 inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr const char* kDisabledFile = "startup_disabled.txt";
+inline constexpr const char* kMachineRecordsKey = "Software\\Rigwarden\\StartupDisabled";
 
 // Rebuilds the list: user folder, all-users folder, HKCU Run, HKLM Run.
 void list(App& app);

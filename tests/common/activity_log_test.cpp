@@ -63,6 +63,40 @@ TEST(Notices, BalloonTextIsCutToTheTrayLimits) {
     EXPECT_EQ(b["text"].get<std::string>().size(), 255u);
 }
 
+// Characters are counted as the tray counts them, in UTF-16 units, and never split.
+TEST(Notices, BalloonCutKeepsWholeCharactersWithinTheUtf16Limit) {
+    const std::string e = "\u00e9", euro = "\u20ac", smile = "\U0001F600";  // 2, 3 and 4 bytes
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        std::string text;
+        size_t units;
+        std::string want;
+    };
+    const Case cases[] = {
+        {std::string(62, 'a') + e + "x", 63, std::string(62, 'a') + e},
+        {std::string(254, 'x') + smile, 255, std::string(254, 'x')},  // the pair would need 256
+        {std::string(253, 'x') + smile + "y", 255, std::string(253, 'x') + smile},
+        {times(euro, 100), 255, times(euro, 100)},  // 300 bytes, 100 characters
+        {times(euro, 300), 255, times(euro, 255)},
+        {"caf\xE9 ok", 63, "caf\uFFFD ok"},  // ANSI byte shown as U+FFFD
+        {"", 63, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cutToUtf16Units(c.text, c.units), c.want) << c.text;
+    }
+
+    test::TestPc pc;
+    App& app = pc.app();
+    app.notices.balloon(std::string(62, 't') + e, std::string(254, 'x') + smile, platform::BalloonIcon::Info);
+    const auto b = pc.journal("balloon").at(0);
+    EXPECT_EQ(b["title"], std::string(62, 't') + e);
+    EXPECT_EQ(b["text"], std::string(254, 'x'));
+}
+
 TEST(TaskRunner, RunsOneTaskAtATimeAndRecoversFromAThrowingTask) {
     test::TestPc pc;
     App& app = pc.app();

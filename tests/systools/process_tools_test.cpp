@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 
 #include "systools/startup_items.hpp"
 #include "systools_support.hpp"
@@ -110,16 +111,21 @@ TEST_F(ProcessTools, EndSelectedAnsweredNoEndsNothing) {
     EXPECT_TRUE(raised(pc).empty());
 }
 
-TEST_F(ProcessTools, RamBoostPausesWhileAGameRunsEvenWithoutGameLock) {
+// The game lock is the gameLock setting together with a running game; either alone lets it run.
+TEST_F(ProcessTools, RamBoostPausesOnlyUnderTheGameLock) {
+    const Raised paused{"Notice", "Game running \u2014 RAM Boost paused."};
+    const Raised trimmed{"Notice", "Working sets trimmed. Use End selected only if you still want to close apps."};
     App& app = pc.app();
-    app.settings.gameLock = false;
-    app.games.running = true;
-    systools::ramBoost(app);
-    EXPECT_EQ(raised(pc), (std::vector<Raised>{{"Notice", "Game running \u2014 RAM Boost paused."}}));
-    app.games.running = false;
-    systools::ramBoost(app);
-    EXPECT_EQ(raised(pc).back(),
-              (Raised{"Notice", "Working sets trimmed. Use End selected only if you still want to close apps."}));
+    for (const auto& [gameLock, running, want] :
+         {std::tuple{true, true, paused}, std::tuple{false, true, trimmed}, std::tuple{true, false, trimmed}}) {
+        SCOPED_TRACE(testing::Message() << "gameLock " << gameLock << ", game running " << running);
+        app.settings.gameLock = gameLock;
+        app.games.running = running;
+        const size_t trimsBefore = pc.journal("trim").size();
+        systools::ramBoost(app);
+        EXPECT_EQ(raised(pc).back(), want);
+        EXPECT_EQ(pc.journal("trim").size() > trimsBefore, want == trimmed);
+    }
 }
 
 // ---- power plans and focus ---------------------------------------------------------------

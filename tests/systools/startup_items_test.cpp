@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 
 #include "systools_support.hpp"
 #include "webhost/dispatcher.hpp"
@@ -230,6 +231,57 @@ TEST_F(Startup, HklmAsAdministratorTogglesAndUndoes) {
     EXPECT_TRUE(pc.sim().registry.get(Hive::LocalMachine, kRun, "SecurityHealth"));
     EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Undid startup change: SecurityHealth"}));
     EXPECT_EQ(app.systools.undoCount, 0);
+}
+
+// A machine-wide entry turned off is recorded where only Administrators can
+// write, so no program of the user can plant one for the elevated program to
+// turn into an autorun for every account.
+TEST_F(Startup, HklmEntryIsRecordedUnderTheProgramsMachineKey) {
+    const std::string kRecords = StartupItems::kMachineRecordsKey;
+    const RegValue health = expand("%windir%\\system32\\SecurityHealthSystray.exe");
+    pc.machine["elevated"] = true;
+    App& app = start();
+    StartupItems::list(app);
+    StartupItems::toggle(app, indexOf(app, "SecurityHealth"));
+    EXPECT_EQ(raised(pc).back(), (Raised{"Notice", "Disabled SecurityHealth"}));
+    EXPECT_EQ(pc.sim().registry.get(Hive::LocalMachine, kRecords, "SecurityHealth"), health);
+    const std::string file = "C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\" + std::string(StartupItems::kDisabledFile);
+    EXPECT_FALSE(pc.exists(file) && pc.read(file).find("SecurityHealth") != std::string::npos);
+
+    // Listed as disabled in a later run, elevated or not (the key is readable by all).
+    pc.machine["elevated"] = false;
+    pc.restart();
+    StartupItems::list(pc.app());
+    const auto item = StartupItems::items(pc.app())[indexOf(pc.app(), "SecurityHealth")];
+    EXPECT_EQ(std::make_tuple(item.location, item.command, item.enabled),
+              std::make_tuple(std::string("HKLM Run"), health.text, false));
+
+    pc.machine["elevated"] = true;
+    pc.restart();
+    App& again = started(pc);
+    StartupItems::list(again);
+    StartupItems::toggle(again, indexOf(again, "SecurityHealth"));
+    EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Enabled SecurityHealth"}));
+    EXPECT_EQ(pc.sim().registry.get(Hive::LocalMachine, kRun, "SecurityHealth"), health);
+    EXPECT_FALSE(pc.sim().registry.get(Hive::LocalMachine, kRecords, "SecurityHealth"));
+}
+
+// startup_disabled.txt is writable by every program of the user: an HKLM line
+// in it (planted, or kept there by an earlier release) is not listed, so it is
+// never turned on, and it is written back as it was.
+TEST_F(Startup, HklmRecordInTheDataFolderFileIsIgnoredAndKept) {
+    const std::string file = "C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\" + std::string(StartupItems::kDisabledFile);
+    const std::string planted = "HKLM\tsz\tUpdater\tC:\\Users\\Public\\evil.exe\n";
+    pc.file(file, planted + "HKCU\tsz\tChat\tC:\\Chat\\chat.exe\n");
+    pc.machine["elevated"] = true;
+    App& app = start();
+    StartupItems::list(app);
+    for (const auto& i : StartupItems::items(app)) EXPECT_NE(i.name, "Updater");
+    StartupItems::toggle(app, indexOf(app, "Chat"));  // an HKCU record is honoured from the file
+    EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Enabled Chat"}));
+    EXPECT_EQ(pc.sim().registry.get(Hive::CurrentUser, kRun, "Chat"), RegValue::str("C:\\Chat\\chat.exe"));
+    EXPECT_FALSE(pc.sim().registry.get(Hive::LocalMachine, kRun, "Updater"));
+    EXPECT_EQ(pc.read(file), planted);
 }
 
 TEST_F(Startup, UndoOfARunEntryWorksAfterTheListingDroppedIt) {

@@ -2,6 +2,10 @@
 // after windows.h
 #include <shellapi.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "test_support.hpp"
 
 namespace rgw::test {
@@ -99,6 +103,112 @@ TEST_F(ShellTest, AppWindowRefusesWhatIsNoWebPage) {
         SCOPED_TRACE(url);
         EXPECT_FALSE(pc.shell.openAppWindow(url));
     }
+}
+
+// A Yes/No box asked from another thread (as the task thread asks), looked at
+// and answered from this one, which pumps its windows' messages meanwhile.
+class YesNoBoxTest : public ShellTest {
+protected:
+    struct Box {
+        HWND owner = nullptr;
+        bool topmost = false, warningIcon = false, ownerEnabled = true;
+        int defaultId = 0;
+        bool answer = false;
+    };
+
+    Box ask(WPARAM answerId, HWND watched = nullptr) {
+        Box box;
+        std::atomic<DWORD> thread{0};
+        std::atomic<bool> done{false};
+        std::thread asker([&] {
+            thread = GetCurrentThreadId();
+            box.answer = pc.shell.askYesNo("Empty quarantine", "Permanently delete all quarantined clean files?");
+            done = true;
+        });
+        HWND shown = nullptr;
+        for (int i = 0; i < 2000 && !shown && !done; ++i) {
+            pump();
+            if (thread) EnumThreadWindows(thread, &YesNoBoxTest::firstShown, reinterpret_cast<LPARAM>(&shown));
+            if (!shown) Sleep(10);
+        }
+        if (shown) {
+            box.owner = GetWindow(shown, GW_OWNER);
+            box.topmost = (GetWindowLongPtrW(shown, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+            box.defaultId = defaultButton(shown);
+            EnumChildWindows(shown, &YesNoBoxTest::warningIcon, reinterpret_cast<LPARAM>(&box.warningIcon));
+            if (watched) box.ownerEnabled = IsWindowEnabled(watched) != FALSE;
+            PostMessageW(shown, WM_COMMAND, MAKEWPARAM(answerId, BN_CLICKED), 0);
+        } else {
+            ADD_FAILURE() << "no message box appeared";
+        }
+        while (!done) {
+            pump();
+            Sleep(10);
+        }
+        asker.join();
+        return box;
+    }
+
+    // A plain top-level window of this thread, as the fallback window is.
+    HWND window(bool visible) {
+        HWND w = CreateWindowExW(0, L"STATIC", L"Rigwarden", WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 10, 10,
+                                 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        windows.emplace_back(w);
+        return w;
+    }
+
+    std::vector<platform::win32::Window> windows;
+
+private:
+    static void pump() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    // The button drawn as the default, which Enter presses.
+    static int defaultButton(HWND box) {
+        for (int id : {IDYES, IDNO})
+            if ((GetWindowLongPtrW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return id;
+        return 0;
+    }
+    static BOOL CALLBACK firstShown(HWND w, LPARAM p) {
+        if (!IsWindowVisible(w)) return TRUE;
+        *reinterpret_cast<HWND*>(p) = w;
+        return FALSE;
+    }
+    static BOOL CALLBACK warningIcon(HWND w, LPARAM p) {
+        HICON icon = reinterpret_cast<HICON>(SendMessageW(w, STM_GETICON, 0, 0));
+        if (icon && icon == LoadIconW(nullptr, IDI_WARNING)) *reinterpret_cast<bool*>(p) = true;
+        return TRUE;
+    }
+};
+
+TEST_F(YesNoBoxTest, WithoutAWindowOfOursTheBoxIsTopmostWarningWithNoAsDefault) {
+    window(false);  // a hidden window does not own it
+    const Box yes = ask(IDYES);
+    EXPECT_TRUE(yes.answer);
+    EXPECT_EQ(yes.owner, nullptr);
+    EXPECT_TRUE(yes.topmost);
+    EXPECT_TRUE(yes.warningIcon);
+    EXPECT_EQ(yes.defaultId, IDNO);
+    EXPECT_FALSE(ask(IDNO).answer);
+}
+
+TEST_F(YesNoBoxTest, TheProgramsShownWindowOwnsTheBoxAndWaitsForIt) {
+    window(false);
+    HWND shown = window(true);
+    ASSERT_NE(shown, nullptr);
+    const Box box = ask(IDYES, shown);
+    EXPECT_TRUE(box.answer);
+    EXPECT_EQ(box.owner, shown);
+    EXPECT_TRUE(box.topmost);
+    EXPECT_FALSE(box.ownerEnabled);  // modal to the program's window
+    EXPECT_TRUE(IsWindowEnabled(shown));
+
+    ShowWindow(shown, SW_MINIMIZE);  // a minimised window would hide its box with it
+    EXPECT_EQ(ask(IDNO).owner, nullptr);
 }
 
 // Reads a command line back the way a child program's argument parser does.

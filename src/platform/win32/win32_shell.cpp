@@ -92,6 +92,29 @@ bool startApp(const std::wstring& exe, const std::wstring& url) {
     return true;
 }
 
+// The program's own window for a Yes/No box to belong to: a shown top-level
+// window of this process (the fallback window). The page's app window belongs
+// to the browser's process, so then there is none.
+HWND programWindow() {
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } search{GetCurrentProcessId(), nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(p);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid != s.pid || !IsWindowVisible(w) || IsIconic(w) || GetWindow(w, GW_OWNER) ||
+                (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+                return TRUE;
+            s.found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // Immediate clipboard data in a movable global block.
 bool putClipboard(UINT format, const void* data, size_t bytes) {
     GlobalMemory mem(GlobalAlloc(GMEM_MOVEABLE, bytes));
@@ -123,9 +146,16 @@ public:
         return shellExecute(L"open", url);
     }
 
+    // Asked from the task thread while the page's window, another process's,
+    // may be in front: topmost, so the box never opens behind it, and owned by
+    // the program's window when one is shown. MB_SYSTEMMODAL is the modality
+    // that carries topmost (Wine honours only that one). The box takes the
+    // focus, so No is the default and a key meant for another window does not
+    // answer Yes.
     bool askYesNo(const std::string& title, const std::string& text) override {
-        return MessageBoxW(nullptr, toWideLossy(text).c_str(), toWideLossy(title).c_str(),
-                           MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
+        return MessageBoxW(
+                   programWindow(), toWideLossy(text).c_str(), toWideLossy(title).c_str(),
+                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SYSTEMMODAL | MB_TOPMOST | MB_SETFOREGROUND) == IDYES;
     }
 
     bool setClipboardText(const std::string& text) override {

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# rigwarden.exe under Wine shows its page: the prefix's browser setting hands
+# the address the program opens to a script that records it, and the host's
+# Chromium loads that address and runs tests/page/exe/page.test.mjs against
+# the program's own bridge. Run inside tests/win32/wine-env.sh.
+#   tests/win32/page_smoke.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+wine=/usr/lib/wine/wine64
+: "${WINEPREFIX:?run me inside tests/win32/wine-env.sh}"
+command -v node >/dev/null || { echo "page smoke: node is missing" >&2; exit 2; }
+
+work=$(mktemp -d /tmp/rgw-page-smoke.XXXXXX)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && { "$wine" taskkill /f /im rigwarden.exe >/dev/null 2>&1 || true; }
+  "$wine" reg delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f >/dev/null 2>&1 || true
+  rm -rf "$work"
+  [ -n "${planted:-}" ] && rm -f "$planted"
+  return 0
+}
+trap cleanup EXIT
+
+# Wine's winebrowser starts the first program of this list with the address
+# as its only argument: here a script that writes it down.
+url_file="$work/url"
+cat >"$work/record-url" <<EOF
+#!/bin/sh
+printf '%s\n' "\$1" >>"$url_file"
+EOF
+chmod +x "$work/record-url"
+"$wine" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/record-url" /f >/dev/null
+
+# A copy of the program in a folder of its own, so it writes its page beside
+# it afresh; and a fresh data folder.
+app="$WINEPREFIX/drive_c/rgw-page-smoke"
+rm -rf "$app"
+mkdir -p "$app"
+cp "$build/rigwarden.exe" "$app/"
+data="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Rigwarden"
+rm -rf "$data"
+# Something for the scan to find in the account's Temp folder.
+temp=$("$wine" cmd /c echo %TEMP% </dev/null | tr -d '\r' | sed 's/ *$//')
+planted="$("$wine" winepath -u "$temp" | tr -d '\r')/rgw-page-smoke.tmp"
+mkdir -p "$(dirname "$planted")"
+head -c 4096 /dev/zero >"$planted"
+
+log="$build/page-smoke.log"
+"$wine" "$app/rigwarden.exe" >"$log" 2>&1 &
+pid=$!
+fail() { echo "page smoke: $*" >&2; exit 1; }
+
+for _ in $(seq 1 120); do
+  [ -s "$url_file" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "rigwarden.exe ended before opening its page (see $log)"
+  sleep 0.25
+done
+[ -s "$url_file" ] || fail "rigwarden.exe opened no page (see $log)"
+url=$(head -n 1 "$url_file")
+echo "page smoke: rigwarden.exe opened $url"
+
+if [ ! -f "$root/tests/page/node_modules/playwright-core/package.json" ]; then
+  (cd "$root/tests/page" && { npm ci --no-audit --no-fund --loglevel=error ||
+    npm install --no-audit --no-fund --loglevel=error; })
+fi
+mkdir -p "$build/page-shots"
+RGW_EXE_URL="$url" RGW_EXE_DATA="$data" RGW_EXE_TEMP_BYTES=4096 RGW_SHOTS="$build/page-shots" \
+  node --test "$root/tests/page/exe/page.test.mjs" || fail "the page test failed (program output: $log)"
+
+# The test ended with the page's exit command: the program ends by itself.
+for _ in $(seq 1 40); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.25
+done
+kill -0 "$pid" 2>/dev/null && fail "rigwarden.exe did not end after the page's exit command"
+wait "$pid" || fail "rigwarden.exe ended with status $?"
+pid=""
+[ "$(wc -l <"$url_file")" = 1 ] || fail "the page was opened more than once: $(tr '\n' ' ' <"$url_file")"
+echo "page smoke: passed"
