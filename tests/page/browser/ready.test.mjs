@@ -11,9 +11,19 @@ const ip = "203.0.113.9\tvia \u001b[1mproxy\nHost";
 const machine = { computerName: "FIRST-RENDER-PC", memory: { totalBytes: 17179869184, loadPercent: 37 } };
 const files = { "http/api.ipify.org.json": JSON.stringify([{ path: "/", body: ip }]) };
 
-// Right after the page says it is ready, note what it shows and what it received so far, then
-// send one more command: its acknowledgement marks where the answer to uiReady had to be.
+// Right after the page says it is ready, note what it shows and what it received so far; once
+// the host's event stream is open, send one more command: its acknowledgement marks where the
+// answer to uiReady had to be.
 function afterUiReady() {
+  const Source = window.EventSource;
+  const opened = new Promise((resolve) => {
+    window.EventSource = function (...args) {
+      const es = new Source(...args);
+      if (es.readyState === 1) resolve();
+      es.addEventListener("open", () => resolve());
+      return es;
+    };
+  });
   const sent = window.__rgw.sent;
   const push = sent.push.bind(sent);
   sent.push = (text) => {
@@ -23,7 +33,7 @@ function afterUiReady() {
         received: window.__rgw.received.length,
         ram: document.querySelector("[data-live=ramStat]")?.textContent,
       };
-      setTimeout(() => window.chrome.webview.postMessage(JSON.stringify({ cmd: "noSuchCommand" })), 0);
+      opened.then(() => window.chrome.webview.postMessage(JSON.stringify({ cmd: "noSuchCommand" })));
     }
     return n;
   };
@@ -42,15 +52,23 @@ test("the first render shows a dash, and uiReady is answered by the snapshot bef
   ctx.page = page;
   ctx.errors = watchErrors(page);
   await page.addInitScript(afterUiReady);
-  await page.goto(ctx.host.url);
-  await page.waitForFunction(() => window.__rgwReady && window.__rgw.received.slice(window.__rgwReady.received).includes("ack"));
-  const ready = await page.evaluate(() => window.__rgwReady);
-  assert.equal(ready.ram, "—", "no snapshot yet: a dash, not 0%");
-  const answers = await page.evaluate((from) => window.__rgw.received.slice(from), ready.received);
-  assert.equal(answers[0], "state", `the answers after uiReady: ${answers.join(", ")}`);
-  assert.equal(await page.textContent("[data-live=ramStat]"), "37%");
-  assert.equal(await page.textContent("[data-live=host]"), "FIRST-RENDER-PC");
-  assert.match(await page.textContent(".chip-ver"), /^v\d/);
+  // The first load may meet the host's first timed snapshot; the reload follows a timed one at
+  // once, so the next is over a second away.
+  for (const load of ["load", "reload"]) {
+    if (load === "load") await page.goto(ctx.host.url);
+    else {
+      await waitForMessage(page, "state");
+      await page.reload();
+    }
+    await page.waitForFunction(() => window.__rgwReady && window.__rgw.received.slice(window.__rgwReady.received).includes("ack"));
+    const ready = await page.evaluate(() => window.__rgwReady);
+    assert.equal(ready.ram, "—", `${load}: no snapshot yet, so a dash, not 0%`);
+    const answers = await page.evaluate((from) => window.__rgw.received.slice(from), ready.received);
+    assert.equal(answers[0], "state", `${load}: the answers after uiReady: ${answers.join(", ")}`);
+    assert.equal(await page.textContent("[data-live=ramStat]"), "37%");
+    assert.equal(await page.textContent("[data-live=host]"), "FIRST-RENDER-PC");
+    assert.match(await page.textContent(".chip-ver"), /^v\d/);
+  }
 });
 
 test("a public IP answer holding a tab, an escape and a line feed reaches the activity panel", { skip }, async () => {
