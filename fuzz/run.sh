@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan and UBSan) and gives each a
 # short bounded run from its seed corpus. Usage: fuzz/run.sh [runs] [target...]
+# web_message drives the whole page-message path, so it builds the core with the simulated PC.
 # Findings are written to build/fuzz/crashes/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,6 +10,13 @@ shift || true
 out=build/fuzz
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc)
+# The whole core on the simulated PC, less the entry point, the loops and the browser bridge.
+core_on_sim=$(
+  shopt -s nullglob
+  printf '%s\n' src/{common,persistence,systools,webhost,app,cleaning,games,audio,discord,protection,update}/*.cpp \
+    src/platform/*.cpp src/platform/sim/*.cpp |
+    grep -v -x -e src/app/main.cpp -e src/app/run.cpp -e src/webhost/web_bridge.cpp | tr '\n' ' '
+)
 declare -A sources=(
   [ping]="src/systools/outside_text.cpp"
   [public_ip]="src/systools/outside_text.cpp"
@@ -17,9 +25,10 @@ declare -A sources=(
   [manifest]="src/cleaning/manifest.cpp src/common/text.cpp"
   [settings]="src/persistence/settings.cpp src/common/text.cpp"
   [store]="src/persistence/store_records.cpp src/persistence/settings.cpp src/common/text.cpp"
+  [web_message]="$core_on_sim"
 )
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store)
+[ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message)
 for t in "${targets[@]}"; do
   # shellcheck disable=SC2086
   clang++ "${flags[@]}" "fuzz/fuzz_$t.cpp" ${sources[$t]} -o "$out/fuzz_$t"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "common/version.hpp"
 
 namespace rgw {
@@ -27,8 +29,34 @@ TEST(JsonQuote, EscapesQuotesBackslashesAndLineBreaksDropsOtherControls) {
     EXPECT_EQ(jsonQuote("caf\xc3\xa9"), "\"caf\xc3\xa9\"");  // UTF-8 passes unchanged
 }
 
-TEST(AckQuote, EscapesOnlyQuoteAndBackslash) {
-    EXPECT_EQ(ackQuote("a\"b\\c\nd"), "\"a\\\"b\\\\c\nd\"");
+TEST(AckQuote, KeepsTheTextAndEscapesWhatJsonRequires) {
+    EXPECT_EQ(ackQuote("a\"b\\c\nd"), R"("a\"b\\c\nd")");
+    EXPECT_EQ(ackQuote("IP 1.2.3.4\tx\r\x1b\x7f"), "\"IP 1.2.3.4\\tx\\r\\u001b\x7f\"");
+}
+
+TEST(JsonQuoting, EveryTextBecomesAValidJsonStringOfWellFormedUtf8) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string text, json, ack;  // the text, and what each quoted form reads back as
+    } cases[] = {
+        {"plain", "plain", "plain"},
+        {"IP 1.2.3.4\tproxy\nvia", "IP 1.2.3.4proxy\nvia", "IP 1.2.3.4\tproxy\nvia"},
+        {"a\r\nb", "a\n\nb", "a\r\nb"},
+        {std::string("nul\0\x01\x1f end", 10), "nul end", std::string("nul\0\x01\x1f end", 10)},
+        {"caf\xE9.exe", "caf" + fffd + ".exe", "caf" + fffd + ".exe"},  // ANSI byte
+        {"caf\xC3\xA9 \xE2\x80\xA8", "caf\xC3\xA9 \xE2\x80\xA8", "caf\xC3\xA9 \xE2\x80\xA8"},
+        {"\xED\xA0\x80|\xC0\xAF|\xF4\x90\x80\x80",
+         fffd + fffd + fffd + "|" + fffd + fffd + "|" + fffd + fffd + fffd + fffd,
+         fffd + fffd + fffd + "|" + fffd + fffd + "|" + fffd + fffd + fffd + fffd},
+    };
+    for (const auto& c : cases) {
+        const auto json = nlohmann::json::parse(jsonQuote(c.text), nullptr, false);
+        const auto ack = nlohmann::json::parse(ackQuote(c.text), nullptr, false);
+        ASSERT_TRUE(json.is_string()) << jsonQuote(c.text);
+        ASSERT_TRUE(ack.is_string()) << ackQuote(c.text);
+        EXPECT_EQ(json.get<std::string>(), c.json) << c.text;
+        EXPECT_EQ(ack.get<std::string>(), c.ack) << c.text;
+    }
 }
 
 TEST(Version, BuildStampBecomesDottedVersion) {

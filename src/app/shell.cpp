@@ -7,6 +7,7 @@
 #include "persistence/store_file.hpp"
 #include "webhost/dispatcher.hpp"
 #include "webhost/page_host.hpp"
+#include "webhost/state_snapshot.hpp"
 
 namespace rgw {
 
@@ -87,6 +88,8 @@ bool isOn(const std::string& v) {
 }
 
 void uiReady(App& app, const PageMessage&) {
+    // A page that just loaded shows its figures at once, not after the next timed snapshot.
+    pushState(app);
     auto& u = app.update;
     if (u.noticeSent) return;
     u.noticeSent = true;

@@ -18,33 +18,50 @@ std::string formatSize(uint64_t bytes) {
     return format("%.1f %s", v, units[i]);
 }
 
-std::string jsonQuote(std::string_view s) {
+namespace {
+
+// Both string rules: ill-formed UTF-8 repaired, quote and backslash escaped,
+// bytes below 0x20 handed to the rule's own writer.
+template <class Control>
+std::string quoted(std::string_view s, Control control) {
+    const std::string text = validUtf8(s);
     std::string out;
-    out.reserve(s.size() + 2);
+    out.reserve(text.size() + 2);
     out += '"';
-    for (char c : s) {
+    for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (c == '\r' || c == '\n') {
-            out += "\\n";
         } else if (u >= 0x20) {
             out += c;
+        } else {
+            control(out, c);
         }
     }
     out += '"';
     return out;
 }
 
+}  // namespace
+
+std::string jsonQuote(std::string_view s) {
+    return quoted(s, [](std::string& out, char c) {
+        if (c == '\r' || c == '\n') out += "\\n";
+    });
+}
+
 std::string ackQuote(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    out += '"';
-    return out;
+    return quoted(s, [](std::string& out, char c) {
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += format("\\u%04x", static_cast<unsigned char>(c));
+    });
 }
 
 std::string toLower(std::string_view s) {

@@ -11,10 +11,13 @@ namespace rgw {
 std::string formatSize(uint64_t bytes);
 
 // The page's JSON string rule: quote and backslash escaped, CR and LF as \n,
-// other control bytes dropped, everything from 0x20 up copied (UTF-8 passes).
+// other control bytes dropped, everything from 0x20 up copied. Ill-formed
+// UTF-8 becomes U+FFFD first, so the result is always a valid JSON string.
 std::string jsonQuote(std::string_view s);
 
-// The acknowledgement's rule: only quote and backslash are escaped.
+// The acknowledgement's rule: the text arrives unchanged. Quote and backslash
+// are escaped, control bytes written as JSON escapes (\t, \n, \r, \u00XX),
+// ill-formed UTF-8 replaced by U+FFFD.
 std::string ackQuote(std::string_view s);
 
 std::string toLower(std::string_view s);

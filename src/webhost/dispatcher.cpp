@@ -22,14 +22,22 @@ std::string fieldText(const json& j, const char* name) {
     if (it->is_boolean()) return it->get<bool>() ? "true" : "false";
     if (it->is_number_integer()) return it->dump();
     if (it->is_number_float()) return format("%f", it->get<double>());
-    return it->dump();
+    return it->dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::span<const Command> replacementTable;
+
+const Command* findIn(std::span<const Command> table, const std::string& name) {
+    for (const auto& c : table)
+        if (name == c.name) return &c;
+    return nullptr;
 }
 
 const Command* findCommand(const std::string& name) {
+    if (!replacementTable.empty()) return findIn(replacementTable, name);
     static const std::span<const Command> tables[] = {shellCommands(), systoolsCommands(), cleaningCommands()};
     for (const auto& table : tables)
-        for (const auto& c : table)
-            if (name == c.name) return &c;
+        if (const Command* c = findIn(table, name)) return c;
     return nullptr;
 }
 
@@ -60,7 +68,34 @@ bool windowCommand(App& app, const PageMessage& m) {
 
 }  // namespace
 
+bool nestingWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
+void useCommandTable(std::span<const Command> table) {
+    replacementTable = table;
+}
+
 PageMessage readPageMessage(const std::string& text) {
+    if (!nestingWithin(text, kMaxMessageDepth)) return {};
     const json j = json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return {};
     return {fieldText(j, "cmd"), fieldText(j, "key"), fieldText(j, "user"), fieldText(j, "pass")};

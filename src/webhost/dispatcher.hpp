@@ -3,6 +3,7 @@
 // the acknowledgement and the state push that follow each command.
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace rgw {
 
@@ -13,7 +14,15 @@ struct PageMessage {
 };
 
 // The field reading rule: unparsable text or a non-object gives empty fields.
+// Text nesting arrays and objects deeper than kMaxMessageDepth counts as unparsable.
 PageMessage readPageMessage(const std::string& text);
+
+// No page message nests deeper than a few levels; the limit keeps any walk of
+// a message's tree (its text form, its destruction) far from the stack's end.
+constexpr int kMaxMessageDepth = 64;
+// Whether the arrays and objects of a JSON text, counted outside its strings,
+// nest at most maxDepth deep.
+bool nestingWithin(std::string_view text, int maxDepth);
 
 enum class Runs { Inline, Task };
 
@@ -27,6 +36,10 @@ struct Command {
 std::span<const Command> shellCommands();
 std::span<const Command> systoolsCommands();
 std::span<const Command> cleaningCommands();
+
+// Puts one table in place of the features' tables (an empty one gives them
+// back), so the whole message path can be driven with actions that only record.
+void useCommandTable(std::span<const Command> table);
 
 void onWebMessage(App& app, const std::string& text);
 void dispatch(App& app, const PageMessage& msg);

@@ -1,5 +1,7 @@
 #pragma once
 // Hand-written JSON in a fixed member order, with the page's quoting rule.
+// Every text it writes is valid JSON in valid UTF-8, whatever the values hold.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,7 +25,8 @@ public:
     JsonWriter& boolean(std::string_view key, bool v) { return raw(key, v ? "true" : "false"); }
     JsonWriter& integer(std::string_view key, int64_t v) { return raw(key, std::to_string(v)); }
     JsonWriter& uinteger(std::string_view key, uint64_t v) { return raw(key, std::to_string(v)); }
-    JsonWriter& number(std::string_view key, double v) { return raw(key, format("%g", v)); }
+    // JSON has no NaN or infinity; such a figure is shown as 0.
+    JsonWriter& number(std::string_view key, double v) { return raw(key, std::isfinite(v) ? format("%g", v) : "0"); }
     JsonWriter& size(std::string_view key, uint64_t bytes) { return str(key, formatSize(bytes)); }
     const std::string& text() const { return out_; }
 

@@ -43,8 +43,12 @@ void StdioBridge::stop() {
 }
 
 void StdioBridge::post(const std::string& json) {
+    // One message per line: a line break between JSON tokens is only blank space.
+    std::string line = json;
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
     std::lock_guard lock(outMutex_);
-    out_ << json << '\n';
+    out_ << line << '\n';
     out_.flush();
 }
 

@@ -23,7 +23,6 @@ namespace {
 const char kShim[] = R"JS((function () {
   if (window.chrome && window.chrome.webview) return;
   var listeners = [];
-  var sending = Promise.resolve();
   function deliver(data) {
     var ev = new MessageEvent('message', { data: data });
     listeners.slice().forEach(function (f) { try { f(ev); } catch (e) { console.error(e); } });
@@ -41,6 +40,12 @@ const char kShim[] = R"JS((function () {
     }
   }
   var events = new EventSource('/events');
+  // Messages wait for the event stream, so the answers to the first one
+  // (uiReady's snapshot) have a page to go to.
+  var sending = new Promise(function (resolve) {
+    events.addEventListener('open', resolve, { once: true });
+    events.addEventListener('error', resolve, { once: true });
+  });
   events.onmessage = function (e) {
     var data;
     try { data = JSON.parse(e.data); } catch (err) { return; }
@@ -112,6 +117,22 @@ std::string injectScript(const std::string& html, const std::string& script) {
         if (close != std::string::npos) return html.substr(0, close + 1) + tag + html.substr(close + 1);
     }
     return tag + html;
+}
+
+std::string sseEvent(std::string_view data) {
+    // A line break ends an SSE line, so each line of the text gets its own
+    // data field; the browser joins them again with line feeds.
+    std::string out = "data: ";
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (data[i] == '\r' || data[i] == '\n') {
+            if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+            out += "\ndata: ";
+        } else {
+            out += data[i];
+        }
+    }
+    out += "\n\n";
+    return out;
 }
 
 bool isServablePath(const std::string& relative) {
@@ -223,7 +244,7 @@ struct WebBridge::Impl {
                 std::string chunk;
                 if (client->queue.empty()) chunk = ": keep-alive\n\n";  // also finds a closed page
                 while (!client->queue.empty()) {
-                    chunk += "data: " + client->queue.front() + "\n\n";
+                    chunk += sseEvent(client->queue.front());
                     client->queue.pop_front();
                 }
                 lock.unlock();

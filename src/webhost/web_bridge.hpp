@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "webhost/page_host.hpp"
 
@@ -46,6 +47,8 @@ private:
 const char* webviewShim();
 // Inserts a script at the start of the page's head (or of the page).
 std::string injectScript(const std::string& html, const std::string& script);
+// One server-sent event carrying data, whatever line breaks it holds.
+std::string sseEvent(std::string_view data);
 // A path below ui\ that is safe to serve: plain names, no "..", no hidden files.
 bool isServablePath(const std::string& relative);
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/text.hpp"
 #include "support/test_pc.hpp"
 #include "webhost/page_host.hpp"
 #include "webhost/state_snapshot.hpp"
@@ -58,6 +59,34 @@ TEST(PageMessage, FieldReadingRule) {
     }
 }
 
+std::string nested(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(PageMessage, NestingBeyondTheLimitReadsAsUnparsableText) {
+    const int limit = kMaxMessageDepth;
+    const struct {
+        std::string text;
+        PageMessage want;
+    } cases[] = {
+        {R"({"cmd":"x","key":)" + nested(limit - 1) + "}", {"x", nested(limit - 1), "", ""}},
+        {R"({"cmd":"x","key":)" + nested(limit) + "}", {}},
+        {R"({"cmd":"scanToggle","key":)" + nested(100'000) + "}", {}},
+        // Brackets inside strings are text, an escaped quote does not end a string...
+        {R"({"cmd":"x","key":")" + std::string(200, '[') + R"(\"{"})", {"x", std::string(200, '[') + "\"{", "", ""}},
+        // ...and an escaped backslash does not hide the quote after it.
+        {R"({"cmd":"x","key":"\\","user":)" + nested(limit) + "}", {}},
+        {"]]]" + std::string(limit + 1, '['), {}},
+    };
+    for (const auto& c : cases) {
+        const PageMessage m = readPageMessage(c.text);
+        const std::string shown = c.text.substr(0, 80);
+        EXPECT_EQ(m.cmd, c.want.cmd) << shown;
+        EXPECT_EQ(m.key, c.want.key) << shown;
+        EXPECT_EQ(m.user, c.want.user) << shown;
+    }
+}
+
 TEST(WinFit, SizesAreClampedToTheScreenAndA420Minimum) {
     const struct {
         const char* key;
@@ -88,6 +117,30 @@ TEST_F(DispatchFixture, EveryCommandIsAcknowledgedWithTheNewestLogLineThenAState
     EXPECT_EQ(msgs[4]["ok"], true);
     EXPECT_EQ(msgs[4]["toast"], true);
     EXPECT_NE(host.posted[4].find("\"text\":\"["), std::string::npos);
+}
+
+TEST_F(DispatchFixture, ADeeplyNestedMessageIsAnsweredLikeUnparsableText) {
+    onWebMessage(app, R"({"cmd":"scanToggle","key":)" + nested(100'000) + "}");
+    const auto msgs = host.parsed();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0]["text"], "Done.");
+    EXPECT_EQ(msgs[1]["type"], "state");
+}
+
+TEST_F(DispatchFixture, AcknowledgementsCarryOutsideTextAsValidJson) {
+    const std::string texts[] = {
+        "Public IP 1.2.3.4\tproxy\nvia",
+        std::string("ipconfig: \x1b[0m\a\0 adapter", 24),
+        "Whitelisted caf\xE9.exe",
+    };
+    for (const auto& t : texts) {
+        host.posted.clear();
+        app.notices.done(t);
+        onWebMessage(app, R"({"cmd":"copyIp"})");
+        const auto msgs = host.parsed();  // throws on invalid JSON
+        ASSERT_EQ(msgs.size(), 2u);
+        EXPECT_EQ(msgs[0]["text"].get<std::string>().substr(11), validUtf8(t));
+    }
 }
 
 TEST_F(DispatchFixture, SetOptAcceptsOnlyOneAndTrueAsOnAndSavesTheStore) {
@@ -140,11 +193,29 @@ TEST_F(DispatchFixture, UiReadySendsThePendingUpdateOnceAndDpCommandsGetNoAnswer
     onWebMessage(app, R"({"cmd":"dpScan"})");
     onWebMessage(app, R"({"cmd":"skipUpdate"})");
     const auto msgs = host.parsed();
-    ASSERT_EQ(msgs.size(), 2u);
-    EXPECT_EQ(msgs[0]["type"], "update");
-    EXPECT_EQ(msgs[0]["msg"], "Update available.");
-    EXPECT_EQ(msgs[1]["ok"], false);
+    // Each uiReady is answered by a snapshot first; the update and its notice come once.
+    ASSERT_EQ(msgs.size(), 4u);
+    EXPECT_EQ(msgs[0]["type"], "state");
+    EXPECT_EQ(msgs[1]["type"], "update");
+    EXPECT_EQ(msgs[1]["msg"], "Update available.");
+    EXPECT_EQ(msgs[2]["ok"], false);
+    EXPECT_EQ(msgs[3]["type"], "state");
     EXPECT_FALSE(app.update.pending);
+}
+
+TEST_F(DispatchFixture, UiReadyIsAnsweredWithASnapshotAndNoAcknowledgement) {
+    app.sys.ramLoad = 37;
+    app.sys.computerName = "RIG-7";
+    for (int load = 0; load < 2; ++load) {  // every load of the page, a reload too
+        host.posted.clear();
+        onWebMessage(app, R"({"cmd":"uiReady"})");
+        const auto msgs = host.parsed();
+        ASSERT_EQ(msgs.size(), 1u);
+        EXPECT_EQ(msgs[0]["type"], "state");
+        EXPECT_EQ(msgs[0]["ram"], 37);
+        EXPECT_EQ(msgs[0]["host"], "RIG-7");
+        EXPECT_FALSE(msgs[0]["ver"].get<std::string>().empty());
+    }
 }
 
 TEST_F(DispatchFixture, WindowCommandsGoToTheHostWithoutAcknowledgement) {

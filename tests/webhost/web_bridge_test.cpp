@@ -15,6 +15,20 @@ std::string tokenOf(const std::string& url) {
     return url.substr(url.find("rgw=") + 4);
 }
 
+// Reads the bridge's event stream on a thread until it holds `until`; returns
+// once the bridge counts the stream as a page.
+std::thread listenUntil(WebBridge& bridge, const httplib::Headers& auth, std::string& received, std::string until) {
+    std::thread listener([&bridge, auth, &received, until] {
+        httplib::Client events("127.0.0.1", bridge.port());
+        events.Get("/events", auth, [&](const char* data, size_t n) {
+            received.append(data, n);
+            return received.find(until) == std::string::npos;
+        });
+    });
+    for (int i = 0; i < 200 && !bridge.pageReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return listener;
+}
+
 TEST(WebBridge, ServesThePageOnlyWithTheTokenAndTheLoopbackHost) {
     test::TestPc pc;
     pc.file("C:\\Program Files\\Rigwarden\\ui\\app.html",
@@ -67,18 +81,51 @@ TEST(WebBridge, CarriesMessagesBothWays) {
     EXPECT_FALSE(bridge.pageReady());
 
     std::string received;
-    std::thread listener([&] {
-        httplib::Client events("127.0.0.1", bridge.port());
-        events.Get("/events", auth, [&](const char* data, size_t n) {
-            received.append(data, n);
-            return received.find("\"ok\":true") == std::string::npos;
-        });
-    });
-    for (int i = 0; i < 200 && !bridge.pageReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::thread listener = listenUntil(bridge, auth, received, "\"ok\":true");
     ASSERT_TRUE(bridge.pageReady());
     bridge.post(R"({"ok":true,"toast":true,"text":"Done."})");
     listener.join();
     EXPECT_NE(received.find("data: {\"ok\":true,\"toast\":true,\"text\":\"Done.\"}\n\n"), std::string::npos);
+    bridge.stop();
+}
+
+// The data of the first server-sent event in a stream, as a browser reads it.
+std::string firstEventData(const std::string& stream) {
+    std::string data;
+    bool any = false;
+    size_t at = 0;
+    for (;;) {
+        size_t end = stream.find_first_of("\r\n", at);
+        if (end == std::string::npos) break;
+        const std::string line = stream.substr(at, end - at);
+        at = end + (stream.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        if (line.empty()) {
+            if (any) break;
+            continue;
+        }
+        if (line.rfind("data:", 0) != 0) continue;
+        if (any) data += '\n';
+        data += line.substr(line.size() > 5 && line[5] == ' ' ? 6 : 5);
+        any = true;
+    }
+    return data;
+}
+
+TEST(WebBridge, AMessageHoldingLineBreaksArrivesAsOneEvent) {
+    test::TestPc pc;
+    App& app = pc.app();
+    WebBridge bridge({0, false, {}, 3000});
+    ASSERT_TRUE(bridge.start(app));
+    const httplib::Headers auth = {{"Cookie", "rgw=" + tokenOf(bridge.url())}};
+    std::string received;
+    std::thread listener = listenUntil(bridge, auth, received, "}\n\n");
+    ASSERT_TRUE(bridge.pageReady());
+    const std::string text = "{\n\"ok\":true,\r\n\"text\":\"Done.\"\r}";
+    bridge.post(text);
+    listener.join();
+    const auto j = nlohmann::json::parse(firstEventData(received), nullptr, false);
+    ASSERT_TRUE(j.is_object()) << received;
+    EXPECT_EQ(j["text"], "Done.");
     bridge.stop();
 }
 

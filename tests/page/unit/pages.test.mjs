@@ -1,7 +1,7 @@
 // Small pieces of page logic: arguments of commands, live fields and list helpers.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { createState } from "../../../src/assets/page/js/state.mjs";
+import { createState, applyMessage } from "../../../src/assets/page/js/state.mjs";
 import { commandArgs } from "../../../src/assets/page/js/args.mjs";
 import { liveValue } from "../../../src/assets/page/js/live.mjs";
 import { folderWidths } from "../../../src/assets/page/js/pages/storage.mjs";
@@ -36,7 +36,7 @@ test("arguments sent with each command", () => {
 
 test("live field texts", () => {
   const S = createState(0);
-  Object.assign(S, { ram: 37, host: "RIG", gpu: "RTX", admin: true, nic: "Ethernet", ipv4: "10.0.0.2", disk: "10.0 GB", diskTotal: "100.0 GB" });
+  Object.assign(S, { snapshot: true, ram: 37, host: "RIG", gpu: "RTX", admin: true, nic: "Ethernet", ipv4: "10.0.0.2", disk: "10.0 GB", diskTotal: "100.0 GB" });
   const cases = [
     ["ramText", { text: "RAM 37%" }],
     ["gpu", { text: "RTX · ADMIN" }],
@@ -54,6 +54,15 @@ test("live field texts", () => {
   S.edge.dna = "DNA card";
   assert.equal(liveValue(S, "receipt").text, "Ready to queue");
   assert.equal(liveValue(S, "dna").text, "DNA card");
+});
+
+test("figures show a dash, not 0, until the first snapshot", () => {
+  const S = createState(0);
+  const fields = ["ramText", "ramStat", "diskPct"];
+  assert.deepEqual(fields.map((f) => liveValue(S, f).text), ["RAM —", "—", "—"]);
+  assert.equal(liveValue(S, "dna").text.split("\n")[2], "RAM —");
+  applyMessage(S, { type: "state", ram: 0, diskPct: 61 });
+  assert.deepEqual(fields.map((f) => liveValue(S, f).text), ["RAM 0%", "0%", "61%"]);
 });
 
 test("list helpers", () => {

@@ -1,5 +1,5 @@
 // Live fields: values shown in place, refreshed on every snapshot without re-rendering the page.
-import { lastRanLabel } from "./widgets.mjs";
+import { lastRanLabel, stat } from "./widgets.mjs";
 import { esc } from "./util.mjs";
 
 export function adapterLine(S) {
@@ -14,18 +14,31 @@ export function receiptText(S) {
   return S.edge.receipt || S.edge.recap || "";
 }
 
+// A percent figure, or a dash while no snapshot has said what it is.
+export function percentText(S, value) {
+  return S.snapshot ? `${value}%` : "—";
+}
+
 export function dnaText(S) {
-  return S.edge.dna || `${S.host}\n${S.gpu}\nRAM ${S.ram}%`;
+  return S.edge.dna || `${S.host}\n${S.gpu}\nRAM ${percentText(S, S.ram)}`;
+}
+
+export function memoryStat(S) {
+  return stat("Memory", percentText(S, S.ram), { live: "ramStat", barPct: S.ram, barLive: "ramBar", sub: "in use" });
+}
+
+export function diskStat(S) {
+  return stat("C: used", percentText(S, S.diskPct), { live: "diskPct", barPct: S.diskPct, barLive: "diskBar", sub: `${S.disk} free of ${S.diskTotal}`, subLive: "freeOf" });
 }
 
 // Text (and optional tone or width) of one live field.
 export function liveValue(S, name) {
   switch (name) {
-    case "ramText": return { text: `RAM ${S.ram}%` };
-    case "ramStat": return { text: `${S.ram}%` };
+    case "ramText": return { text: `RAM ${percentText(S, S.ram)}` };
+    case "ramStat": return { text: percentText(S, S.ram) };
     case "ramBar": return { width: S.ram };
     case "diskFree": return { text: S.disk };
-    case "diskPct": return { text: `${S.diskPct}%` };
+    case "diskPct": return { text: percentText(S, S.diskPct) };
     case "diskBar": return { width: S.diskPct };
     case "freeOf": return { text: `${S.disk} free of ${S.diskTotal}` };
     case "ver": return { text: S.ver ? `v${S.ver}` : "v—" };

@@ -55,6 +55,8 @@ export function createState(now = Date.now()) {
     pali: 0,
     last: last && typeof last === "object" && !Array.isArray(last) ? last : {},
     pendingGame: "",
+    // false until the first snapshot: figures show a placeholder, not 0
+    snapshot: false,
     ram: 0, disk: "—", diskTotal: "—", diskPct: 0, dns: "DHCP", nic: "—", ipv4: "—", gw: "—", pubIp: "—",
     gpu: "—", host: "", admin: false, reboot: false, speedPing: 0, speedDl: 0, ver: "",
     scan: [], procs: [], folders: [],
@@ -133,6 +135,7 @@ export function applyMessage(S, m, ctx = {}, now = Date.now()) {
     return out;
   }
   if (m.type === "state") {
+    S.snapshot = true;
     for (const k of TAKE_PRESENT) if (m[k] !== undefined && m[k] !== null) S[k] = m[k];
     for (const k of TAKE_TRUTHY) if (m[k]) S[k] = m[k];
     let shownChanged = false;

@@ -1,6 +1,7 @@
 // Clean: scan targets, the quarantine and the clean tools.
 import { esc } from "../util.mjs";
 import { lastRanText } from "../state.mjs";
+import { memoryStat, diskStat } from "../live.mjs";
 import { pageHead, section, stat, toolCard, goButton, grid, empty } from "../widgets.mjs";
 
 // The newest run of any clean command, as a "last ran" text.
@@ -21,8 +22,8 @@ function scanRows(S) {
 
 export function cleanPage(S) {
   const facts = [
-    stat("C: used", `${S.diskPct}%`, { live: "diskPct", barPct: S.diskPct, barLive: "diskBar", sub: `${S.disk} free of ${S.diskTotal}`, subLive: "freeOf" }),
-    stat("Memory", `${S.ram}%`, { live: "ramStat", barPct: S.ram, barLive: "ramBar", sub: "in use" }),
+    diskStat(S),
+    memoryStat(S),
     stat("Last clean", lastCleanText(S), { sub: "Quick Optimize, Clean selected or Deep Clean", cls: "stat-text" }),
   ];
   const tools = [

@@ -2,7 +2,7 @@
 import { esc, stripStamp } from "../util.mjs";
 import { lastResult } from "../state.mjs";
 import { pageHead, section, stat, toolCard, goButton, grid, logLines } from "../widgets.mjs";
-import { liveValue, gpuLine, adapterLine, receiptText, dnaText } from "../live.mjs";
+import { liveValue, gpuLine, adapterLine, receiptText, dnaText, memoryStat, diskStat } from "../live.mjs";
 
 export const NOT_ADMIN_BANNER = "Not running as Administrator. Scan and trim still work. DNS, SFC, DISM, and audio presets fail until you restart Rigwarden as admin.";
 
@@ -14,8 +14,8 @@ export function overviewPage(S) {
   const health = liveValue(S, "health");
   const result = lastResult(S);
   const facts = [
-    stat("Memory", `${S.ram}%`, { live: "ramStat", barPct: S.ram, barLive: "ramBar", sub: "in use" }),
-    stat("C: used", `${S.diskPct}%`, { live: "diskPct", barPct: S.diskPct, barLive: "diskBar", sub: `${S.disk} free of ${S.diskTotal}`, subLive: "freeOf" }),
+    memoryStat(S),
+    diskStat(S),
     `<div class="card stat"><div class="stat-label">Health</div>
 <div class="stat-value stat-value-sm tone-${health.tone}" data-live="health">${esc(health.text)}</div>
 <div class="stat-sub ellipsis" data-live="gpu">${esc(gpuLine(S))}</div>

@@ -1,6 +1,6 @@
 // Boost: memory, power plans and the process list.
 import { pageHead, section, toolCard, grid, stat } from "../widgets.mjs";
-import { processRows } from "../live.mjs";
+import { processRows, memoryStat } from "../live.mjs";
 
 export function performancePage(S) {
   const tools = [
@@ -10,7 +10,7 @@ export function performancePage(S) {
   ];
   return [
     pageHead("Boost", "Free memory and pick the power plan before you play."),
-    grid([stat("Memory", `${S.ram}%`, { live: "ramStat", barPct: S.ram, barLive: "ramBar", sub: "in use" }), stat("GPU", S.gpu, { live: "gpu", cls: "stat-text" })], "grid-stats"),
+    grid([memoryStat(S), stat("GPU", S.gpu, { live: "gpu", cls: "stat-text" })], "grid-stats"),
     section("Tools", grid(tools, "grid-tools")),
     section("Processes", `<div class="card"><div class="row row-head"><span>PID</span><span class="grow">Name</span><span>RAM</span></div><div class="table" data-live="procs">${processRows(S)}</div></div>`, {
       sub: "The largest processes. Protected ones are never ended.",

@@ -1,6 +1,7 @@
 // Disk: free space and the largest folders of C:.
 import { esc } from "../util.mjs";
 import { pageHead, section, goButton, grid, stat, empty } from "../widgets.mjs";
+import { diskStat } from "../live.mjs";
 
 // Bar width of each folder relative to the largest, at least 4 %.
 export function folderWidths(folders) {
@@ -19,7 +20,7 @@ export function storagePage(S) {
     pageHead("Disk", "See where the space on C: went.", goButton("Scan large folders", "storageScan", "btn-primary") + goButton("Delete dumps", "deleteDumps")),
     grid([
       stat("C: free", S.disk, { live: "diskFree", sub: "Free space on the system drive", cls: "stat-text" }),
-      stat("C: used", `${S.diskPct}%`, { live: "diskPct", barPct: S.diskPct, barLive: "diskBar", sub: `${S.disk} free of ${S.diskTotal}`, subLive: "freeOf" }),
+      diskStat(S),
     ], "grid-stats"),
     section("Largest folders", `<div class="card">${rows}</div>`),
   ].join("");

@@ -1,0 +1,111 @@
+// Outside text through the whole program and its stdio bridge: every line it
+// writes is one JSON message.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/test_pc.hpp"
+#include "systools/network_tools.hpp"
+
+namespace rgw {
+namespace {
+
+// The program on a simulated PC, fed line by line, its output in a file.
+class LiveProgram {
+public:
+    explicit LiveProgram(const std::filesystem::path& machine) : outFile_(machine / "stdout.txt") {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string dir = machine.string();
+        const int out = open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_WRONLY);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[0], 0);
+            dup2(out, 1);
+            dup2(null, 2);
+            close(fds[0]);
+            close(fds[1]);
+            execl(RGW_EXE, RGW_EXE, "--machine", dir.c_str(), "--ui", "stdio", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out);
+        close(null);
+        close(fds[0]);
+        in_ = fds[1];
+    }
+    ~LiveProgram() {
+        if (pid_ > 0 && !exited_) finish();
+    }
+    void send(const std::string& line) {
+        const std::string l = line + "\n";
+        ASSERT_EQ(write(in_, l.data(), l.size()), static_cast<ssize_t>(l.size()));
+    }
+    std::string output() const {
+        std::ifstream in(outFile_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Ends the input and waits for the orderly exit.
+    int finish() {
+        close(in_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::filesystem::path outFile_;
+    pid_t pid_ = -1;
+    int in_ = -1;
+    bool exited_ = false;
+};
+
+TEST(StdioBridge, OutsideTextWithControlCharactersLeavesEveryLineValidJson) {
+    test::TestPc pc;
+    // A public-IP answer holding a tab, an escape and a line feed passes the
+    // address check (short, no '<') and lands in the log and the acknowledgement.
+    const std::string answer = "203.0.113.9\tvia \x1b[1mproxy\nHost";
+    std::filesystem::create_directories(pc.dir() / "http");
+    std::ofstream(pc.dir() / "http" / (std::string(systools::kPublicIpHost) + ".json"))
+        << nlohmann::json::array({{{"path", "/"}, {"body", answer}}}).dump();
+    pc.sim();  // writes machine.json
+
+    LiveProgram program(pc.dir());
+    program.send(R"({"cmd":"publicIp"})");
+    // Ask again until an acknowledgement carries the task's notice.
+    for (int i = 0; i < 400 && program.output().find("Public IP") == std::string::npos; ++i) {
+        program.send(R"({"cmd":"copyIp"})");
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_EQ(program.finish(), 0);
+
+    std::istringstream lines(program.output());
+    bool sawAck = false, sawState = false;
+    for (std::string line; std::getline(lines, line);) {
+        const auto j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << line;
+        const std::string text = j.value("text", "");
+        if (text.find("Public IP") != std::string::npos) {
+            EXPECT_EQ(text.substr(text.find("Public IP")), "Public IP " + answer);
+            sawAck = true;
+        }
+        if (j.value("type", "") == "state" && j.value("pubIp", "") == "203.0.113.9via [1mproxy\nHost") {
+            sawState = true;
+        }
+    }
+    EXPECT_TRUE(sawAck);
+    EXPECT_TRUE(sawState);
+}
+
+}  // namespace
+}  // namespace rgw
