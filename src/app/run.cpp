@@ -157,7 +157,9 @@ int runProgram(App& app, PageHost* host, FallbackWindow& fallback) {
 
 int endProcess(App& app, int code) {
     if (!app.tasks.busy()) return code;
-    std::fflush(nullptr);
+    // Not fflush(nullptr): it would wait for the stdio bridge's reader, which holds stdin.
+    std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(code);
 }
 
