@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     rgw::App app(win->platform);
     rgw::WebBridge bridge({0, true, announce, 3000});
     rgw::FallbackWindow fallback;
-    return rgw::runProgram(app, &bridge, fallback);
+    return rgw::endProcess(app, rgw::runProgram(app, &bridge, fallback));
 #else
     std::string machine, ui = "web";
     int port = 0;
@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
     rgw::FallbackWindow fallback;
     if (ui == "stdio") {
         rgw::StdioBridge bridge(std::cin, std::cout);
-        return rgw::runProgram(app, &bridge, fallback);
+        return rgw::endProcess(app, rgw::runProgram(app, &bridge, fallback));
     }
-    if (ui == "fallback") return rgw::runProgram(app, nullptr, fallback);
+    if (ui == "fallback") return rgw::endProcess(app, rgw::runProgram(app, nullptr, fallback));
     rgw::WebBridge bridge({port, open, announce, 3000});
-    return rgw::runProgram(app, &bridge, fallback);
+    return rgw::endProcess(app, rgw::runProgram(app, &bridge, fallback));
 #endif
 }

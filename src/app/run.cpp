@@ -1,7 +1,11 @@
 #include "app/run.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/app.hpp"
 #include "app/shell.hpp"
+#include "cleaning/clean_actions.hpp"
 #include "fallback/fallback_window.hpp"
 #include "persistence/store_file.hpp"
 #include "systools/network_tools.hpp"
@@ -24,16 +28,26 @@ void guarded(F&& step) {
     }
 }
 
+}  // namespace
+
 void startUp(App& app) {
     loadPersistedState(app);
     systools::refreshSnapshot(app);
     systools::readGpuName(app);
-    systools::composeUptimeLine(app);
     systools::refreshAdapters(app);
+    systools::composeUptimeLine(app);
+    CrashDumps::refresh(app);
     systools::recordSessionSnapshot(app, "launch");
 }
 
+namespace {
+
 void shutDown(App& app, FallbackWindow& fallback) {
+    // A running task sees the quit request: cleans and restores stop between
+    // two files and a console tool is left running, so it ends within moments.
+    // One stuck in a single long step is not waited for beyond this.
+    app.quitRequested = true;
+    app.tasks.waitFor(kTaskGraceOnExit);
     saveSettingsAndStore(app);
     app.pc.tray.remove();
     fallback.destroy();
@@ -106,7 +120,9 @@ bool runHostWindow(App& app, PageHost& host) {
             app.host = nullptr;
             return false;
         }
-        if (host.pageReady()) hostTick(app, timers, app.pc.clock.tickMs());
+        // The timers run while the program lives, page shown or hidden to the
+        // tray; only the state push needs a page to receive it.
+        hostTick(app, timers, app.pc.clock.tickMs());
         if (app.hostStop || app.quitRequested) break;
         app.pc.tray.waitForInput(40);
     }
@@ -137,6 +153,14 @@ int runProgram(App& app, PageHost* host, FallbackWindow& fallback) {
     }
     shutDown(app, fallback);
     return 0;
+}
+
+int endProcess(App& app, int code) {
+    if (!app.tasks.busy()) return code;
+    // Not fflush(nullptr): it would wait for the stdio bridge's reader, which holds stdin.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }
 
 }  // namespace rgw

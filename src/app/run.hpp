@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 namespace rgw {
@@ -9,8 +10,20 @@ class FallbackWindow;
 
 // The whole run: start-up, the page host (or the fallback window), shutdown.
 // host may be null: then the fallback window is used from the start.
-// Returns the process exit code.
+// Returns the process exit code. A task that has not ended by then may still
+// run (it ignored the quit request for kTaskGraceOnExit): see endProcess.
 int runProgram(App& app, PageHost* host, FallbackWindow& fallback);
+
+// How long shutdown waits for the running task before saving and leaving.
+inline constexpr std::chrono::milliseconds kTaskGraceOnExit{2000};
+
+// The entry point's last step: returns code, or, when a task still runs,
+// ends the process at once with it (the task's thread still uses the App, so
+// the App must not be torn down under it). Settings and store are saved by then.
+int endProcess(App& app, int code);
+
+// Start-up from loading the persisted state to the "launch" session snapshot.
+void startUp(App& app);
 
 // The page host's loop; false when the host could not start.
 bool runHostWindow(App& app, PageHost& host);

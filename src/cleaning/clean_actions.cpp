@@ -44,8 +44,7 @@ bool passGates(App& app, const Gates& g) {
 
 // Total free bytes on C:, also refreshing the snapshot's disk figures.
 uint64_t freeOnC(App& app) {
-    systools::readDiskFacts(app);
-    return app.sys.diskFree;
+    return systools::readDiskFacts(app);
 }
 
 // Holds a quarantine session open for the cleans inside its scope.

@@ -27,7 +27,11 @@ bool TaskRunner::start(std::function<void()> action) {
                 // An action reports its own failures; a stray exception must not end the program.
             }
             if (hook_) hook_(false);
-            busy_ = false;
+            {
+                std::lock_guard done(doneMutex_);
+                busy_ = false;
+            }
+            done_.notify_all();
         });
     } catch (const std::system_error&) {
         busy_ = false;
@@ -40,6 +44,15 @@ bool TaskRunner::start(std::function<void()> action) {
 void TaskRunner::wait() {
     std::lock_guard lock(threadMutex_);
     if (thread_.joinable()) thread_.join();
+}
+
+bool TaskRunner::waitFor(std::chrono::milliseconds limit) {
+    {
+        std::unique_lock done(doneMutex_);
+        if (!done_.wait_for(done, limit, [this] { return !busy_; })) return false;
+    }
+    wait();  // the thread is past its last step; collect it
+    return true;
 }
 
 }  // namespace rgw

@@ -1,5 +1,6 @@
 #pragma once
 // Running processes, and hidden console commands.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,8 +32,15 @@ public:
     virtual ~Console() = default;
     // Runs a complete command line hidden. Appends what it prints to *output
     // when output is given. Returns the exit code, -1 when it could not start,
-    // 259 when it still runs after the time limit.
-    virtual int run(const std::string& commandLine, std::string* output, uint32_t timeoutMs) = 0;
+    // 259 when it still runs after the time limit. The limit bounds the whole
+    // run, the reading of the output included: a command that holds its output
+    // open past the limit gives what it printed so far and 259.
+    //
+    // When *stop (if given) is or becomes true, run returns within moments
+    // what a time limit reached now would give; the command is left running
+    // on its own.
+    virtual int run(const std::string& commandLine, std::string* output, uint32_t timeoutMs,
+                    const std::atomic<bool>* stop = nullptr) = 0;
 };
 
 }  // namespace rgw::platform

@@ -12,7 +12,9 @@ std::string CommandRunner::fullCommandLine(const std::string& command) {
 }
 
 int CommandRunner::run(App& app, const std::string& command, std::string* output, uint32_t limitMs) {
-    return app.pc.console.run(fullCommandLine(command), output, limitMs);
+    // Exit starts nothing new and leaves a running tool to finish on its own.
+    if (app.quitRequested) return -1;
+    return app.pc.console.run(fullCommandLine(command), output, limitMs, &app.quitRequested);
 }
 
 std::string CommandRunner::capture(App& app, const std::string& command) {
@@ -36,7 +38,7 @@ void RestorePoint::create(App& app, const std::string& label) {
 }
 
 bool requireAdmin(App& app, const std::string& label) {
-    if (app.sys.admin) return true;
+    if (app.sys.facts().admin) return true;
     app.notices.issue(label + " needs Administrator. Re-run the app elevated (Restart as Admin).");
     return false;
 }

@@ -12,6 +12,8 @@ namespace CommandRunner {
 inline constexpr uint32_t kDefaultLimitMs = 1'800'000;
 // Commands not beginning with cmd.exe or powershell (any case) run through "cmd.exe /C ".
 std::string fullCommandLine(const std::string& command);
+// Once the program is quitting, returns at once: -1 for a command not yet
+// started, 259 for one still running (left to finish on its own).
 int run(App& app, const std::string& command, std::string* output, uint32_t limitMs = kDefaultLimitMs);
 std::string capture(App& app, const std::string& command);
 }  // namespace CommandRunner

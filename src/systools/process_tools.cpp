@@ -114,7 +114,7 @@ void ramBoost(App& app) {
 }
 
 bool setHighPerformance(App& app) {
-    if (app.sys.onBattery) {
+    if (app.sys.facts().onBattery) {
         app.notices.notice("On battery \u2014 High Performance blocked.");
         return false;
     }
@@ -132,7 +132,7 @@ void toggleFocus(App& app) {
         app.notices.done("Focus session ended.");
         return;
     }
-    if (app.sys.onBattery)
+    if (app.sys.facts().onBattery)
         app.notices.notice("On battery \u2014 Focus will not force High Performance.");
     else
         setHighPerformance(app);
@@ -150,8 +150,9 @@ std::string gameSessionSummary(const std::string& game, uint64_t elapsedMs, uint
 }
 
 void updateGameSession(App& app) {
-    const uint64_t freeNow = app.sys.diskFree;  // read by the snapshot refresh that calls this
-    const uint32_t ram = app.sys.ramLoad;
+    const SystemFacts facts = app.sys.facts();  // read by the snapshot refresh that calls this
+    const uint64_t freeNow = facts.diskFree;
+    const uint32_t ram = facts.ramLoad;
     const uint32_t now = app.pc.clock.tickMs();
     const bool running = app.gameRunning();
     std::string game;

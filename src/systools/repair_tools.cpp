@@ -51,7 +51,7 @@ constexpr RepairTool kChkdsk{
     nullptr, false,   "CHKDSK scheduled."};
 
 void runRepairTool(App& app, const RepairTool& t) {
-    if (t.updateGate && app.sys.updateBusy) {
+    if (t.updateGate && app.sys.facts().updateBusy) {
         app.notices.notice("Windows Update is busy. Don't run SFC now.");
         return;
     }

@@ -12,62 +12,81 @@ namespace rgw {
 
 using platform::Hive;
 
-int SystemSnapshot::diskUsedPercent() const {
+int SystemFacts::diskUsedPercent() const {
     if (diskTotal == 0) return 0;
     return static_cast<int>(100.0 - static_cast<double>(diskFree) * 100.0 / static_cast<double>(diskTotal));
 }
 
 namespace systools {
 
-void readDiskFacts(App& app) {
-    if (auto d = app.pc.files.diskSpace("C:\\")) {
+uint64_t readDiskFacts(App& app) {
+    const auto d = app.pc.files.diskSpace("C:\\");
+    std::lock_guard lock(app.sys.lock);
+    if (d) {
         app.sys.diskTotal = d->total;
         app.sys.diskFree = d->free;
     }
+    return app.sys.diskFree;
 }
 
 void refreshSnapshot(App& app) {
-    auto& s = app.sys;
+    // The machine is asked first, with no lock held; the facts change in one step.
     auto& pc = app.pc;
     const auto mem = pc.system.memory();
-    s.ramLoad = mem.loadPercent;
-    s.totalPhys = mem.totalPhys;
-    s.availPhys = mem.availPhys;
-    readDiskFacts(app);
-    s.cores = pc.system.cores();
-    s.computerName = pc.system.computerName().substr(0, 63);
-    s.rebootPending = pc.registry.keyExists(
+    const auto disk = pc.files.diskSpace("C:\\");
+    const uint32_t cores = pc.system.cores();
+    const std::string computerName = pc.system.computerName().substr(0, 63);
+    const bool rebootPending = pc.registry.keyExists(
         Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired");
-    s.admin = pc.system.isAdmin();
-    s.ramHistory.push_back(s.ramLoad);
-    if (s.ramHistory.size() > 40) s.ramHistory.pop_front();
+    const bool admin = pc.system.isAdmin();
     // The game watcher's scan joins here once the games feature exists.
 
-    s.onBattery = pc.system.onBattery().value_or(false);
-    if (s.onBattery)
-        s.powerLine = "Laptop on battery \u2014 High Performance skipped.";
+    const bool onBattery = pc.system.onBattery().value_or(false);
+    std::string powerLine;
+    if (onBattery)
+        powerLine = "Laptop on battery \u2014 High Performance skipped.";
     else if (pc.files.isFixedDrive("C:\\"))
-        s.powerLine = "Desktop / AC \u2014 full tools available.";
+        powerLine = "Desktop / AC \u2014 full tools available.";
     else
-        s.powerLine = "Storage type unknown.";
+        powerLine = "Storage type unknown.";
 
-    s.updateBusy = false;
+    bool updateBusy = false;
     for (const auto& p : pc.processes.list()) {
         const std::string n = toLower(p.name);
-        if (n == "mousocoreworker.exe" || n == "tiworker.exe" || n == "usoclient.exe") s.updateBusy = true;
+        if (n == "mousocoreworker.exe" || n == "tiworker.exe" || n == "usoclient.exe") updateBusy = true;
     }
-    if (s.rebootPending)
-        s.updateLine = "Windows wants a reboot.";
-    else if (s.updateBusy)
-        s.updateLine = "Windows Update is staging files \u2014 DISM/SFC paused.";
+    std::string updateLine;
+    if (rebootPending)
+        updateLine = "Windows wants a reboot.";
+    else if (updateBusy)
+        updateLine = "Windows Update is staging files \u2014 DISM/SFC paused.";
     else
-        s.updateLine = "No update storm detected.";
+        updateLine = "No update storm detected.";
+    {
+        auto& s = app.sys;
+        std::lock_guard lock(s.lock);
+        s.ramLoad = mem.loadPercent;
+        s.totalPhys = mem.totalPhys;
+        s.availPhys = mem.availPhys;
+        if (disk) s.diskTotal = disk->total, s.diskFree = disk->free;
+        s.cores = cores;
+        s.computerName = computerName;
+        s.rebootPending = rebootPending;
+        s.admin = admin;
+        s.ramHistory.push_back(s.ramLoad);
+        if (s.ramHistory.size() > 40) s.ramHistory.pop_front();
+        s.onBattery = onBattery;
+        s.powerLine = std::move(powerLine);
+        s.updateBusy = updateBusy;
+        s.updateLine = std::move(updateLine);
+    }
     updateGameSession(app);
 }
 
 void readGpuName(App& app) {
     for (const auto& d : app.pc.system.displayDevices()) {
         if (d.primary) {
+            std::lock_guard lock(app.sys.lock);
             app.sys.gpuName = d.description;
             return;
         }
@@ -76,10 +95,14 @@ void readGpuName(App& app) {
 
 void composeUptimeLine(App& app) {
     const uint64_t minutes = app.pc.system.uptimeMs() / 60000;
-    app.sys.uptimeLine =
+    const std::string line =
         format("Up %" PRIu64 " min since Windows start. Startup items below are the usual boot cost.", minutes);
+    {
+        std::lock_guard lock(app.sys.lock);
+        app.sys.uptimeLine = line;
+    }
     std::lock_guard lock(app.edge.lock);
-    app.edge.boot = app.sys.uptimeLine;
+    app.edge.boot = line;
 }
 
 int driverAgeDays(int month, int day, int year, int nowYear, int nowMonth, int nowDay) {
@@ -160,7 +183,7 @@ void checkGpuDriver(App& app) {
 void hardwareSnapshot(App& app) {
     refreshSnapshot(app);
     readGpuName(app);
-    const auto& s = app.sys;
+    const SystemFacts s = app.sys.facts();
     app.notices.done("Computer: " + s.computerName + "  v" + versionText());
     app.notices.done("GPU: " + s.gpuName);
     app.notices.done("Cores " + std::to_string(s.cores) + "  RAM " + formatSize(s.availPhys) + " free");
@@ -186,7 +209,7 @@ void copyReceipt(App& app) {
         return;
     }
     const auto t = app.pc.clock.localNow();
-    const auto& s = app.sys;
+    const SystemFacts s = app.sys.facts();
     const std::string receipt = "Rigwarden receipt\n" + format("%02d:%02d:%02d", t.hour, t.minute, t.second) + "\n" +
                                 s.computerName + "\nC: free " + formatSize(s.diskFree) + "\nRAM " +
                                 std::to_string(s.ramLoad) + "%\n" + networkVerdict(app) + "\n";
@@ -199,7 +222,8 @@ void clearClipboard(App& app) {
 
 void recordSessionSnapshot(App& app, const std::string& label) {
     const auto t = app.pc.clock.localNow();
-    app.snaps.add({format("%02d:%02d:%02d", t.hour, t.minute, t.second), label, app.sys.ramLoad, app.sys.diskFree});
+    const SystemFacts s = app.sys.facts();
+    app.snaps.add({format("%02d:%02d:%02d", t.hour, t.minute, t.second), label, s.ramLoad, s.diskFree});
 }
 
 }  // namespace systools

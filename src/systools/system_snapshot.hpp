@@ -3,13 +3,14 @@
 // small fact tools around them.
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 
 namespace rgw {
 
 struct App;
 
-struct SystemSnapshot {
+struct SystemFacts {
     uint32_t ramLoad = 0;
     uint64_t totalPhys = 0, availPhys = 0;
     uint64_t diskTotal = 0, diskFree = 0;
@@ -28,10 +29,23 @@ struct SystemSnapshot {
     int diskUsedPercent() const;
 };
 
+// The host loop refreshes the facts while tasks (Trim RAM, the hardware
+// snapshot, the cleans' disk figures) refresh them too and the state snapshot
+// reads them: every read and write from running code holds the lock.
+struct SystemSnapshot : SystemFacts {
+    mutable std::mutex lock;
+    // A consistent copy taken under the lock.
+    SystemFacts facts() const {
+        std::lock_guard guard(lock);
+        return *this;
+    }
+};
+
 namespace systools {
 
 void refreshSnapshot(App& app);
-void readDiskFacts(App& app);  // C: total and free into the snapshot
+// Reads C: total and free into the snapshot; returns the free bytes it now holds.
+uint64_t readDiskFacts(App& app);
 void readGpuName(App& app);
 void composeUptimeLine(App& app);
 void checkGpuDriver(App& app);

@@ -46,13 +46,11 @@ void writeEdge(JsonWriter& w, App& app) {
     auto& e = app.edge;
     const auto snaps = app.snaps.list();
     const auto health = app.store.health;
+    const std::string hw = app.sys.facts().powerLine;
     std::lock_guard lock(e.lock);
     w.beginObject("edge");
     w.integer("undo", app.systools.undoCount).boolean("focus", app.systools.focusOn).boolean("streamer", e.streamer);
-    w.str("recap", e.recap)
-        .str("boot", e.boot)
-        .str("hw", app.sys.powerLine)
-        .str("verdict", systools::networkVerdict(app));
+    w.str("recap", e.recap).str("boot", e.boot).str("hw", hw).str("verdict", systools::networkVerdict(app));
     w.str("receipt", e.receipt).str("dna", e.dna).integer("latScore", e.latScore).integer("queuePing", e.queuePing);
     w.beginArray("overlays");
     for (const auto& o : e.overlays)
@@ -112,10 +110,11 @@ void writeEdge(JsonWriter& w, App& app) {
 
 void writeAudio(JsonWriter& w, App& app) {
     auto& a = app.audio;
+    const bool admin = app.sys.facts().admin;
     std::lock_guard lock(a.lock);
     w.beginObject("audioFx");
     w.str("preset", a.preset).boolean("loudness", a.loudness).boolean("sonic", a.sonic).boolean("raw", a.raw);
-    w.integer("duck", a.duck).boolean("admin", app.sys.admin).str("play", a.play).str("mic", a.mic);
+    w.integer("duck", a.duck).boolean("admin", admin).str("play", a.play).str("mic", a.mic);
     w.str("game", a.game).str("style", a.style).boolean("apo", a.apo).boolean("art", a.art).boolean("hook", a.hook);
     w.str("note", a.note).str("share", a.share);
     w.beginArray("profiles");
@@ -137,7 +136,7 @@ void writeAudio(JsonWriter& w, App& app) {
 }  // namespace
 
 std::string buildState(App& app) {
-    const auto& s = app.sys;
+    const SystemFacts s = app.sys.facts();
     JsonWriter w;
     w.beginObject();
     w.str("type", "state").str("ver", versionText());

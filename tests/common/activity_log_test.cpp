@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/shell.hpp"
 #include "support/test_pc.hpp"
@@ -118,6 +120,23 @@ TEST(TaskRunner, RunsOneTaskAtATimeAndRecoversFromAThrowingTask) {
     EXPECT_TRUE(app.tasks.start([&] { ran = true; }));
     app.tasks.wait();
     EXPECT_TRUE(ran);
+}
+
+TEST(TaskRunner, ABoundedWaitGivesUpOnATaskThatGoesOn) {
+    test::TestPc pc;
+    App& app = pc.app();
+    EXPECT_TRUE(app.tasks.waitFor(std::chrono::milliseconds(0)));  // nothing runs
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(app.tasks.start([&] {
+        while (!release) std::this_thread::yield();
+    }));
+    EXPECT_FALSE(app.tasks.waitFor(std::chrono::milliseconds(20)));
+    EXPECT_TRUE(app.tasks.busy());
+    release = true;
+    EXPECT_TRUE(app.tasks.waitFor(std::chrono::minutes(1)));
+    EXPECT_FALSE(app.tasks.busy());
+    EXPECT_TRUE(app.tasks.start([] {}));  // the slot is free again
+    app.tasks.wait();
 }
 
 }  // namespace

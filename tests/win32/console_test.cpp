@@ -1,4 +1,6 @@
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "test_support.hpp"
 
@@ -64,11 +66,15 @@ TEST_F(ConsoleTest, CommandsThatCannotStartGiveMinusOne) {
     EXPECT_EQ(out, "");
 }
 
-std::set<uint32_t> pingIds(platform::Processes& processes) {
+std::set<uint32_t> processIds(platform::Processes& processes, const char* name) {
     std::set<uint32_t> ids;
     for (const platform::ProcessInfo& p : processes.list())
-        if (_stricmp(p.name.c_str(), "ping.exe") == 0) ids.insert(p.pid);
+        if (_stricmp(p.name.c_str(), name) == 0) ids.insert(p.pid);
     return ids;
+}
+
+std::set<uint32_t> pingIds(platform::Processes& processes) {
+    return processIds(processes, "ping.exe");
 }
 
 TEST_F(ConsoleTest, TimeLimitLeavesTheCommandRunning) {
@@ -81,6 +87,77 @@ TEST_F(ConsoleTest, TimeLimitLeavesTheCommandRunning) {
     ASSERT_EQ(started.size(), 1u);
     const std::string kill = "cmd.exe /C taskkill /pid " + std::to_string(started[0]) + " /f >nul 2>&1";
     EXPECT_EQ(pc.console.run(kill, nullptr, kLimit), 0);
+}
+
+// Ends the processes of that name started since `before` was taken.
+void endStarted(platform::Processes& processes, const char* name, const std::set<uint32_t>& before) {
+    for (uint32_t id : processIds(processes, name))
+        if (!before.count(id)) processes.terminate(id);
+}
+
+TEST_F(ConsoleTest, TheLimitBoundsACapturedCommandThatHoldsItsOutputOpen) {
+    const auto cmdBefore = processIds(pc.processes, "cmd.exe");
+    const auto pingBefore = pingIds(pc.processes);
+    // cmd.exe prints, then waits for ping, which holds the output pipe open for 30 s.
+    std::string out;
+    EXPECT_EQ(pc.console.run("cmd.exe /C echo hi& ping -n 30 127.0.0.1 >nul", &out, 2000), 259);
+    EXPECT_EQ(out, "hi\r\n");
+    endStarted(pc.processes, "ping.exe", pingBefore);
+    endStarted(pc.processes, "cmd.exe", cmdBefore);
+}
+
+TEST_F(ConsoleTest, AStopRequestEndsTheWaitAndLeavesTheCommandRunning) {
+    const auto before = pingIds(pc.processes);
+    std::atomic<bool> stop{false};
+    // Asks to stop once the command runs, as Exit does.
+    std::thread exitButton([&] {
+        for (int i = 0; i < 1000 && pingIds(pc.processes).size() <= before.size(); ++i) Sleep(20);
+        stop = true;
+    });
+    std::string out;
+    const int code = pc.console.run("ping.exe -n 30 127.0.0.1", &out, kLimit, &stop);
+    exitButton.join();
+    EXPECT_EQ(code, 259);
+    std::vector<uint32_t> started;
+    for (uint32_t id : pingIds(pc.processes))
+        if (!before.count(id)) started.push_back(id);
+    EXPECT_EQ(started.size(), 1u);  // still running on its own
+    endStarted(pc.processes, "ping.exe", before);
+}
+
+// A program of the given name placed beside this test executable, removed afterwards.
+class PlantedProgram {
+public:
+    explicit PlantedProgram(const wchar_t* name) {
+        const std::wstring self = platform::win32::modulePath();
+        path_ = self.substr(0, self.find_last_of(L'\\') + 1) + name;
+        wchar_t system[MAX_PATH];
+        const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+        // hostname.exe prints the computer's name: easy to tell from the real tool.
+        ok_ = n > 0 && CopyFileW((std::wstring(system, n) + L"\\hostname.exe").c_str(), path_.c_str(), FALSE);
+    }
+    ~PlantedProgram() { DeleteFileW(path_.c_str()); }
+    PlantedProgram(const PlantedProgram&) = delete;
+    PlantedProgram& operator=(const PlantedProgram&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::wstring path_;
+    bool ok_ = false;
+};
+
+TEST_F(ConsoleTest, ACmdExeBesideTheProgramIsNotTheOneRun) {
+    PlantedProgram planted(L"cmd.exe");
+    ASSERT_TRUE(planted.ok());
+    std::string out;
+    EXPECT_EQ(pc.console.run("cmd.exe /C echo real cmd", &out, kLimit), 0);
+    EXPECT_EQ(out, "real cmd\r\n");
+    // Bare names of other tools come from System32 too; a name not there does not start.
+    PlantedProgram tool(L"rgw-planted-tool.exe");
+    ASSERT_TRUE(tool.ok());
+    out.clear();
+    EXPECT_EQ(pc.console.run("rgw-planted-tool.exe", &out, kLimit), -1);
+    EXPECT_EQ(out, "");
 }
 
 }  // namespace

@@ -185,7 +185,9 @@ SimConsole::SimConsole(SimMachine& m) : m_(m) {
     }
 }
 
-int SimConsole::run(const std::string& commandLine, std::string* output, uint32_t timeoutMs) {
+int SimConsole::run(const std::string& commandLine, std::string* output, uint32_t timeoutMs,
+                    const std::atomic<bool>* stop) {
+    auto stopping = [stop] { return stop && stop->load(); };
     int exit = 1;
     std::string printed;
     uint32_t delay = 0;
@@ -195,10 +197,19 @@ int SimConsole::run(const std::string& commandLine, std::string* output, uint32_
             break;
         }
     }
-    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(delay, timeoutMs)));
-    // A command outliving its limit keeps running; Windows reports it still active.
-    if (delay > timeoutMs) exit = 259;
     if (output) *output += printed;
+    // Waits in short steps so that a stop request is seen within moments.
+    const auto start = std::chrono::steady_clock::now();
+    const auto waitFor = std::chrono::milliseconds(std::min(delay, timeoutMs));
+    bool stopped = false;
+    for (;;) {
+        const auto left = waitFor - (std::chrono::steady_clock::now() - start);
+        if (left <= std::chrono::steady_clock::duration::zero()) break;
+        if ((stopped = stopping())) break;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(10)));
+    }
+    // A command outliving its limit, or left behind, keeps running; Windows reports it still active.
+    if (delay > timeoutMs || stopped) exit = 259;
     m_.journal({{"kind", "command"}, {"line", commandLine}, {"exit", exit}});
     return exit;
 }
@@ -433,6 +444,7 @@ void SimClock::set(const std::string& localTime) {
 void SimClock::advance(int64_t seconds) {
     std::lock_guard lock(mutex_);
     offset_ += seconds;
+    tickAdvanceMs_ += seconds * 1000;
     if (frozenAt_) *frozenAt_ += seconds;
 }
 
@@ -458,8 +470,14 @@ LocalTime SimClock::local(int64_t unixTime) {
 }
 
 uint32_t SimClock::tickMs() {
+    int64_t advanced;
+    {
+        std::lock_guard lock(mutex_);
+        advanced = tickAdvanceMs_;
+    }
     return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count() +
+        advanced);
 }
 
 }  // namespace rgw::platform::sim

@@ -117,7 +117,9 @@ private:
 class SimConsole final : public Console {
 public:
     explicit SimConsole(SimMachine& m);
-    int run(const std::string& commandLine, std::string* output, uint32_t timeoutMs) override;
+    // A command prints its whole output as it starts, then takes its delayMs.
+    int run(const std::string& commandLine, std::string* output, uint32_t timeoutMs,
+            const std::atomic<bool>* stop = nullptr) override;
 
 private:
     struct Answer {
@@ -198,7 +200,8 @@ public:
     int64_t unixNow() override;
     LocalTime local(int64_t unixTime) override;
     uint32_t tickMs() override;
-    // Tests move simulated time forward (or set it) without waiting.
+    // Tests move simulated time forward (or set it) without waiting; advancing
+    // moves the tick count too, so the loops' timers fire.
     void advance(int64_t seconds);
     void set(const std::string& localTime);
 
@@ -209,6 +212,7 @@ private:
     std::mutex mutex_;
     bool simulated_ = false;
     int64_t offset_ = 0;  // added to the host's clock
+    int64_t tickAdvanceMs_ = 0;
     std::optional<int64_t> frozenAt_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };

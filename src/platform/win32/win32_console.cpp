@@ -1,7 +1,9 @@
 // Hidden console commands with an optional captured pipe and a time limit.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <cwctype>
 #include <mutex>
 
 #include "platform/win32/handles.hpp"
@@ -19,17 +21,66 @@ std::mutex& startMutex() {
     return m;
 }
 
+// The program a command line starts, by its full path. Started by a bare name,
+// Windows would look in this executable's own folder first, so a cmd.exe
+// planted beside a downloaded rigwarden.exe would run (elevated, when the
+// program is). Bare names are taken from System32 only; PowerShell from its
+// own folder there. A name with a folder in it is used as given.
+std::optional<std::wstring> programPath(const std::wstring& commandLine) {
+    std::wstring first;
+    if (!commandLine.empty() && commandLine[0] == L'"') {
+        const size_t end = commandLine.find(L'"', 1);
+        if (end == std::wstring::npos) return std::nullopt;
+        first = commandLine.substr(1, end - 1);
+    } else {
+        first = commandLine.substr(0, commandLine.find_first_of(L" \t"));
+    }
+    if (first.empty()) return std::nullopt;
+    if (first.find_first_of(L"\\/:") != std::wstring::npos) return first;
+
+    wchar_t system[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return std::nullopt;
+    const std::wstring folder(system, n);
+    std::wstring lower = first;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return std::towlower(c); });
+    if (lower == L"powershell" || lower == L"powershell.exe")
+        return folder + L"\\WindowsPowerShell\\v1.0\\powershell.exe";
+    if (lower.find(L'.') == std::wstring::npos) first += L".exe";
+    return folder + L"\\" + first;
+}
+
+// Appends what the pipe holds now, up to each chunk's first zero byte. False
+// once every writer has closed it and it is empty.
+bool drain(HANDLE pipe, std::string& output) {
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+        if (available == 0) return true;
+        char chunk[512];
+        DWORD got = 0;
+        if (!ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof chunk - 1), &got, nullptr) || got == 0)
+            return false;
+        chunk[got] = '\0';
+        output.append(chunk, strlen(chunk));
+    }
+}
+
 class Win32Console final : public Console {
 public:
-    int run(const std::string& commandLine, std::string* output, uint32_t timeoutMs) override {
+    int run(const std::string& commandLine, std::string* output, uint32_t timeoutMs,
+            const std::atomic<bool>* stop) override {
         std::optional<std::wstring> wide = toWide(commandLine);
         if (!wide || wide->empty()) return -1;
+        const std::optional<std::wstring> program = programPath(*wide);
+        if (!program) return -1;
         const bool capture = output != nullptr;
 
         Handle readEnd, writeEnd;
         if (capture) {
-            // Both ends start non-inheritable; the read end stays so.
-            if (!CreatePipe(readEnd.put(), writeEnd.put(), nullptr, 0)) return -1;
+            // Both ends start non-inheritable; the read end stays so. A roomy
+            // buffer keeps a chatty tool from waiting on the polling below.
+            if (!CreatePipe(readEnd.put(), writeEnd.put(), nullptr, 64 * 1024)) return -1;
         }
 
         STARTUPINFOW si{};
@@ -43,6 +94,8 @@ public:
             si.hStdError = writeEnd.get();
         }
 
+        // The command line keeps its text (cmd.exe /C ..., powershell ...);
+        // only the program it starts is fixed by its path.
         std::vector<wchar_t> buffer(wide->begin(), wide->end());  // CreateProcessW may write to it
         buffer.push_back(L'\0');
         PROCESS_INFORMATION pi{};
@@ -50,28 +103,38 @@ public:
         {
             std::lock_guard lock(startMutex());
             if (capture) SetHandleInformation(writeEnd.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-            started = CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, capture ? TRUE : FALSE, CREATE_NO_WINDOW,
-                                     nullptr, nullptr, &si, &pi);
+            started = CreateProcessW(program->c_str(), buffer.data(), nullptr, nullptr, capture ? TRUE : FALSE,
+                                     CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
             writeEnd.reset();  // the child holds its own copy now
         }
         if (!started) return -1;
         ProcessHandles child(pi);
 
-        if (capture) {
-            char chunk[512];
-            for (;;) {
-                DWORD got = 0;
-                if (!ReadFile(readEnd.get(), chunk, sizeof chunk - 1, &got, nullptr) || got == 0) break;
-                chunk[got] = '\0';
-                output->append(chunk, strlen(chunk));
-            }
-            readEnd.reset();
+        // The time limit bounds the whole run: a tool (or a child of it) that
+        // holds its output open past the limit gives what it printed so far.
+        // A stop request ends the wait the same way; the tool runs on.
+        const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+        auto stopping = [stop] { return stop && stop->load(); };
+        bool pipeOpen = capture;
+        for (;;) {
+            if (pipeOpen) pipeOpen = drain(readEnd.get(), *output);
+            const bool exited = WaitForSingleObject(child.process.get(), 0) == WAIT_OBJECT_0;
+            if ((exited && !pipeOpen) || stopping()) break;
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline) break;
+            // Short steps while there is output to read or a stop to notice.
+            const ULONGLONG step = pipeOpen ? 10 : stop ? 50 : deadline - now;
+            const DWORD wait = static_cast<DWORD>(std::min<ULONGLONG>(step, deadline - now));
+            if (exited)
+                Sleep(wait);
+            else
+                WaitForSingleObject(child.process.get(), wait);
         }
+        readEnd.reset();
 
-        WaitForSingleObject(child.process.get(), timeoutMs);
         DWORD code = 1;
         if (!GetExitCodeProcess(child.process.get(), &code)) code = 1;
-        return static_cast<int>(code);
+        return static_cast<int>(code);  // STILL_ACTIVE (259) for a tool left running
     }
 };
 
