@@ -14,7 +14,7 @@ declare -A sources=(
   [public_ip]="src/systools/outside_text.cpp"
   [run_value]="src/systools/outside_text.cpp"
   [reg_file]="src/platform/sim/reg_file.cpp src/common/text.cpp"
-  [manifest]="src/cleaning/manifest.cpp src/common/text.cpp"
+  [manifest]="src/cleaning/manifest.cpp src/common/name_compare.cpp src/common/text.cpp"
 )
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest)
