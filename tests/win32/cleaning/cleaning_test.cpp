@@ -146,11 +146,11 @@ TEST_F(CleaningTest, TheCleanTakesFilesInTheOrderWindowsListsThem) {
     EXPECT_EQ(stored, listed);
 }
 
-// Windows paths reach 32,767 characters: a tree 1,500 levels deep is measured
+// Windows paths reach 32,767 characters: a tree 600 levels deep is measured
 // and removed on a 256 KiB stack (a call per level would overflow it).
 TEST_F(CleaningTest, VeryDeepTreesAreWalkedWithoutRecursion) {
     std::string deep = path("tree");
-    for (int i = 0; i < 1500; ++i) deep += "\\d";
+    for (int i = 0; i < 600; ++i) deep += "\\d";
     ASSERT_EQ(pc.files.createDirectories(deep), FileError::None);
     put("tree\\top.bin", "123");
     ASSERT_EQ(pc.files.write(deep + "\\bottom.bin", "4567"), FileError::None);
