@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     fs::remove_all(big);
 
     // A clean into the quarantine, BleachBit's delete and rm -rf of the same tree.
-    const fs::path tree = dir / "drives" / "C" / "Cache";
+    // Below a clean target: a restore puts files back only there.
+    const fs::path tree = dir / "drives" / "C" / "Windows" / "Temp" / "Cache";
     auto fresh = [&] {
         fs::remove_all(tree);
         makeTree(tree, cleanFiles);
@@ -115,8 +116,8 @@ int main(int argc, char** argv) {
     };
     const double clean = best(repeats, emptyQuarantine, [&] {
         app.clean.openSession = session = rgw::CleanQuarantine::openSession(app);
-        rgw::clearFolder(app, "C:\\Cache");
-        app.clean.openSession.clear();
+        rgw::clearFolder(app, "C:\\Windows\\Temp\\Cache");
+        rgw::CleanQuarantine::closeSession(app);
     });
     const double restore = seconds([&] {
         std::string error;

@@ -55,10 +55,8 @@ public:
     OpenSession(const OpenSession&) = delete;
     OpenSession& operator=(const OpenSession&) = delete;
     std::string close() {
-        std::string path;
-        path.swap(app_.clean.openSession);
-        app_.clean.namesOf.clear();
-        app_.clean.storedNames.clear();
+        std::string path = app_.clean.openSession;
+        CleanQuarantine::closeSession(app_);
         return path;
     }
 

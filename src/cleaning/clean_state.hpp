@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "platform/files.hpp"
 
 namespace rgw {
 
@@ -53,8 +56,10 @@ struct CleanState {
     // The quarantine session the running clean moves files into; empty between cleans.
     // Only the task thread touches it and the names below.
     std::string openSession;
-    std::string namesOf;                          // the session storedNames belong to
-    std::unordered_set<std::string> storedNames;  // lower case, as Windows compares names
+    std::string namesOf;                             // the session storedNames and manifest belong to
+    std::unordered_set<std::string> storedNames;     // folded as Windows compares names
+    std::unique_ptr<platform::AppendFile> manifest;  // kept open for the whole clean
+    uint64_t manifestSize = 0;                       // where the next line starts
 };
 
 }  // namespace rgw

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "cleaning/manifest.hpp"
 #include "cleaning/path_tools.hpp"
 #include "common/text.hpp"
 #include "persistence/store_file.hpp"
@@ -96,6 +97,18 @@ bool addProfileRows(App& app, std::vector<CleanRow>& rows, const TargetSpec& t) 
 }
 
 }  // namespace
+
+std::vector<std::string> CleanTargets::restoreRoots(App& app) {
+    std::vector<std::string> roots;
+    for (const auto& t : kTargets) {  // every row, whatever the browser settings say now
+        std::string path = basePath(app, t);
+        while (path.size() > 3 && path.back() == '\\') path.pop_back();  // GetTempPath ends in "\"
+        auto plain = CleanQuarantine::plainPath(path);
+        if (!plain) continue;
+        roots.push_back(t.perProfile ? *plain + "\\*\\" + t.perProfile : *plain);
+    }
+    return roots;
+}
 
 bool CleanTargets::build(App& app) {
     std::vector<CleanRow> rows;

@@ -21,6 +21,10 @@ uint64_t selectedBytes(App& app);
 std::vector<CleanRow> rows(App& app);  // a copy
 // Ticks exactly the rows for which pick(row) is true.
 void select(App& app, bool (*pick)(const CleanRow& row));
+// The folders a clean takes files from, in plain form: every row of the table
+// whatever the settings, a Firefox row as Profiles\*\cache2 ("*" any one
+// profile). A restore puts files back below these only.
+std::vector<std::string> restoreRoots(App& app);
 }  // namespace CleanTargets
 
 namespace ScanHistory {

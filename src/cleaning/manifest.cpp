@@ -2,15 +2,46 @@
 
 #include <cctype>
 
+#include "common/name_compare.hpp"
 #include "common/text.hpp"
 
 namespace rgw::CleanQuarantine {
 
 namespace {
 
-bool isFullPath(std::string_view p) {
-    const bool drive = p.size() >= 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && p[2] == '\\';
-    return drive || startsWith(p, "\\\\");
+// CON, PRN, AUX, NUL, COM0-9, LPT0-9 (also with ¹ ² ³), CONIN$ and CONOUT$,
+// with any extension: Windows opens the device, not a file of that name.
+bool isDeviceName(std::string_view name) {
+    const std::string base = toLower(name.substr(0, name.find('.')));
+    std::string_view b = base;
+    while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
+    if (b == "con" || b == "prn" || b == "aux" || b == "nul" || b == "conin$" || b == "conout$") return true;
+    if (b.size() < 4 || (b.substr(0, 3) != "com" && b.substr(0, 3) != "lpt")) return false;
+    const std::string_view digit = b.substr(3);
+    return (digit.size() == 1 && std::isdigit(static_cast<unsigned char>(digit[0]))) || digit == "\xC2\xB9" ||
+           digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+// One name of a path as Windows would take it literally.
+bool plainName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.back() == '.' || name.back() == ' ') return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || std::string_view("<>:\"|?*\\/").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    return !isDeviceName(name);
+}
+
+std::vector<std::string_view> names(std::string_view plain) {
+    std::vector<std::string_view> out;
+    size_t start = 3;
+    while (start < plain.size()) {
+        size_t end = plain.find('\\', start);
+        if (end == std::string_view::npos) end = plain.size();
+        out.push_back(plain.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
 }
 
 }  // namespace
@@ -36,9 +67,30 @@ std::vector<ManifestLine> parseManifest(std::string_view text) {
 }
 
 bool usableLine(const ManifestLine& line) {
-    const std::string_view s = line.stored;
-    if (s.empty() || s == "." || s == ".." || s.find_first_of("\\/:") != std::string_view::npos) return false;
-    return isFullPath(line.source);
+    if (!plainName(line.stored) || sameName(line.stored, kManifest)) return false;
+    return plainPath(line.source).has_value();
+}
+
+std::optional<std::string> plainPath(std::string_view path) {
+    std::string p(path);
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    if (p.size() < 4 || !std::isalpha(static_cast<unsigned char>(p[0])) || p[1] != ':' || p[2] != '\\')
+        return std::nullopt;
+    p[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
+    for (std::string_view name : names(p))
+        if (!plainName(name)) return std::nullopt;
+    if (p.back() == '\\') return std::nullopt;  // an empty last name
+    return p;
+}
+
+bool liesBelow(std::string_view path, std::string_view root) {
+    if (path.size() < 3 || root.size() < 3 || path[0] != root[0]) return false;
+    const auto p = names(path), r = names(root);
+    if (p.size() <= r.size()) return false;
+    for (size_t i = 0; i < r.size(); ++i)
+        if (r[i] != "*" && !sameName(p[i], r[i])) return false;
+    return true;
 }
 
 }  // namespace rgw::CleanQuarantine

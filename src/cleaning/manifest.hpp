@@ -1,7 +1,8 @@
 #pragma once
 // The quarantine manifest: one line per stored file, "stored name TAB source
-// path" and CR LF. The reader takes whatever a session holds, so it must cope
-// with any bytes at all.
+// path" and CR LF. The reader takes whatever a session holds (any program of
+// the user can write there), so it must cope with any bytes at all.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,19 @@ struct ManifestLine {
 std::string manifestLine(const std::string& stored, const std::string& source);
 // Lines with a TAB, in order; the stored name is the text before the first TAB.
 std::vector<ManifestLine> parseManifest(std::string_view text);
-// A stored name that stays inside the session and a source that is a full path.
+// A stored name that stays inside the session (not the manifest itself) and a
+// source that is a plain full path.
 bool usableLine(const ManifestLine& line);
+
+// A path in the plain form "X:\name\name" (drive letter in upper case, "/"
+// read as "\"), or nothing when it is not one: "." or ".." parts, empty
+// parts, "\\?\", device ("\\.\", CON, NUL, COM1, ...) and UNC forms, a ":"
+// past the drive (an alternate data stream), characters Windows forbids, and
+// names ending in a dot or a space (Windows strips those, so they would name
+// another file than they say).
+std::optional<std::string> plainPath(std::string_view path);
+// Whether a plain path lies strictly below a plain root, comparing names as
+// Windows does, on whole names. A root name "*" stands for any one name.
+bool liesBelow(std::string_view path, std::string_view root);
 
 }  // namespace rgw::CleanQuarantine

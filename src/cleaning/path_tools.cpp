@@ -9,25 +9,25 @@ using platform::DirEntry;
 using platform::FileError;
 using platform::PathType;
 
-namespace {
-
-// Adds the sizes of the files below dir; false when a folder could not be listed.
-bool addTree(platform::Files& files, const std::string& dir, uint64_t& total) {
-    bool ok = true;
-    const FileError e = files.list(dir, [&](const DirEntry& entry) {
-        if (!ok) return;
-        if (!entry.isDir)
-            total += entry.size;
-        else if (!entry.isLink)
-            ok = addTree(files, joinPath(dir, entry.name), total);
-    });
-    return ok && e == FileError::None;
-}
-
-}  // namespace
-
 FileError listFolder(platform::Files& files, const std::string& dir, std::vector<DirEntry>& entries) {
     return files.list(dir, [&](const DirEntry& e) { entries.push_back(e); });
+}
+
+TreeWalk::TreeWalk(platform::Files& files) : files_(files) {}
+
+FileError TreeWalk::enter(const std::string& dir) {
+    frames_.push_back({dir, {}, 0, FileError::None});
+    Frame& f = frames_.back();
+    f.listed = listFolder(files_, dir, f.entries);
+    return f.listed;
+}
+
+TreeWalk::Frame& TreeWalk::top() {
+    return frames_.back();
+}
+
+void TreeWalk::leave() {
+    frames_.pop_back();
 }
 
 uint64_t measurePath(platform::Files& files, const std::string& path) {
@@ -36,25 +36,47 @@ uint64_t measurePath(platform::Files& files, const std::string& path) {
     if (st.type == PathType::File) return st.size;
     if (st.type != PathType::Directory) return 0;
     uint64_t total = 0;
-    addTree(files, path, total);
+    TreeWalk walk(files);
+    if (walk.enter(path) != FileError::None) return 0;
+    // Depth first in listing order; the first folder that cannot be listed ends it all.
+    while (!walk.done()) {
+        auto& f = walk.top();
+        if (f.next == f.entries.size()) {
+            walk.leave();
+            continue;
+        }
+        const DirEntry& e = f.entries[f.next++];
+        if (!e.isDir)
+            total += e.size;
+        else if (!e.isLink && walk.enter(joinPath(f.dir, e.name)) != FileError::None)
+            break;
+    }
     return total;
 }
 
 FileError removeTree(platform::Files& files, const std::string& dir) {
-    std::vector<DirEntry> entries;
-    if (FileError e = listFolder(files, dir, entries); e != FileError::None) return e;
-    for (const auto& entry : entries) {
-        const std::string child = joinPath(dir, entry.name);
+    TreeWalk walk(files);
+    if (FileError e = walk.enter(dir); e != FileError::None) return e;
+    while (!walk.done()) {
+        auto& f = walk.top();
+        if (f.next == f.entries.size()) {
+            const std::string emptied = f.dir;
+            walk.leave();
+            if (FileError e = files.removeEmptyDirectory(emptied); e != FileError::None) return e;
+            continue;
+        }
+        const DirEntry& entry = f.entries[f.next++];
+        const std::string child = joinPath(f.dir, entry.name);
         FileError e;
         if (entry.isDir && !entry.isLink)
-            e = removeTree(files, child);
+            e = walk.enter(child);
         else if (entry.isDir)
             e = files.removeEmptyDirectory(child);  // the link itself, never what it points at
         else
             e = files.removeFile(child);
         if (e != FileError::None) return e;
     }
-    return files.removeEmptyDirectory(dir);
+    return FileError::None;
 }
 
 bool removePath(App& app, const std::string& path, std::string* error) {

@@ -31,4 +31,29 @@ platform::FileError removeTree(platform::Files& files, const std::string& dir);
 platform::FileError listFolder(platform::Files& files, const std::string& dir,
                                std::vector<platform::DirEntry>& entries);
 
+// A depth-first walk kept on the heap: a folder nested thousands of levels
+// deep (Windows paths reach 32,767 characters) costs memory, not stack.
+// Each folder is listed whole when entered.
+class TreeWalk {
+public:
+    struct Frame {
+        std::string dir;
+        std::vector<platform::DirEntry> entries;
+        size_t next = 0;  // the entry to visit next
+        platform::FileError listed = platform::FileError::None;
+    };
+    explicit TreeWalk(platform::Files& files);
+    // Lists a folder and makes it the current one; returns the listing error
+    // (the entries read before it are kept).
+    platform::FileError enter(const std::string& dir);
+    Frame& top();
+    void leave();
+    bool done() const { return frames_.empty(); }
+    size_t depth() const { return frames_.size(); }  // 1 inside the first folder
+
+private:
+    platform::Files& files_;
+    std::vector<Frame> frames_;
+};
+
 }  // namespace rgw

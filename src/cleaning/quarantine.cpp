@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <unordered_set>
 
 #include "app/app.hpp"
+#include "cleaning/clean_targets.hpp"
 #include "cleaning/path_tools.hpp"
+#include "common/name_compare.hpp"
 #include "common/text.hpp"
 
 namespace rgw {
 
+using CleanQuarantine::kManifest;
 using platform::DirEntry;
 using platform::FileError;
 using platform::PathType;
@@ -20,39 +22,74 @@ const char* text(FileError e) {
     return platform::fileErrorText(e);
 }
 
-// Moves a file with a rename, else copies it over and deletes the original.
-// Without `replace`, a target that exists is an error (AlreadyExists). When the
-// delete after a copy fails and keepCopy is off, the copy is taken back, so the
-// file stays in one place only.
+// Moves a file with a rename, else copies it and deletes the original.
+// Without `replace`, a target that exists is an error (AlreadyExists) and the
+// copy never overwrites. When the delete after a copy fails and keepCopy is
+// off, the copy is taken back, so the file stays in one place only.
 FileError moveFile(platform::Files& files, const std::string& from, const std::string& to, bool replace,
                    bool keepCopy) {
     const FileError moved = files.move(from, to, replace);
-    if (moved == FileError::None || moved == FileError::AlreadyExists) return moved;
-    if (FileError e = files.copy(from, to); e != FileError::None) return e;
+    if (moved == FileError::None) {
+        // A move across volumes is a copy and a delete, and the delete can fail
+        // (the file held open) while the move still reports success: then it
+        // was no move, and the copy goes again.
+        const auto left = files.status(from);
+        if (left.type == PathType::None) return FileError::None;
+        const auto there = files.status(to);
+        if (left.type != PathType::File || there.type != PathType::File || left.size != there.size ||
+            left.modified != there.modified)
+            return FileError::None;  // a new file took the old name meanwhile
+        files.removeFile(to);
+        return FileError::AccessDenied;
+    }
+    if (moved == FileError::AlreadyExists) return moved;
+    if (FileError e = replace ? files.copy(from, to) : files.copyNew(from, to); e != FileError::None) {
+        if (!replace && e != FileError::AlreadyExists) files.removeFile(to);  // a partial copy
+        return e;
+    }
     const FileError e = files.removeFile(from);
     if (e != FileError::None && !keepCopy) files.removeFile(to);
     return e;
 }
 
-// Takes the last line back out of the manifest when it is the one just written.
-void dropLastLine(platform::Files& files, const std::string& manifest, const std::string& line) {
-    auto content = files.read(manifest);
-    if (content && endsWith(*content, line)) {
-        content->resize(content->size() - line.size());
-        files.write(manifest, *content);
-    }
-}
-
-// The names (lower case) already stored in the open session: read from the
-// session once, then kept as files are stored.
-std::unordered_set<std::string>& storedNames(App& app, const std::string& session) {
+// The open session's names (folded) and its manifest, open for appending:
+// read from the session once, then kept as files are stored.
+CleanState& sessionCache(App& app, const std::string& session) {
     auto& c = app.clean;
     if (c.namesOf != session) {
         c.storedNames.clear();
+        c.manifest.reset();
         c.namesOf = session;
-        app.pc.files.list(session, [&](const DirEntry& e) { c.storedNames.insert(toLower(e.name)); });
+        // The manifest's own name is never a stored name.
+        c.storedNames.insert(foldName(kManifest));
+        app.pc.files.list(session, [&](const DirEntry& e) { c.storedNames.insert(foldName(e.name)); });
     }
-    return c.storedNames;
+    return c;
+}
+
+FileError openManifest(App& app, CleanState& c, const std::string& session) {
+    if (c.manifest) return FileError::None;
+    auto& files = app.pc.files;
+    const std::string manifest = joinPath(session, kManifest);
+    FileError e = FileError::None;
+    c.manifest = files.openAppend(manifest, &e);
+    if (e == FileError::NotFound) {  // the session folder is missing
+        files.createDirectories(session);
+        c.manifest = files.openAppend(manifest, &e);
+    }
+    if (c.manifest) c.manifestSize = c.manifest->size();
+    return c.manifest ? FileError::None : e;
+}
+
+// Whether a link, junction or other reparse point lies on the way to path
+// (the path included), or a part of it cannot be read: a move there could
+// end somewhere else than the path says.
+bool linkOnTheWay(platform::Files& files, const std::string& path) {
+    for (size_t cut = path.find('\\', 3);; cut = path.find('\\', cut + 1)) {
+        const auto st = files.status(path.substr(0, cut));
+        if (st.error != FileError::None || st.reparse || st.link) return true;
+        if (st.type == PathType::None || cut == std::string::npos) return false;
+    }
 }
 
 }  // namespace
@@ -91,33 +128,43 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
     if (dryRun) return true;
     const std::string session = app.clean.openSession;
     if (session.empty()) return fail("no quarantine session is open");
-    const std::string manifest = joinPath(session, kManifest);
     const std::string name = fileName(path);
-    auto& taken = storedNames(app, session);
+    auto& c = sessionCache(app, session);
     // The file's own name, else "1_" + it, "2_" + it, ...: the first one free in the session.
     for (unsigned n = 0; n < 1'000'000; ++n) {
         const std::string stored = n == 0 ? name : std::to_string(n) + "_" + name;
-        if (taken.contains(toLower(stored))) continue;
+        const std::string key = foldName(stored);
+        if (c.storedNames.contains(key)) continue;
         // The way back is written before the file moves: a file never sits in a
         // session without its manifest line.
+        FileError e = openManifest(app, c, session);
         const std::string line = manifestLine(stored, path);
-        FileError e = files.append(manifest, line);
-        if (e == FileError::NotFound) {  // the session folder is missing
-            files.createDirectories(session);
-            e = files.append(manifest, line);
-        }
-        if (e != FileError::None)
+        if (e == FileError::None) e = c.manifest->write(line);
+        if (e != FileError::None) {
+            if (c.manifest) c.manifest->truncate(c.manifestSize);  // no half line
             return fail(std::string("not moved, the quarantine manifest cannot be written (") + text(e) + ")");
+        }
         e = moveFile(files, path, joinPath(session, stored), false, false);
-        if (e != FileError::None) dropLastLine(files, manifest, line);
+        if (e == FileError::None)
+            c.manifestSize += line.size();
+        else
+            c.manifest->truncate(c.manifestSize);  // the line goes with the move that failed
         if (e != FileError::AlreadyExists) {
             if (e != FileError::None) return fail(text(e));
-            taken.insert(toLower(stored));
+            c.storedNames.insert(key);
             return true;
         }
-        taken.insert(toLower(stored));  // a file of that name is there already: the next number
+        c.storedNames.insert(key);  // a file of that name is there already: the next number
     }
     return fail("no free name in the quarantine");
+}
+
+void CleanQuarantine::closeSession(App& app) {
+    auto& c = app.clean;
+    c.openSession.clear();
+    c.namesOf.clear();
+    c.storedNames.clear();
+    c.manifest.reset();
 }
 
 size_t CleanQuarantine::storeTree(App& app, const std::string& folder, bool dryRun, std::vector<std::string>* messages,
@@ -125,14 +172,33 @@ size_t CleanQuarantine::storeTree(App& app, const std::string& folder, bool dryR
     if (depth > kMaxDepth) return 0;
     auto& files = app.pc.files;
     if (files.type(folder) == PathType::None) return 0;
-    std::vector<DirEntry> entries;
-    const FileError listed = listFolder(files, folder, entries);
     size_t count = 0;
-    for (const auto& e : entries) {
-        const std::string child = joinPath(folder, e.name);
+    auto skipped = [&](const TreeWalk::Frame& f) {
+        if (f.listed != FileError::None && messages)
+            messages->push_back(std::string("skip: ") + text(f.listed) + " [" + f.dir + "]");
+    };
+    // The walk is on the heap; the frame at walk depth d is the folder at depth + d - 1.
+    TreeWalk walk(files);
+    walk.enter(folder);
+    while (!walk.done()) {
+        auto& f = walk.top();
+        // Exit stops a clean between two files: every file moved so far has its line.
+        if (f.next == f.entries.size() || app.quitRequested) {
+            skipped(f);
+            const std::string dir = f.dir;
+            walk.leave();
+            // An emptied folder goes; one still holding something stays.
+            if (!walk.done() && !dryRun && !app.quitRequested) files.removeEmptyDirectory(dir);
+            continue;
+        }
+        const DirEntry e = f.entries[f.next++];
+        const std::string child = joinPath(f.dir, e.name);
         if (e.isDir && !e.isLink) {
-            count += storeTree(app, child, dryRun, messages, depth + 1);
-            if (!dryRun) files.removeEmptyDirectory(child);  // still holding something: it stays
+            const int childDepth = depth + static_cast<int>(walk.depth());
+            if (childDepth <= kMaxDepth && files.type(child) != PathType::None)
+                walk.enter(child);
+            else if (!dryRun)
+                files.removeEmptyDirectory(child);  // left where it is, unless it is empty
             continue;
         }
         std::string why;
@@ -141,8 +207,6 @@ size_t CleanQuarantine::storeTree(App& app, const std::string& folder, bool dryR
         else if (messages)
             messages->push_back(e.name + ": " + why);
     }
-    if (listed != FileError::None && messages)
-        messages->push_back(std::string("skip: ") + text(listed) + " [" + folder + "]");
     return count;
 }
 
@@ -168,15 +232,26 @@ bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, s
         error = "Cannot read manifest";
         return false;
     }
+    // A manifest is a file any program of the user can write: a line goes back
+    // only into a folder a clean takes files from, and, with Administrator
+    // rights, never through a link planted on the way.
+    const auto roots = CleanTargets::restoreRoots(app);
+    const bool elevated = app.pc.system.isAdmin();
+    auto allowed = [&](const std::string& source) {
+        return std::any_of(roots.begin(), roots.end(), [&](const std::string& r) { return liesBelow(source, r); }) &&
+               !(elevated && linkOnTheWay(files, source));
+    };
     size_t restored = 0, failed = 0;
     for (const auto& line : parseManifest(*content)) {
+        if (app.quitRequested) break;  // exit stops a restore between two files
         const std::string stored = joinPath(sessionPath, line.stored);
-        if (!usableLine(line) || files.type(stored) == PathType::None) {
+        const auto source = usableLine(line) ? plainPath(line.source) : std::nullopt;
+        if (!source || !allowed(*source) || files.type(stored) == PathType::None) {
             ++failed;
             continue;
         }
-        files.createDirectories(parentPath(line.source));
-        if (moveFile(files, stored, line.source, true, true) == FileError::None)
+        files.createDirectories(parentPath(*source));
+        if (moveFile(files, stored, *source, true, true) == FileError::None)
             ++restored;
         else
             ++failed;

@@ -27,7 +27,10 @@ bool isSessionName(std::string_view name);
 // Moves one file (or link) into the open session. Its manifest line is
 // written first; a file whose line cannot be written is not moved.
 bool storeFile(App& app, const std::string& path, bool dryRun, std::string* error = nullptr);
+// Ends the open session: no session open, its manifest closed.
+void closeSession(App& app);
 // Moves a folder's contents into the open session; returns the files stored.
+// Stops between two files once the program is asked to quit.
 size_t storeTree(App& app, const std::string& folder, bool dryRun, std::vector<std::string>* messages, int depth);
 
 // Session folder names, newest first.

@@ -2,8 +2,10 @@
 // Files and folders, by Windows path (UTF-8). Links are reported, not followed.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace rgw::platform {
 
@@ -33,6 +35,19 @@ struct PathStatus {
     uint64_t size = 0;
     int64_t modified = 0;
     FileError error = FileError::None;  // the status could not be read (not just absent)
+    bool reparse = false;               // any reparse point (a link, a junction, a mount point, ...)
+};
+
+// A file kept open for appending, so a run of lines costs one open. Each call
+// hands its bytes to the system before it returns (nothing waits in a buffer),
+// so a crash of the program after it loses nothing it wrote.
+class AppendFile {
+public:
+    virtual ~AppendFile() = default;
+    virtual FileError write(const std::string& data) = 0;
+    // Cuts the file back to `size` bytes (to take back what was just written).
+    virtual FileError truncate(uint64_t size) = 0;
+    virtual uint64_t size() = 0;
 };
 
 class Files {
@@ -56,8 +71,15 @@ public:
     virtual PathStatus status(const std::string& path);
     // Copies a file over any existing target.
     virtual FileError copy(const std::string& from, const std::string& to);
+    // Copies a file only when nothing is at the target (else AlreadyExists).
+    virtual FileError copyNew(const std::string& from, const std::string& to);
     // Appends to a file, creating it when missing.
     virtual FileError append(const std::string& path, const std::string& data);
+    // Opens a file for appending, creating it when missing; null with *err on failure.
+    virtual std::unique_ptr<AppendFile> openAppend(const std::string& path, FileError* err);
+    // As write, and the data is on the disk (not only in the system's cache)
+    // before it returns, so a power loss after it keeps the whole file.
+    virtual FileError writeDurable(const std::string& path, const std::string& data) { return write(path, data); }
 };
 
 // Writes to a temporary file beside the target and moves it over the target,
@@ -86,11 +108,44 @@ inline FileError Files::copy(const std::string& from, const std::string& to) {
     return write(to, *data);
 }
 
+inline FileError Files::copyNew(const std::string& from, const std::string& to) {
+    const PathStatus at = status(to);
+    if (at.error != FileError::None) return at.error;
+    if (at.type != PathType::None) return FileError::AlreadyExists;
+    return copy(from, to);
+}
+
 inline FileError Files::append(const std::string& path, const std::string& data) {
     FileError err = FileError::None;
     auto old = read(path, &err);
     if (!old && err != FileError::NotFound) return err;
     return write(path, old.value_or(std::string()) + data);
+}
+
+// Appending through append(): each write opens the file again.
+class ReopeningAppendFile final : public AppendFile {
+public:
+    ReopeningAppendFile(Files& files, std::string path) : files_(files), path_(std::move(path)) {}
+    FileError write(const std::string& data) override { return files_.append(path_, data); }
+    FileError truncate(uint64_t size) override {
+        FileError err = FileError::None;
+        auto data = files_.read(path_, &err);
+        if (!data) return err;
+        if (data->size() > size) data->resize(static_cast<size_t>(size));
+        return files_.write(path_, *data);
+    }
+    uint64_t size() override { return files_.status(path_).size; }
+
+private:
+    Files& files_;
+    std::string path_;
+};
+
+inline std::unique_ptr<AppendFile> Files::openAppend(const std::string& path, FileError* err) {
+    const FileError e = append(path, std::string());
+    if (err) *err = e;
+    if (e != FileError::None) return nullptr;
+    return std::make_unique<ReopeningAppendFile>(*this, path);
 }
 
 }  // namespace rgw::platform

@@ -17,7 +17,9 @@ const char* fileErrorText(FileError e) {
 
 FileError writeFileAtomic(Files& files, const std::string& path, const std::string& data) {
     const std::string tmp = path + ".tmp";
-    if (FileError e = files.write(tmp, data); e != FileError::None) {
+    // On the disk before it takes the target's place: after a power loss the
+    // target is the old file or the new one, never an empty one.
+    if (FileError e = files.writeDurable(tmp, data); e != FileError::None) {
         files.removeFile(tmp);
         return e;
     }

@@ -8,6 +8,7 @@
 #include "clean_support.hpp"
 #include "cleaning/clean_actions.hpp"
 #include "cleaning/clean_targets.hpp"
+#include "common/name_compare.hpp"
 #include "common/text.hpp"
 
 namespace rgw::test {
@@ -41,7 +42,7 @@ public:
         a.clean.openSession = opened = CleanQuarantine::openSession(a);
         std::vector<std::string> messages;
         for (const auto& f : folders) CleanQuarantine::storeTree(a, f, a.settings.dryRun, &messages, 0);
-        a.clean.openSession.clear();
+        CleanQuarantine::closeSession(a);
         return messages;
     }
 
@@ -62,12 +63,14 @@ public:
 class Quarantine : public ::testing::Test, public SessionPc {};
 
 TEST_F(Quarantine, SameNamesAreNumberedInFrontAndEachRestoresToItsOwnFolder) {
-    const std::vector<std::string> dirs = {"C:\\a", "C:\\b", "C:\\c"};
+    const std::vector<std::string> dirs = {"C:\\Windows\\Temp", "C:\\Windows\\Logs", local("Temp")};
     for (const auto& d : dirs) pc.file(d + "\\setup.log", "from " + d);
     EXPECT_TRUE(clean(dirs).empty());
     EXPECT_EQ(sessionFiles(), (std::vector<std::string>{"1_setup.log", "2_setup.log", "setup.log"}));
     EXPECT_EQ(manifest(),
-              "setup.log\tC:\\a\\setup.log\r\n1_setup.log\tC:\\b\\setup.log\r\n2_setup.log\tC:\\c\\setup.log\r\n");
+              "setup.log\tC:\\Windows\\Temp\\setup.log\r\n1_setup.log\tC:\\Windows\\Logs\\setup.log\r\n"
+              "2_setup.log\t" +
+                  local("Temp\\setup.log") + "\r\n");
     for (const auto& d : dirs) EXPECT_FALSE(pc.exists(d + "\\setup.log"));
 
     restoreLatest(app());
@@ -116,14 +119,14 @@ TEST_F(Quarantine, RestoreCountsLinesItCannotUse) {
         const char* name;
         std::string manifest;
         Said result;
-        bool restored;  // here.txt went back to C:\back\here.txt
+        bool restored;  // here.txt went back to C:\Windows\Temp\back\here.txt
     } cases[] = {
         {"only line names a gone file",
-         "gone.txt\tC:\\x\\gone.txt\r\n",
+         "gone.txt\tC:\\Windows\\Temp\\x\\gone.txt\r\n",
          {"Issue", "Restored some files with failures: 1"},
          false},
         {"partial restore reports success",
-         "gone.txt\tC:\\x\\gone.txt\r\nhere.txt\tC:\\back\\here.txt\r\n",
+         "gone.txt\tC:\\Windows\\Temp\\x\\gone.txt\r\nhere.txt\tC:\\Windows\\Temp\\back\\here.txt\r\n",
          {"Done", std::string("Restored quarantine session ") + kSession},
          true},
         {"no usable line at all",
@@ -144,8 +147,8 @@ TEST_F(Quarantine, RestoreCountsLinesItCannotUse) {
         pc.file(session() + "\\manifest.tsv", c.manifest);
         restoreLatest(app());
         EXPECT_EQ(said(app()).back(), c.result);
-        EXPECT_EQ(pc.exists("C:\\back\\here.txt"), c.restored);
-        if (c.restored) fs::rename(pc.host("C:\\back\\here.txt"), pc.host(session() + "\\here.txt"));
+        EXPECT_EQ(pc.exists("C:\\Windows\\Temp\\back\\here.txt"), c.restored);
+        if (c.restored) fs::rename(pc.host("C:\\Windows\\Temp\\back\\here.txt"), pc.host(session() + "\\here.txt"));
     }
     EXPECT_EQ(pc.read("C:\\outside.txt"), "must stay");
     EXPECT_FALSE(pc.exists("C:\\stolen.txt"));
@@ -165,7 +168,11 @@ TEST_F(Quarantine, ManifestReaderSplitsAtTheFirstTabAndSkipsOtherLines) {
         bool usable;
     } cases[] = {
         {{"1_setup.log", "C:\\Windows\\Temp\\setup.log"}, true},
-        {{"x", "\\\\server\\share\\x"}, true},
+        {{"x", "\\\\server\\share\\x"}, false},  // a restore writes on this PC's drives only
+        {{"manifest.tsv", "C:\\x"}, false},      // the session's own manifest
+        {{"MANIFEST.TSV", "C:\\x"}, false},
+        {{"CON", "C:\\x"}, false},
+        {{"x", "C:\\Windows\\Temp\\..\\System32\\x"}, false},
         {{"", "C:\\x"}, false},
         {{"..", "C:\\x"}, false},
         {{"a\\b", "C:\\x"}, false},
@@ -310,6 +317,187 @@ TEST_F(Quarantine, FileFaultsNeverLoseAFile) {
         // Nothing in the session lacks its manifest line.
         EXPECT_EQ(fresh.pc.exists(fresh.session()) ? fresh.sessionFiles().size() : 0u, lines.size());
     }
+}
+
+// A manifest is a file any program of the user can edit, and a session named
+// in the future is always the newest: a restore puts a file back only below a
+// folder a clean takes files from, whatever the line says.
+TEST_F(Quarantine, RestoreWritesOnlyBelowTheFoldersACleanTakesFrom) {
+    const std::string planted = kQuarantine + "\\29991231-235959";
+    const std::string profiles = local("Mozilla\\Firefox\\Profiles");
+    pc.file("C:\\Windows\\System32\\drivers\\etc\\hosts", "the real hosts");
+    const struct {
+        const char* source;
+        bool restored;
+    } cases[] = {
+        {"C:\\Windows\\System32\\evil.dll", false},
+        {"C:\\Windows\\System32\\drivers\\etc\\hosts", false},
+        {"C:\\Windows\\Temp\\..\\System32\\evil.dll", false},
+        {"C:\\Windows\\Temp\\.\\evil.dll", false},
+        {"C:\\Windows\\Temp2\\evil.dll", false},  // a whole name, not a prefix
+        {"C:\\Windows\\Temp", false},             // the target folder itself
+        {"\\\\?\\C:\\Windows\\Temp\\evil.dll", false},
+        {"\\\\.\\C:\\Windows\\Temp\\evil.dll", false},
+        {"\\\\server\\share\\evil.dll", false},
+        {"C:\\Windows\\Temp\\setup.log:hidden", false},
+        {"C:\\Windows\\Temp\\NUL.txt", false},
+        {"C:\\Windows\\Temp\\evil.dll.", false},
+        {"D:\\Windows\\Temp\\evil.dll", false},
+        {"C:\\Users\\Gamer\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\a.default\\prefs.js", false},
+        {"C:\\Windows\\Temp\\setup.log", true},
+        {"c:/WINDOWS/temp/sub/setup.log", true},  // Windows reads it so: the same folder
+        {"C:\\Users\\Gamer\\AppData\\Local\\Temp\\x.tmp", true},
+        // Every row counts, browser rows even with their setting off, and any Firefox profile.
+        {"C:\\Users\\Gamer\\AppData\\Local\\Google\\Chrome\\User Data\\Default\\Cache\\f_1", true},
+        {"C:\\Users\\Gamer\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\any.name\\cache2\\entries\\E1", true},
+    };
+    App& a = app();
+    a.settings.scanChrome = a.settings.scanFirefox = false;
+    std::string manifest;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string stored = "f" + std::to_string(i);
+        pc.file(planted + "\\" + stored, "planted " + stored);
+        manifest += stored + "\t" + cases[i].source + "\r\n";
+    }
+    pc.file(planted + "\\manifest.tsv", manifest);
+    restoreLatest(a);
+    size_t failures = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].source);
+        const bool back = !pc.exists(planted + "\\f" + std::to_string(i));
+        EXPECT_EQ(back, cases[i].restored);
+        failures += back ? 0 : 1;
+    }
+    EXPECT_EQ(said(a).back(), (Said{"Done", "Restored quarantine session 29991231-235959"}));
+    std::string error;
+    CleanQuarantine::restoreSession(a, planted, error);
+    EXPECT_EQ(error, "Restored some files with failures: " + std::to_string(std::size(cases)));
+    EXPECT_EQ(pc.read("C:\\Windows\\System32\\drivers\\etc\\hosts"), "the real hosts");
+    EXPECT_FALSE(pc.exists("C:\\Windows\\System32\\evil.dll"));
+    EXPECT_EQ(pc.read("C:\\Windows\\Temp\\sub\\setup.log"), "planted f15");
+    EXPECT_EQ(failures, 14u);
+}
+
+// With Administrator rights a restore may write where the user cannot: a link
+// planted inside a target folder must not carry a file elsewhere.
+TEST_F(Quarantine, AnElevatedRestoreDoesNotFollowALinkOnTheWay) {
+    pc.machine["elevated"] = true;
+    fs::create_directories(pc.host("C:\\Windows\\System32"));
+    fs::create_directories(pc.host("C:\\Windows\\Temp"));
+    fs::create_directory_symlink(pc.host("C:\\Windows\\System32"), pc.host("C:\\Windows\\Temp\\planted"));
+    pc.file(session() + "\\evil.dll", "evil");
+    pc.file(session() + "\\fine.tmp", "fine");
+    pc.file(session() + "\\manifest.tsv",
+            "evil.dll\tC:\\Windows\\Temp\\planted\\evil.dll\r\nfine.tmp\tC:\\Windows\\Temp\\fine.tmp\r\n");
+    std::string error;
+    EXPECT_TRUE(CleanQuarantine::restoreSession(app(), session(), error));
+    EXPECT_EQ(error, "Restored some files with failures: 1");
+    EXPECT_FALSE(pc.exists("C:\\Windows\\System32\\evil.dll"));
+    EXPECT_EQ(pc.read(session() + "\\evil.dll"), "evil");
+    EXPECT_EQ(pc.read("C:\\Windows\\Temp\\fine.tmp"), "fine");
+}
+
+// A file whose rename fails is copied; the copy never overwrites, and no
+// stored name is the manifest's or another file's, compared as Windows
+// compares names (case ignored, non-ASCII letters too).
+TEST_F(Quarantine, StoredNamesNeverMeetTheManifestOrEachOther) {
+    pc.file("C:\\Windows\\Temp\\a.log", "a");
+    pc.file("C:\\Windows\\Temp\\manifest.tsv", "a file of the manifest's name");
+    pc.file("C:\\Windows\\Logs\\MANIFEST.TSV", "another");
+    pc.file("C:\\Windows\\Temp\\\u00c9t\u00e9.log", "upper");
+    pc.file("C:\\Windows\\Logs\\\u00e9T\u00c9.log", "lower");
+    pc.file("C:\\Windows\\Temp\\\u0416\u0443\u043a.txt", "cyrillic upper");
+    pc.file("C:\\Windows\\Logs\\\u0436\u0443\u043a.txt", "cyrillic lower");
+    pc.sim().addFault({"move", "*manifest.tsv", platform::FileError::Other});  // the rename fails: copy and delete
+    pc.sim().addFault({"move", "*.log", platform::FileError::Other});
+    EXPECT_TRUE(clean({"C:\\Windows\\Temp", "C:\\Windows\\Logs"}).empty());
+    const auto lines = CleanQuarantine::parseManifest(manifest());
+    std::map<std::string, std::string> stored;  // source -> stored name
+    for (const auto& l : lines) stored[l.source] = l.stored;
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(stored["C:\\Windows\\Temp\\manifest.tsv"], "1_manifest.tsv");
+    EXPECT_EQ(stored["C:\\Windows\\Logs\\MANIFEST.TSV"], "2_MANIFEST.TSV");
+    EXPECT_EQ(stored["C:\\Windows\\Temp\\\u00c9t\u00e9.log"], "\u00c9t\u00e9.log");
+    EXPECT_EQ(stored["C:\\Windows\\Logs\\\u00e9T\u00c9.log"], "1_\u00e9T\u00c9.log");
+    EXPECT_EQ(stored["C:\\Windows\\Logs\\\u0436\u0443\u043a.txt"], "1_\u0436\u0443\u043a.txt");
+    EXPECT_EQ(pc.read(session() + "\\1_manifest.tsv"), "a file of the manifest's name");
+    EXPECT_EQ(pc.read(session() + "\\1_\u00e9T\u00c9.log"), "lower");
+
+    // Every file goes back to where it was.
+    restoreLatest(app());
+    EXPECT_EQ(said(app()).back(), (Said{"Done", "Restored quarantine session " + sessionName()}));
+    EXPECT_EQ(pc.read("C:\\Windows\\Temp\\manifest.tsv"), "a file of the manifest's name");
+    EXPECT_EQ(pc.read("C:\\Windows\\Logs\\\u00e9T\u00c9.log"), "lower");
+    EXPECT_EQ(pc.read("C:\\Windows\\Logs\\\u0436\u0443\u043a.txt"), "cyrillic lower");
+}
+
+// A name taken in the session meanwhile (by another program) is not
+// overwritten by the copy fallback: the file takes the next number.
+TEST_F(Quarantine, TheCopyFallbackNeverOverwrites) {
+    pc.file("C:\\Windows\\Temp\\a.log", "first");
+    clean({"C:\\Windows\\Temp"});
+    pc.file(session() + "\\1_A.LOG", "appeared meanwhile");
+    pc.file("C:\\Windows\\Logs\\a.log", "second");
+    pc.sim().addFault({"move", "C:\\Windows\\Logs\\a.log", platform::FileError::Other});
+    App& a = app();
+    a.clean.openSession = session();
+    a.clean.namesOf = session();  // names read before 1_A.LOG appeared
+    a.clean.storedNames = {foldName("a.log"), foldName("manifest.tsv")};
+    std::vector<std::string> messages;
+    CleanQuarantine::storeTree(a, "C:\\Windows\\Logs", false, &messages, 0);
+    CleanQuarantine::closeSession(a);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(pc.read(session() + "\\1_A.LOG"), "appeared meanwhile");
+    EXPECT_EQ(pc.read(session() + "\\2_a.log"), "second");
+    EXPECT_EQ(manifest(), "a.log\tC:\\Windows\\Temp\\a.log\r\n2_a.log\tC:\\Windows\\Logs\\a.log\r\n");
+}
+
+// MoveFileEx may copy across volumes and then fail to delete the source (held
+// open) yet report success: that file was not moved.
+TEST_F(Quarantine, AMoveThatLeavesItsSourceIsNoMove) {
+    pc.file("C:\\Windows\\Temp\\held.tmp", "held");
+    pc.file("C:\\Windows\\Temp\\free.tmp", "free");
+    pc.sim().addFault({"moveKeep", "C:\\Windows\\Temp\\held.tmp", platform::FileError::None});
+    EXPECT_EQ(clean({"C:\\Windows\\Temp"}), std::vector<std::string>{"held.tmp: access denied"});
+    EXPECT_EQ(pc.read("C:\\Windows\\Temp\\held.tmp"), "held");
+    EXPECT_EQ(sessionFiles(), std::vector<std::string>{"free.tmp"});
+    EXPECT_EQ(manifest(), "free.tmp\tC:\\Windows\\Temp\\free.tmp\r\n");
+}
+
+// The names Windows takes for one: the upper-case mapping beyond ASCII.
+TEST(NameCompare, FoldsCaseAsWindowsFileNamesDo) {
+    const struct {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"setup.LOG", "SETUP.log", true},
+        {"\u00e9t\u00e9", "\u00c9T\u00c9", true},                        // Latin-1
+        {"\u00ff", "\u0178", true},                                      // ÿ Ÿ
+        {"\u0142\u00f3d\u017a", "\u0141\u00d3D\u0179", true},            // Latin Extended-A
+        {"\u03b1\u03c3\u03c2\u03ac", "\u0391\u03a3\u03a3\u0386", true},  // Greek, final sigma
+        {"\u0436\u0451\u0491", "\u0416\u0401\u0490", true},              // Cyrillic
+        {"stra\u00dfe", "STRASSE", false},                               // ß has no single upper-case letter
+        {"a.txt", "a.txt ", false},
+        {"\xff\xfe", "\xff\xfe", true},  // bytes that are not UTF-8 compare as they are
+        {"\xc3", "\xc3", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sameName(c.a, c.b), c.same) << c.a << " | " << c.b;
+}
+
+TEST(RestorePaths, PlainFormAndWholeNameContainment) {
+    using CleanQuarantine::liesBelow;
+    using CleanQuarantine::plainPath;
+    EXPECT_EQ(plainPath("c:/Windows/Temp/x").value_or("-"), "C:\\Windows\\Temp\\x");
+    for (const char* bad : {"C:\\", "C:", "C:x", "C:\\a\\\\b", "C:\\a\\", "\\\\?\\C:\\a", "\\\\.\\pipe\\x",
+                            "\\\\s\\h\\x", "C:\\a:b", "C:\\a\\..", "C:\\a\\.\\b", "C:\\COM1.log", "C:\\lpt\u00b9",
+                            "C:\\a \\b", "C:\\a\x01", "C:\\a?b", "relative\\x", ""})
+        EXPECT_FALSE(plainPath(bad)) << bad;
+    EXPECT_TRUE(liesBelow("C:\\Windows\\Temp\\x", "C:\\WINDOWS\\temp"));
+    EXPECT_TRUE(liesBelow("C:\\P\\any\\cache2\\e", "C:\\P\\*\\cache2"));
+    EXPECT_FALSE(liesBelow("C:\\P\\any\\cache3\\e", "C:\\P\\*\\cache2"));
+    EXPECT_FALSE(liesBelow("C:\\Windows\\Temp2\\x", "C:\\Windows\\Temp"));
+    EXPECT_FALSE(liesBelow("C:\\Windows\\Temp", "C:\\Windows\\Temp"));
+    EXPECT_FALSE(liesBelow("D:\\Windows\\Temp\\x", "C:\\Windows\\Temp"));
 }
 
 }  // namespace

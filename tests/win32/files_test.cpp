@@ -1,4 +1,5 @@
 #include <ctime>
+#include <functional>
 #include <map>
 
 #include "test_support.hpp"
@@ -217,6 +218,67 @@ TEST_F(FilesTest, DiskSpaceAndDriveType) {
     EXPECT_TRUE(pc.files.isFixedDrive("C:\\"));
     EXPECT_FALSE(pc.files.diskSpace("Q:\\"));
     EXPECT_FALSE(pc.files.isFixedDrive("Q:\\"));
+}
+
+// Stored names in the quarantine rely on a copy that never replaces a file.
+TEST_F(FilesTest, CopyNewNeverOverwrites) {
+    ASSERT_EQ(pc.files.write(path("src"), "source"), FileError::None);
+    ASSERT_EQ(pc.files.write(path("Taken"), "taken"), FileError::None);
+    EXPECT_EQ(pc.files.copyNew(path("src"), path("taken")), FileError::AlreadyExists);  // names ignore case
+    EXPECT_EQ(pc.files.read(path("Taken")).value_or(""), "taken");
+    EXPECT_EQ(pc.files.copyNew(path("src"), path("free")), FileError::None);
+    EXPECT_EQ(pc.files.read(path("free")).value_or(""), "source");
+    EXPECT_EQ(pc.files.copyNew(path("missing"), path("other")), FileError::NotFound);
+}
+
+// One handle for a run of lines: each line is readable as soon as it is
+// written, and the last one can be taken back.
+TEST_F(FilesTest, AnAppendFileWritesThroughOneHandle) {
+    ASSERT_EQ(pc.files.write(path("m.tsv"), "old\r\n"), FileError::None);
+    FileError err = FileError::Other;
+    auto file = pc.files.openAppend(path("m.tsv"), &err);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(err, FileError::None);
+    EXPECT_EQ(file->size(), 5u);
+    EXPECT_EQ(file->write("one\r\n"), FileError::None);
+    EXPECT_EQ(pc.files.read(path("m.tsv")).value_or(""), "old\r\none\r\n");
+    EXPECT_EQ(file->write("two\r\n"), FileError::None);
+    EXPECT_EQ(file->truncate(10), FileError::None);
+    EXPECT_EQ(file->write("three\r\n"), FileError::None);
+    EXPECT_EQ(pc.files.read(path("m.tsv")).value_or(""), "old\r\none\r\nthree\r\n");
+    file.reset();
+    EXPECT_FALSE(pc.files.openAppend(path("no-folder\\m.tsv"), &err));
+    EXPECT_EQ(err, FileError::NotFound);
+    EXPECT_EQ(pc.files.writeDurable(path("durable"), "kept"), FileError::None);
+    EXPECT_EQ(pc.files.read(path("durable")).value_or(""), "kept");
+}
+
+// Runs work on a thread with a 256 KiB stack, a quarter of Windows' default,
+// so a call per folder level would run out of it far sooner.
+void onSmallStack(const std::function<void()>& work) {
+    auto run = [](void* w) -> DWORD {
+        (*static_cast<const std::function<void()>*>(w))();
+        return 0;
+    };
+    platform::win32::Handle thread(CreateThread(nullptr, 256 * 1024, run, const_cast<std::function<void()>*>(&work),
+                                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    ASSERT_TRUE(thread);
+    WaitForSingleObject(thread.get(), INFINITE);
+    DWORD code = 0;
+    GetExitCodeThread(thread.get(), &code);
+    EXPECT_EQ(code, 0u);
+}
+
+TEST_F(FilesTest, CreateDirectoriesMakesAVeryDeepTreeWithoutRecursion) {
+    std::string deep = path("t");
+    for (int i = 0; i < 600; ++i) deep += "\\d";
+    onSmallStack([&] { EXPECT_EQ(pc.files.createDirectories(deep), FileError::None); });
+    EXPECT_EQ(pc.files.type(deep), PathType::Directory);
+    EXPECT_EQ(pc.files.write(deep + "\\f", "x"), FileError::None);
+    // Taken down level by level here: the fixture's own clean-up recurses.
+    EXPECT_EQ(pc.files.removeFile(deep + "\\f"), FileError::None);
+    for (std::string at = deep; at.size() > dir.size(); at.resize(at.rfind('\\')))
+        if (pc.files.removeEmptyDirectory(at) != FileError::None) break;
 }
 
 }  // namespace

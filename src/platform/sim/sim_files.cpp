@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -14,13 +15,25 @@ using nlohmann::json;
 
 namespace {
 
+// Bytes below a host path; folders waiting are kept in a list, not on the
+// stack, and only one folder is open at a time, however deep the tree.
 uint64_t treeSize(const fs::path& p) {
     std::error_code ec;
-    if (fs::is_regular_file(p, ec)) return fs::file_size(p, ec);
+    if (fs::is_regular_file(fs::symlink_status(p, ec))) return fs::file_size(p, ec);
     uint64_t total = 0;
-    for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        if (it->is_regular_file(ec)) total += it->file_size(ec);
+    std::vector<fs::path> pending{p};
+    while (!pending.empty()) {
+        const fs::path dir = std::move(pending.back());
+        pending.pop_back();
+        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            const auto st = it->symlink_status(ec);
+            if (fs::is_directory(st))
+                pending.push_back(it->path());
+            else if (fs::is_regular_file(st))
+                total += it->file_size(ec);
+        }
+        ec.clear();
+    }
     return total;
 }
 
@@ -168,7 +181,9 @@ FileError SimFiles::removeFile(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(p, ec)) && !fs::is_symlink(p, ec)) return FileError::NotFound;
     const auto size = static_cast<int64_t>(fs::file_size(p, ec));
+    const NameIndex::Before before = names_.before(p);
     if (!fs::remove(p, ec)) return ec ? fromErrorCode(ec) : FileError::NotFound;
+    names_.removed(p, before);
     adjustFree(path, size);
     return FileError::None;
 }
@@ -186,6 +201,7 @@ FileError SimFiles::removeEmptyDirectory(const std::string& path) {
 FileError SimFiles::move(const std::string& from, const std::string& to, bool replace) {
     if (FileError f = fault("move", from); f != FileError::None) return f;
     if (FileError f = fault("move", to); f != FileError::None) return f;
+    if (m_.matchFault("moveKeep", from)) return keepSource(from, to, replace);
     const HostEntry from_ = resolve(from), to_ = resolve(to);
     const fs::path &a = from_.path, &b = to_.path;
     if (a.empty() || b.empty()) return FileError::InvalidPath;
@@ -193,6 +209,7 @@ FileError SimFiles::move(const std::string& from, const std::string& to, bool re
     if (!from_.exists()) return FileError::NotFound;
     const NameIndex::Before before = names_.before(b);
     if (!before.folder) return FileError::NotFound;
+    const NameIndex::Before source = names_.before(a);
     // A link at the target, even one pointing nowhere, takes the name, as on Windows.
     const bool taken = to_.exists();
     if (taken && (!replace || fs::is_directory(b, ec) || fs::is_directory(a, ec))) return FileError::AlreadyExists;
@@ -201,6 +218,7 @@ FileError SimFiles::move(const std::string& from, const std::string& to, bool re
     const int64_t replaced = taken ? static_cast<int64_t>(treeSize(b)) : 0;
     fs::rename(a, b, ec);
     if (ec) return fromErrorCode(ec);
+    names_.removed(a, source);
     names_.added(b, before);
     if (otherDrive) {
         adjustFree(from, moved);
@@ -208,6 +226,78 @@ FileError SimFiles::move(const std::string& from, const std::string& to, bool re
     }
     adjustFree(to, replaced);
     return FileError::None;
+}
+
+// A cross-volume MoveFileEx whose delete of the source failed (the file held
+// open): the target is a copy with the source's times, the source stays, and
+// the call reports success.
+FileError SimFiles::keepSource(const std::string& from, const std::string& to, bool replace) {
+    if (FileError e = copyFile(from, to, replace); e != FileError::None) return e;
+    std::error_code ec;
+    fs::last_write_time(hostPath(to), fs::last_write_time(hostPath(from), ec), ec);
+    return FileError::None;
+}
+
+// Appends through one open descriptor: each write is one system call, so
+// nothing waits in a buffer of this process.
+class SimFiles::Appender final : public AppendFile {
+public:
+    Appender(SimFiles& files, std::string path, int fd) : files_(files), path_(std::move(path)), fd_(fd) {}
+    ~Appender() override { ::close(fd_); }
+    Appender(const Appender&) = delete;
+    Appender& operator=(const Appender&) = delete;
+
+    FileError write(const std::string& data) override {
+        if (FileError f = files_.fault("write", path_); f != FileError::None) return f;
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                return n < 0 ? fromErrorCode(std::error_code(errno, std::generic_category())) : FileError::Other;
+            done += static_cast<size_t>(n);
+        }
+        files_.adjustFree(path_, -static_cast<int64_t>(data.size()));
+        return FileError::None;
+    }
+    FileError truncate(uint64_t size) override {
+        const uint64_t was = this->size();
+        if (size >= was) return FileError::None;
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+            return fromErrorCode(std::error_code(errno, std::generic_category()));
+        files_.adjustFree(path_, static_cast<int64_t>(was - size));
+        return FileError::None;
+    }
+    uint64_t size() override {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    }
+
+private:
+    SimFiles& files_;
+    std::string path_;
+    int fd_;
+};
+
+std::unique_ptr<AppendFile> SimFiles::openAppend(const std::string& path, FileError* err) {
+    auto fail = [&](FileError e) -> std::unique_ptr<AppendFile> {
+        if (err) *err = e;
+        return nullptr;
+    };
+    if (FileError f = fault("write", path); f != FileError::None) return fail(f);
+    HostEntry e = resolve(path);
+    const fs::path& p = e.path;
+    if (p.empty()) return fail(FileError::InvalidPath);
+    if (e.exists() && S_ISLNK(e.st.st_mode)) e.error = ::stat(p.c_str(), &e.st) == 0 ? 0 : errno;
+    if (e.exists() && S_ISDIR(e.st.st_mode)) return fail(FileError::AccessDenied);
+    const bool existed = e.exists();
+    const NameIndex::Before before = existed ? NameIndex::Before{} : names_.before(p);
+    if (!existed && !before.folder) return fail(FileError::NotFound);
+    const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(fromErrorCode(std::error_code(errno, std::generic_category())));
+    if (!existed) names_.added(p, before);
+    if (err) *err = FileError::None;
+    return std::make_unique<Appender>(*this, path, fd);
 }
 
 FileError SimFiles::list(const std::string& dir, const std::function<void(const DirEntry&)>& each) {

@@ -33,6 +33,7 @@ PathStatus SimFiles::status(const std::string& path) {
     }
     struct stat st = e.st;
     s.link = S_ISLNK(st.st_mode);
+    s.reparse = s.link;
     if (s.link && ::stat(p.c_str(), &st) != 0) st.st_mode = S_IFREG;  // a dangling link is a file to remove
     s.type = S_ISDIR(st.st_mode) ? PathType::Directory : PathType::File;
     if (s.type == PathType::File && !s.link) s.size = static_cast<uint64_t>(st.st_size);
@@ -41,17 +42,28 @@ PathStatus SimFiles::status(const std::string& path) {
 }
 
 FileError SimFiles::copy(const std::string& from, const std::string& to) {
+    return copyFile(from, to, true);
+}
+
+FileError SimFiles::copyNew(const std::string& from, const std::string& to) {
+    return copyFile(from, to, false);
+}
+
+FileError SimFiles::copyFile(const std::string& from, const std::string& to, bool replace) {
     if (FileError f = fault("read", from); f != FileError::None) return f;
     if (FileError f = fault("write", to); f != FileError::None) return f;
-    const fs::path a = hostPath(from), b = hostPath(to);
+    const fs::path a = hostPath(from);
+    const HostEntry target = resolve(to);  // an entry whose name differs only in case is the same file
+    const fs::path& b = target.path;
     if (a.empty() || b.empty()) return FileError::InvalidPath;
     std::error_code ec;
     if (!fs::is_regular_file(a, ec)) return FileError::NotFound;
     if (!fs::is_directory(b.parent_path(), ec)) return FileError::NotFound;
     if (fs::is_directory(b, ec)) return FileError::AccessDenied;
+    if (!replace && target.exists()) return FileError::AlreadyExists;
     const int64_t old = sizeOf(b);
     const NameIndex::Before before = names_.before(b);
-    fs::copy_file(a, b, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(a, b, replace ? fs::copy_options::overwrite_existing : fs::copy_options::none, ec);
     if (ec) return fromErrorCode(ec);
     names_.added(b, before);
     adjustFree(to, old - sizeOf(b));

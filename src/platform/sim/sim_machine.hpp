@@ -28,7 +28,9 @@ namespace rgw::platform::sim {
 namespace fs = std::filesystem;
 
 struct Fault {
-    std::string op;    // read, write, remove, move, list, create, any
+    // read, write, remove, move, list, create, stat, any; moveKeep: a move
+    // copies, leaves the source and succeeds (a cross-volume MoveFileEx whose delete failed)
+    std::string op;
     std::string path;  // Windows path, "*" matches any run of characters, case ignored
     FileError error = FileError::AccessDenied;
 };
@@ -53,7 +55,9 @@ public:
     bool isFixedDrive(const std::string& root) override;
     PathStatus status(const std::string& path) override;  // status and copy: sim_files_extra.cpp
     FileError copy(const std::string& from, const std::string& to) override;
+    FileError copyNew(const std::string& from, const std::string& to) override;
     FileError append(const std::string& path, const std::string& data) override;
+    std::unique_ptr<AppendFile> openAppend(const std::string& path, FileError* err) override;
 
     // The host path a Windows path stands for; empty when the path is not a
     // plain drive path (no "..", no characters Windows forbids in names).
@@ -71,6 +75,9 @@ private:
     HostEntry resolve(const std::string& windowsPath);
     FileError fault(const std::string& op, const std::string& path);
     FileError put(const std::string& path, const std::string& data, bool append);  // write or append
+    FileError copyFile(const std::string& from, const std::string& to, bool replace);
+    FileError keepSource(const std::string& from, const std::string& to, bool replace);
+    class Appender;
     void adjustFree(const std::string& path, int64_t delta);
     SimMachine& m_;
     std::mutex mutex_;

@@ -3,7 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "common/text.hpp"
+#include "common/name_compare.hpp"
 
 namespace rgw::platform::sim {
 
@@ -34,12 +34,12 @@ bool NameIndex::find(const std::filesystem::path& dir, const std::string& name, 
         if (DIR* d = ::opendir(dir.c_str())) {
             while (const dirent* e = ::readdir(d)) {
                 const std::string n = e->d_name;
-                if (n != "." && n != "..") f.names.emplace(toLower(n), n);
+                if (n != "." && n != "..") f.names.emplace(foldName(n), n);
             }
             ::closedir(d);
         }
     }
-    if (const auto it = f.names.find(toLower(name)); it != f.names.end()) found = it->second;
+    if (const auto it = f.names.find(foldName(name)); it != f.names.end()) found = it->second;
     return true;
 }
 
@@ -56,18 +56,29 @@ NameIndex::Before NameIndex::before(const std::filesystem::path& entry) {
 }
 
 void NameIndex::added(const std::filesystem::path& entry, const Before& b) {
+    changed(entry, b, true);
+}
+
+void NameIndex::removed(const std::filesystem::path& entry, const Before& b) {
+    changed(entry, b, false);
+}
+
+void NameIndex::changed(const std::filesystem::path& entry, const Before& b, bool added) {
     const std::string dir = entry.parent_path().string();
     std::lock_guard lock(mutex_);
     const auto it = folders_.find(dir);
     if (it == folders_.end()) return;
     timespec now{};
-    // Current before the change, so current after it with this one name more.
+    // Current before the change, so current after it with this one name more (or less).
     if (!b.known || !sameTime(it->second.mtime, b.mtime) || !folderTime(dir, now)) {
         folders_.erase(it);
         return;
     }
     const std::string name = entry.filename().string();
-    it->second.names.emplace(toLower(name), name);
+    if (added)
+        it->second.names.emplace(foldName(name), name);
+    else
+        it->second.names.erase(foldName(name));
     it->second.mtime = now;
 }
 

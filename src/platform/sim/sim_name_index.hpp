@@ -27,11 +27,16 @@ public:
     };
     Before before(const std::filesystem::path& entry);
     void added(const std::filesystem::path& entry, const Before& b);
+    // The same around an operation that takes `entry` out of its folder (a
+    // delete, or a move away): checking that a moved file is gone then need
+    // not read its folder again.
+    void removed(const std::filesystem::path& entry, const Before& b);
 
 private:
+    void changed(const std::filesystem::path& entry, const Before& b, bool added);
     struct Folder {
         timespec mtime{};
-        std::unordered_map<std::string, std::string> names;  // lower case -> on disk
+        std::unordered_map<std::string, std::string> names;  // folded (common/name_compare) -> on disk
     };
     std::mutex mutex_;
     std::unordered_map<std::string, Folder> folders_;

@@ -8,19 +8,30 @@ namespace rgw::platform::sim {
 namespace {
 
 // Deletes what lies below a folder, deepest first; returns the files deleted.
+// The folders still to finish are kept in a list, however deep the tree.
 int emptyTree(SimFiles& files, const fs::path& host, const std::string& windows) {
+    struct Folder {
+        fs::path host;
+        std::string windows;
+        bool listed = false;
+    };
     int removed = 0;
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    for (auto it = fs::directory_iterator(host, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        entries.push_back(*it);
-    for (const auto& e : entries) {
-        const std::string child = windows + "\\" + e.path().filename().string();
-        if (e.is_directory(ec) && !e.is_symlink(ec)) {
-            removed += emptyTree(files, e.path(), child);
-            files.removeEmptyDirectory(child);
-        } else if (files.removeFile(child) == FileError::None) {
-            ++removed;
+    std::vector<Folder> pending{{host, windows}};
+    while (!pending.empty()) {
+        if (pending.back().listed) {  // everything below it is done
+            if (pending.size() > 1) files.removeEmptyDirectory(pending.back().windows);
+            pending.pop_back();
+            continue;
+        }
+        pending.back().listed = true;
+        const Folder at = pending.back();
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(at.host, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            const std::string child = at.windows + "\\" + it->path().filename().string();
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                pending.push_back({it->path(), child});
+            else if (files.removeFile(child) == FileError::None)
+                ++removed;
         }
     }
     return removed;

@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "platform/win32/handles.hpp"
 #include "platform/win32/win32_adapters.hpp"
@@ -70,20 +72,89 @@ size_t rootLength(const std::wstring& p) {
     return 0;
 }
 
+// Creates a folder and its missing parents. The missing ones are found by
+// walking up (kept in a list, not on the stack: a long path may hold
+// thousands of levels), then created from the top down.
 FileError createTree(const std::wstring& path, size_t root) {
-    if (path.size() <= root) return isDirectory(path) ? FileError::None : FileError::NotFound;
-    if (CreateDirectoryW(path.c_str(), nullptr)) return FileError::None;
-    DWORD code = GetLastError();
-    if (code == ERROR_ALREADY_EXISTS) return isDirectory(path) ? FileError::None : FileError::AlreadyExists;
-    if (code != ERROR_PATH_NOT_FOUND) return mapError(code);
-    size_t cut = path.find_last_of(L"\\/");
-    if (cut == std::wstring::npos || cut < root) return FileError::NotFound;
-    if (FileError e = createTree(path.substr(0, cut), root); e != FileError::None) return e;
-    if (CreateDirectoryW(path.c_str(), nullptr)) return FileError::None;
-    code = GetLastError();
-    if (code == ERROR_ALREADY_EXISTS && isDirectory(path)) return FileError::None;
-    return mapError(code);
+    std::vector<std::wstring> missing;
+    std::wstring at = path;
+    for (;;) {
+        if (at.size() <= root) {
+            if (!isDirectory(at)) return FileError::NotFound;
+            break;
+        }
+        const DWORD a = attributes(at);
+        if (a != INVALID_FILE_ATTRIBUTES) {
+            if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return FileError::AlreadyExists;
+            break;
+        }
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return mapError(code);
+        missing.push_back(at);
+        const size_t cut = at.find_last_of(L"\\/");
+        if (cut == std::wstring::npos || cut < root) return FileError::NotFound;
+        at.resize(cut);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (CreateDirectoryW(it->c_str(), nullptr)) continue;
+        const DWORD code = GetLastError();
+        if (code == ERROR_ALREADY_EXISTS && isDirectory(*it)) continue;  // made meanwhile
+        return mapError(code);
+    }
+    return FileError::None;
 }
+
+// Whether a move that reported success left its source behind: a move to
+// another volume is a copy and a delete, and MoveFileEx succeeds even when the
+// delete fails (the file held open). The target then has the source's size
+// and write time; a new file that took the old name meanwhile would not.
+bool sourceLeftBehind(const std::wstring& from, const std::wstring& to) {
+    if (CompareStringOrdinal(from.c_str(), -1, to.c_str(), -1, TRUE) == CSTR_EQUAL) return false;  // a rename in place
+    WIN32_FILE_ATTRIBUTE_DATA a{}, b{};
+    if (!GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &a)) return false;
+    if (!GetFileAttributesExW(to.c_str(), GetFileExInfoStandard, &b)) return false;
+    return !(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && a.nFileSizeHigh == b.nFileSizeHigh &&
+           a.nFileSizeLow == b.nFileSizeLow && CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+}
+
+// Writes all of data at the handle's position, in chunks WriteFile takes.
+FileError writeAll(HANDLE h, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(h, data.data() + done, chunk, &written, nullptr)) return lastError();
+        if (written == 0) return FileError::Other;
+        done += written;
+    }
+    return FileError::None;
+}
+
+// A file open for appending: every write goes to the end through one handle.
+class Win32AppendFile final : public AppendFile {
+public:
+    explicit Win32AppendFile(Handle h) : h_(std::move(h)) {}
+
+    FileError write(const std::string& data) override {
+        LARGE_INTEGER zero{};
+        if (!SetFilePointerEx(h_.get(), zero, nullptr, FILE_END)) return lastError();
+        return writeAll(h_.get(), data);
+    }
+    FileError truncate(uint64_t size) override {
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(size);
+        if (size >= this->size()) return FileError::None;
+        if (!SetFilePointerEx(h_.get(), at, nullptr, FILE_BEGIN) || !SetEndOfFile(h_.get())) return lastError();
+        return FileError::None;
+    }
+    uint64_t size() override {
+        LARGE_INTEGER s{};
+        return GetFileSizeEx(h_.get(), &s) ? static_cast<uint64_t>(s.QuadPart) : 0;
+    }
+
+private:
+    Handle h_;
+};
 
 // A drive root as GetDiskFreeSpaceExW and GetDriveTypeW expect it: "C:\".
 std::optional<std::wstring> rootPath(const std::string& root) {
@@ -111,11 +182,32 @@ public:
     }
 
     FileError write(const std::string& path, const std::string& data) override {
-        return writeWith(path, data, GENERIC_WRITE, CREATE_ALWAYS);
+        return writeWith(path, data, GENERIC_WRITE, CREATE_ALWAYS, false);
+    }
+
+    FileError writeDurable(const std::string& path, const std::string& data) override {
+        return writeWith(path, data, GENERIC_WRITE, CREATE_ALWAYS, true);
     }
 
     FileError append(const std::string& path, const std::string& data) override {
-        return writeWith(path, data, FILE_APPEND_DATA, OPEN_ALWAYS);
+        return writeWith(path, data, FILE_APPEND_DATA, OPEN_ALWAYS, false);
+    }
+
+    std::unique_ptr<AppendFile> openAppend(const std::string& path, FileError* err) override {
+        std::optional<std::wstring> p = toWidePath(path);
+        if (!p) {
+            if (err) *err = FileError::InvalidPath;
+            return nullptr;
+        }
+        // GENERIC_WRITE rather than FILE_APPEND_DATA: taking a line back needs SetEndOfFile.
+        Handle h(CreateFileW(p->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr));
+        if (!h) {
+            if (err) *err = lastError();
+            return nullptr;
+        }
+        if (err) *err = FileError::None;
+        return std::make_unique<Win32AppendFile>(std::move(h));
     }
 
     FileError copy(const std::string& from, const std::string& to) override {
@@ -123,6 +215,13 @@ public:
         std::optional<std::wstring> dst = toWidePath(to);
         if (!src || !dst) return FileError::InvalidPath;
         return CopyFileW(src->c_str(), dst->c_str(), FALSE) ? FileError::None : lastError();
+    }
+
+    FileError copyNew(const std::string& from, const std::string& to) override {
+        std::optional<std::wstring> src = toWidePath(from);
+        std::optional<std::wstring> dst = toWidePath(to);
+        if (!src || !dst) return FileError::InvalidPath;
+        return CopyFileW(src->c_str(), dst->c_str(), TRUE) ? FileError::None : lastError();
     }
 
     PathStatus status(const std::string& path) override {
@@ -141,7 +240,8 @@ public:
         s.type = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathType::Directory : PathType::File;
         s.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         s.modified = unixSeconds(data.ftLastWriteTime);
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        s.reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (s.reparse) {
             // The reparse tag tells links from other reparse points (cloud files, dedup).
             WIN32_FIND_DATAW fd{};
             FindHandle find(FindFirstFileExW(p->c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
@@ -175,7 +275,12 @@ public:
         if (!src || !dst) return FileError::InvalidPath;
         DWORD flags = MOVEFILE_COPY_ALLOWED;
         if (replace) flags |= MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-        return MoveFileExW(src->c_str(), dst->c_str(), flags) ? FileError::None : lastError();
+        if (!MoveFileExW(src->c_str(), dst->c_str(), flags)) return lastError();
+        if (sourceLeftBehind(*src, *dst)) {
+            DeleteFileW(dst->c_str());  // take the copy back: the file stays where it was
+            return FileError::AccessDenied;
+        }
+        return FileError::None;
     }
 
     FileError list(const std::string& dir, const std::function<void(const DirEntry&)>& each) override {
@@ -222,20 +327,16 @@ public:
     }
 
 private:
-    static FileError writeWith(const std::string& path, const std::string& data, DWORD access, DWORD disposition) {
+    static FileError writeWith(const std::string& path, const std::string& data, DWORD access, DWORD disposition,
+                               bool flush) {
         std::optional<std::wstring> p = toWidePath(path);
         if (!p) return FileError::InvalidPath;
         Handle h(
             CreateFileW(p->c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!h) return lastError();
-        size_t done = 0;
-        while (done < data.size()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
-            DWORD written = 0;
-            if (!WriteFile(h.get(), data.data() + done, chunk, &written, nullptr)) return lastError();
-            if (written == 0) return FileError::Other;
-            done += written;
-        }
+        if (FileError e = writeAll(h.get(), data); e != FileError::None) return e;
+        // Through the system's cache onto the disk, before the caller moves it over a target.
+        if (flush && !FlushFileBuffers(h.get())) return lastError();
         return FileError::None;
     }
 

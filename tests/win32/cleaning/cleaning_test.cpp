@@ -41,7 +41,7 @@ protected:
         app->clean.openSession = session;
         std::vector<std::string> messages;
         CleanQuarantine::storeTree(*app, folder, false, &messages, 0);
-        app->clean.openSession.clear();
+        CleanQuarantine::closeSession(*app);
         return messages;
     }
     std::vector<CleanQuarantine::ManifestLine> manifest() {
@@ -144,6 +144,33 @@ TEST_F(CleaningTest, TheCleanTakesFilesInTheOrderWindowsListsThem) {
     std::vector<std::string> stored;
     for (const auto& line : manifest()) stored.push_back(line.stored);
     EXPECT_EQ(stored, listed);
+}
+
+// Windows paths reach 32,767 characters: a tree 600 levels deep is measured
+// and removed on a 256 KiB stack (a call per level would overflow it).
+TEST_F(CleaningTest, VeryDeepTreesAreWalkedWithoutRecursion) {
+    std::string deep = path("tree");
+    for (int i = 0; i < 600; ++i) deep += "\\d";
+    ASSERT_EQ(pc.files.createDirectories(deep), FileError::None);
+    put("tree\\top.bin", "123");
+    ASSERT_EQ(pc.files.write(deep + "\\bottom.bin", "4567"), FileError::None);
+    struct Work {
+        platform::Files& files;
+        App& app;
+        std::string tree;
+    } work{pc.files, *app, path("tree")};
+    auto run = [](void* w) -> DWORD {
+        auto& t = *static_cast<Work*>(w);
+        return measurePath(t.files, t.tree) == 7u && removePath(t.app, t.tree) ? 0 : 1;
+    };
+    platform::win32::Handle thread(
+        CreateThread(nullptr, 256 * 1024, run, &work, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    ASSERT_TRUE(thread);
+    WaitForSingleObject(thread.get(), INFINITE);
+    DWORD code = 1;
+    GetExitCodeThread(thread.get(), &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(pc.files.type(path("tree")), PathType::None);
 }
 
 }  // namespace

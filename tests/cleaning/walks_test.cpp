@@ -1,0 +1,188 @@
+// Tree walks against folders nested far deeper than a stack allows for one
+// call per level, and a clean or restore that stops between two files when
+// the program is asked to quit.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "clean_support.hpp"
+#include "cleaning/clean_actions.hpp"
+#include "cleaning/clean_targets.hpp"
+#include "cleaning/path_tools.hpp"
+#include "cleaning/quarantine.hpp"
+#include "common/text.hpp"
+
+namespace rgw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs work on a thread with a 128 KiB stack: a walk that recursed once per
+// level of a 1,000-level tree would overflow it.
+void onSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 128 * 1024);
+    pthread_t thread;
+    auto run = [](void* w) -> void* {
+        (*static_cast<const std::function<void()>*>(w))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+constexpr int kLevels = 1000;  // well within the host's own path limit (each level "\d")
+
+// A tree kLevels folders deep below `windowsDir`, with a file at the top and one at the bottom.
+std::string deepTree(TestPc& pc, const std::string& windowsDir) {
+    std::string deepest = windowsDir;
+    for (int i = 0; i < kLevels; ++i) deepest += "\\d";
+    fs::create_directories(pc.host(windowsDir));
+    fs::path host = pc.host(windowsDir);
+    for (int i = 0; i < kLevels; ++i) host /= "d";
+    fs::create_directories(host);
+    pc.file(windowsDir + "\\top.bin", "123");
+    pc.file(deepest + "\\bottom.bin", "4567");
+    return deepest;
+}
+
+TEST(DeepTrees, MeasureRemoveScanAndCleanWalkWithoutRecursion) {
+    TestPc pc;
+    const std::string deepest = deepTree(pc, "C:\\Windows\\Temp");
+    App& app = pc.app();
+    quietSettings(app);
+    app.settings.confirmClean = false;
+    onSmallStack([&] {
+        EXPECT_EQ(measurePath(app.pc.files, "C:\\Windows\\Temp"), 7u);
+        StorageScan::run(app);
+        cleanSelected(app);  // no scan yet: only the refusal
+        scanTargets(app);
+        cleanSelected(app);
+    });
+    const auto rows = CleanTargets::rows(app);
+    EXPECT_EQ(rows[1].bytes, 4u);  // Windows Temp after the clean: the bottom file stays (24 levels at most)
+    {
+        std::lock_guard lock(app.clean.lock);
+        const auto& folders = app.clean.folders;
+        const auto windows = std::find_if(folders.begin(), folders.end(),
+                                          [](const StorageFolder& f) { return f.path == "C:\\Windows"; });
+        ASSERT_NE(windows, folders.end());
+        EXPECT_EQ(windows->bytes, 7u);
+    }
+    EXPECT_FALSE(pc.exists("C:\\Windows\\Temp\\top.bin"));
+    EXPECT_TRUE(pc.exists(deepest + "\\bottom.bin"));
+
+    // A deep tree planted in a session goes with the session.
+    const std::string session = kQuarantine + "\\20200101-000000";
+    deepTree(pc, session + "\\planted");
+    onSmallStack([&] {
+        EXPECT_TRUE(removePath(app, "C:\\Windows\\Temp\\d"));
+        std::string error;
+        EXPECT_GE(CleanQuarantine::emptyAll(app, error), 2u);
+        EXPECT_EQ(error, "");
+    });
+    EXPECT_FALSE(pc.exists("C:\\Windows\\Temp\\d"));
+    EXPECT_FALSE(pc.exists(session));
+    EXPECT_TRUE(pc.exists("C:\\Windows\\Temp"));
+}
+
+TEST(DeepTrees, EmptyingTheRecycleBinWalksWithoutRecursion) {
+    TestPc pc;
+    deepTree(pc, "C:\\$Recycle.Bin\\S-1-5-21");
+    App& app = pc.app();
+    onSmallStack([&] { EXPECT_TRUE(app.pc.shell.emptyRecycleBin()); });
+    EXPECT_FALSE(pc.exists("C:\\$Recycle.Bin\\S-1-5-21"));
+    EXPECT_EQ(pc.journal("recycleBin").back()["files"], 2);
+}
+
+// The simulated files, with a hook after each move that succeeded.
+class HookedFiles final : public platform::Files {
+public:
+    explicit HookedFiles(platform::Files& inner) : in_(inner) {}
+    std::function<void()> afterMove;
+    int manifestOpens = 0;
+
+    using FE = platform::FileError;
+    platform::PathType type(const std::string& p) override { return in_.type(p); }
+    std::optional<std::string> read(const std::string& p, FE* e) override { return in_.read(p, e); }
+    FE write(const std::string& p, const std::string& d) override { return in_.write(p, d); }
+    FE createDirectories(const std::string& p) override { return in_.createDirectories(p); }
+    FE removeFile(const std::string& p) override { return in_.removeFile(p); }
+    FE removeEmptyDirectory(const std::string& p) override { return in_.removeEmptyDirectory(p); }
+    FE move(const std::string& a, const std::string& b, bool r) override {
+        const FE e = in_.move(a, b, r);
+        if (e == FE::None && afterMove) afterMove();
+        return e;
+    }
+    FE list(const std::string& d, const std::function<void(const platform::DirEntry&)>& each) override {
+        return in_.list(d, each);
+    }
+    std::optional<platform::DiskSpace> diskSpace(const std::string& r) override { return in_.diskSpace(r); }
+    bool isFixedDrive(const std::string& r) override { return in_.isFixedDrive(r); }
+    platform::PathStatus status(const std::string& p) override { return in_.status(p); }
+    FE copy(const std::string& a, const std::string& b) override { return in_.copy(a, b); }
+    FE copyNew(const std::string& a, const std::string& b) override { return in_.copyNew(a, b); }
+    FE append(const std::string& p, const std::string& d) override {
+        if (endsWith(p, "manifest.tsv")) ++manifestOpens;
+        return in_.append(p, d);
+    }
+    std::unique_ptr<platform::AppendFile> openAppend(const std::string& p, FE* e) override {
+        if (endsWith(p, "manifest.tsv")) ++manifestOpens;
+        return in_.openAppend(p, e);
+    }
+
+private:
+    platform::Files& in_;
+};
+
+// Exit stops a clean and a restore between two files: every file is either
+// where it was or in the session with its manifest line.
+TEST(QuitRequest, StopsACleanAndARestoreBetweenTwoFiles) {
+    TestPc pc;
+    for (int i = 0; i < 10; ++i) pc.file(format("C:\\Windows\\Temp\\f%d.tmp", i), "x");
+    auto& sim = pc.sim();
+    HookedFiles files(sim.files);
+    platform::Platform hooked{files,     sim.registry, sim.processes, sim.console, sim.shell, sim.tray, sim.system,
+                              sim.clock, {},           sim.network,   sim.programs};
+    App app(hooked);
+    quietSettings(app);
+    int moves = 0;
+    files.afterMove = [&] {
+        if (++moves == 3) app.quitRequested = true;
+    };
+    app.clean.openSession = CleanQuarantine::openSession(app);
+    const std::string session = app.clean.openSession;
+    EXPECT_EQ(CleanQuarantine::storeTree(app, "C:\\Windows\\Temp", false, nullptr, 0), 3u);
+    CleanQuarantine::closeSession(app);
+    EXPECT_EQ(files.manifestOpens, 1);  // one open for the whole clean
+    const auto lines = CleanQuarantine::parseManifest(pc.read(session + "\\manifest.tsv"));
+    ASSERT_EQ(lines.size(), 3u);
+    for (int i = 0; i < 10; ++i) {
+        const std::string source = format("C:\\Windows\\Temp\\f%d.tmp", i);
+        EXPECT_EQ(pc.exists(source), i >= 3) << source;
+        if (i < 3) {
+            EXPECT_EQ(lines[i].source, source);
+        }
+    }
+
+    app.quitRequested = false;
+    moves = 0;
+    files.afterMove = [&] {
+        if (++moves == 2) app.quitRequested = true;
+    };
+    std::string error;
+    CleanQuarantine::restoreSession(app, session, error);
+    EXPECT_EQ(moves, 2);
+    EXPECT_TRUE(pc.exists("C:\\Windows\\Temp\\f0.tmp"));
+    EXPECT_TRUE(pc.exists("C:\\Windows\\Temp\\f1.tmp"));
+    EXPECT_FALSE(pc.exists("C:\\Windows\\Temp\\f2.tmp"));
+    EXPECT_TRUE(pc.exists(session + "\\f2.tmp"));
+}
+
+}  // namespace
+}  // namespace rgw::test
