@@ -105,6 +105,11 @@ std::vector<std::string> CleanTargets::restoreRoots(App& app) {
         while (path.size() > 3 && path.back() == '\\') path.pop_back();  // GetTempPath ends in "\"
         auto plain = CleanQuarantine::plainPath(path);
         if (!plain) continue;
+        // TEMP is the user's own setting, which any program of theirs can point
+        // at C:\Windows\System32: the temp folder takes restores only where
+        // Windows puts it, inside the profile.
+        const auto profile = CleanQuarantine::plainPath(app.pc.shell.knownFolder(KnownFolder::Profile));
+        if (t.base == Base::Temp && (!profile || !CleanQuarantine::liesBelow(*plain, *profile))) continue;
         roots.push_back(t.perProfile ? *plain + "\\*\\" + t.perProfile : *plain);
     }
     return roots;

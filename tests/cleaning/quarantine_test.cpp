@@ -378,6 +378,24 @@ TEST_F(Quarantine, RestoreWritesOnlyBelowTheFoldersACleanTakesFrom) {
     EXPECT_EQ(failures, 14u);
 }
 
+// TEMP is the user's own setting: pointed at System32 it must not open
+// System32 to restores, while the temp folder inside the profile still takes them.
+TEST_F(Quarantine, ATempSettingOutsideTheProfileOpensNoFolderToRestores) {
+    pc.machine["tempFolder"] = "C:\\Windows\\System32";
+    const std::string planted = kQuarantine + "\\29991231-235959";
+    pc.file(planted + "\\f0", "planted");
+    pc.file(planted + "\\f1", "a temp file");
+    pc.file(planted + "\\manifest.tsv",
+            "f0\tC:\\Windows\\System32\\evil.dll\r\n"
+            "f1\tC:\\Users\\Gamer\\AppData\\Local\\Temp\\x.tmp\r\n");
+    App& a = app();
+    std::string error;
+    CleanQuarantine::restoreSession(a, planted, error);
+    EXPECT_FALSE(pc.exists("C:\\Windows\\System32\\evil.dll"));
+    EXPECT_EQ(pc.read("C:\\Users\\Gamer\\AppData\\Local\\Temp\\x.tmp"), "a temp file");
+    EXPECT_EQ(error, "Restored some files with failures: 1");
+}
+
 // With Administrator rights a restore may write where the user cannot: a link
 // planted inside a target folder must not carry a file elsewhere.
 TEST_F(Quarantine, AnElevatedRestoreDoesNotFollowALinkOnTheWay) {

@@ -232,6 +232,11 @@ std::string SimShell::knownFolder(KnownFolder folder) {
     return profile;
 }
 
+std::string SimShell::tempFolder() {
+    // The account's TEMP setting, which any program of the user can change.
+    return m_.config().value("tempFolder", knownFolder(KnownFolder::LocalAppData) + "\\Temp");
+}
+
 bool SimShell::open(const std::string& target) {
     m_.journal({{"kind", "open"}, {"target", target}});
     return true;

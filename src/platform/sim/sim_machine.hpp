@@ -143,6 +143,7 @@ class SimShell final : public Shell {
 public:
     explicit SimShell(SimMachine& m) : m_(m) {}
     std::string knownFolder(KnownFolder folder) override;
+    std::string tempFolder() override;
     bool open(const std::string& target) override;
     bool runAs(const std::string& exe) override;
     bool openAppWindow(const std::string& url) override;
