@@ -115,14 +115,20 @@ TEST_F(ConsoleTest, AStopRequestEndsTheWaitAndLeavesTheCommandRunning) {
         stop = true;
     });
     std::string out;
-    const int code = pc.console.run("ping.exe -n 30 127.0.0.1", &out, kLimit, &stop);
+    const int code = pc.console.run("ping.exe -n 6 127.0.0.1", &out, kLimit, &stop);
     exitButton.join();
     EXPECT_EQ(code, 259);
-    std::vector<uint32_t> started;
-    for (uint32_t id : pingIds(pc.processes))
-        if (!before.count(id)) started.push_back(id);
-    EXPECT_EQ(started.size(), 1u);  // still running on its own
-    endStarted(pc.processes, "ping.exe", before);
+    auto startedPings = [&] {
+        std::vector<uint32_t> started;
+        for (uint32_t id : pingIds(pc.processes))
+            if (!before.count(id)) started.push_back(id);
+        return started;
+    };
+    EXPECT_EQ(startedPings().size(), 1u);  // still running on its own
+    // Left to end on its own: a Wine process ended while it still starts up
+    // can linger and hold the test runner's output open.
+    for (int i = 0; i < 3000 && !startedPings().empty(); ++i) Sleep(20);
+    EXPECT_TRUE(startedPings().empty());
 }
 
 // A program of the given name placed beside this test executable, removed afterwards.
