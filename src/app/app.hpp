@@ -66,6 +66,8 @@ struct App {
 
     // The pause-while-gaming gate's fact; the game watcher sets it.
     bool gameRunning() const { return games.running; }
+    // The pause-while-gaming gate: the gameLock setting on and a game running.
+    bool gameLocked() const { return settings.gameLock && gameRunning(); }
 
     // Raises the quit request; the active loop ends at its next pass.
     void requestQuit();

@@ -62,7 +62,7 @@ void scheduledCleanCheck(App& app) {
         const auto last = app.pc.clock.local(app.store.lastScheduledRun);
         if (last.year == now.year && last.yearDay == now.yearDay) return;
     }
-    if (app.settings.gameLock && app.gameRunning()) return;
+    if (app.gameLocked()) return;
     app.store.lastScheduledRun = app.pc.clock.unixNow();
     StoreFile::save(app);
     app.notices.balloon("Scheduled clean", "Sunday quiet optimize starting.", platform::BalloonIcon::Info);

@@ -33,7 +33,7 @@ bool passGates(App& app, const Gates& g) {
         app.notices.notice(g.familyMode);
         return false;
     }
-    if (g.gameLock && s.gameLock && app.gameRunning()) {
+    if (g.gameLock && app.gameLocked()) {
         app.notices.notice(g.gameLock);
         return false;
     }

@@ -23,11 +23,6 @@ std::vector<ProcessRow> copyProcesses(App& app) {
     return app.systools.processes;
 }
 
-// The pause-while-gaming gate: the gameLock setting on and a game running.
-bool gameLocked(App& app) {
-    return app.settings.gameLock && app.gameRunning();
-}
-
 bool switchPlan(App& app, const char* plan, const char* back, const char* done) {
     UndoStack::push(app, 2, back, "");
     CommandRunner::run(app, std::string("powercfg /setactive ") + plan, nullptr);
@@ -80,7 +75,7 @@ void endSelected(App& app) {
         app.notices.notice("Family mode \u2014 process kill locked.");
         return;
     }
-    if (gameLocked(app)) {
+    if (app.gameLocked()) {
         app.notices.notice("Game running \u2014 process tools paused.");
         return;
     }
@@ -105,7 +100,7 @@ void endSelected(App& app) {
 }
 
 void ramBoost(App& app) {
-    if (gameLocked(app)) {
+    if (app.gameLocked()) {
         app.notices.notice("Game running \u2014 RAM Boost paused.");
         return;
     }
