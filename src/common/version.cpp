@@ -5,6 +5,14 @@
 
 #include "common/text.hpp"
 
+// The build stamps version.cpp with the time it was configured, which the
+// Windows version resource shares; a compile outside it (the fuzz targets)
+// takes its own time.
+#ifndef RGW_BUILD_DATE
+#define RGW_BUILD_DATE __DATE__
+#define RGW_BUILD_TIME __TIME__
+#endif
+
 namespace rgw {
 
 std::string versionFromBuildStamp(const char* date, const char* time) {
@@ -19,7 +27,7 @@ std::string versionFromBuildStamp(const char* date, const char* time) {
 }
 
 const std::string& versionText() {
-    static const std::string text = versionFromBuildStamp(__DATE__, __TIME__);
+    static const std::string text = versionFromBuildStamp(RGW_BUILD_DATE, RGW_BUILD_TIME);
     return text;
 }
 

@@ -2,7 +2,7 @@
 #include <string>
 
 namespace rgw {
-// "1.15.YYMMDD.HHMM" of the build date and time.
+// "1.15.YYMMDD.HHMM" of the build date and time (when the build was configured).
 const std::string& versionText();
 // The same rule over a compiler's __DATE__ ("Oct  9 2026") and __TIME__ ("18:01:33").
 std::string versionFromBuildStamp(const char* date, const char* time);
