@@ -9,6 +9,9 @@
 
 #include "app/app.hpp"
 #include "app/run.hpp"
+#include "common/run_log.hpp"
+#include "common/text.hpp"
+#include "common/version.hpp"
 #include "fallback/fallback_window.hpp"
 #include "webhost/web_bridge.hpp"
 
@@ -24,6 +27,15 @@ namespace {
 void announce(const std::string& url) {
     std::printf("URL %s\n", url.c_str());
     std::fflush(stdout);
+    rgw::logNote("URL " + url);
+}
+
+// The first and last notes of a run, around the whole program.
+int run(rgw::App& app, rgw::PageHost* host, rgw::FallbackWindow& fallback) {
+    rgw::diagnostic("Rigwarden " + rgw::versionText() + " starting");
+    const int code = rgw::runProgram(app, host, fallback);
+    rgw::diagnostic(rgw::format("exit %d", code));
+    return rgw::endProcess(app, code);
 }
 
 #ifndef _WIN32
@@ -41,9 +53,11 @@ int main(int argc, char** argv) {
     (void)argv;
     auto win = rgw::platform::makeWin32Platform();
     rgw::App app(win->platform);
+    // No console on Windows: what the host build prints goes to this file too.
+    rgw::RunLog log(app.pc.files, app.pc.clock, app.dataFile("rigwarden.log"));
     rgw::WebBridge bridge({0, true, announce, 3000});
     rgw::FallbackWindow fallback;
-    return rgw::endProcess(app, rgw::runProgram(app, &bridge, fallback));
+    return run(app, &bridge, fallback);
 #else
     std::string machine, ui = "web";
     int port = 0;
@@ -76,10 +90,10 @@ int main(int argc, char** argv) {
     rgw::FallbackWindow fallback;
     if (ui == "stdio") {
         rgw::StdioBridge bridge(std::cin, std::cout);
-        return rgw::endProcess(app, rgw::runProgram(app, &bridge, fallback));
+        return run(app, &bridge, fallback);
     }
-    if (ui == "fallback") return rgw::endProcess(app, rgw::runProgram(app, nullptr, fallback));
+    if (ui == "fallback") return run(app, nullptr, fallback);
     rgw::WebBridge bridge({port, open, announce, 3000});
-    return rgw::endProcess(app, rgw::runProgram(app, &bridge, fallback));
+    return run(app, &bridge, fallback);
 #endif
 }

@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/shell.hpp"
 #include "cleaning/clean_actions.hpp"
+#include "common/run_log.hpp"
 #include "fallback/fallback_window.hpp"
 #include "persistence/store_file.hpp"
 #include "systools/network_tools.hpp"
@@ -46,11 +47,14 @@ void shutDown(App& app, FallbackWindow& fallback) {
     // A running task sees the quit request: cleans and restores stop between
     // two files and a console tool is left running, so it ends within moments.
     // One stuck in a single long step is not waited for beyond this.
+    diagnostic("shutting down");
     app.quitRequested = true;
     app.tasks.waitFor(kTaskGraceOnExit);
+    if (app.tasks.busy()) diagnostic("a task is still running; saving without waiting for it");
     saveSettingsAndStore(app);
     app.pc.tray.remove();
     fallback.destroy();
+    diagnostic("shut down");
 }
 
 void runFallbackLoop(App& app, FallbackWindow& fallback) {
@@ -100,6 +104,7 @@ void hostTick(App& app, HostTimers& t, uint32_t now) {
 bool runHostWindow(App& app, PageHost& host) {
     app.host = &host;
     if (!host.start(app)) {
+        diagnostic("page host: could not start; the desktop window takes over");
         app.host = nullptr;
         return false;
     }
@@ -116,6 +121,7 @@ bool runHostWindow(App& app, PageHost& host) {
         host.poll(app);
         if (host.failed()) {
             // A browser started but its page never arrived: the user still gets a window.
+            diagnostic("page host: the page never arrived; the desktop window takes over");
             host.stop();
             app.host = nullptr;
             return false;
@@ -146,6 +152,7 @@ int runProgram(App& app, PageHost* host, FallbackWindow& fallback) {
     if (useFallback && !app.quitRequested) {
         // Created only when needed: a page run never opens a GL window.
         if (!fallback.create(app)) {
+            diagnostic("desktop window: could not be created");
             app.pc.tray.remove();
             return 1;
         }
