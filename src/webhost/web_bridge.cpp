@@ -13,6 +13,7 @@
 #include "app/app.hpp"
 #include "app/shell.hpp"
 #include "common/text.hpp"
+#include "webhost/embedded_assets.hpp"
 #include "webhost/message_queue.hpp"
 #include "webhost/page_assets.hpp"
 
@@ -195,6 +196,11 @@ struct WebBridge::Impl {
         });
         server.Get(R"(/ui/(.+))", [this](const httplib::Request& req, httplib::Response& res) { serveFile(req, res); });
         server.Get("/", [this](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ui/app.html"); });
+        server.Get("/favicon.svg", [](const httplib::Request&, httplib::Response& res) {
+            auto icon = assets::find("icon/rigwarden.svg");  // the exe's icon, from the same drawing
+            if (!icon) return void(res.status = 404);
+            res.set_content(std::string(*icon), "image/svg+xml");
+        });
         server.Post("/msg", [this](const httplib::Request& req, httplib::Response& res) {
             inbox.push(req.body);
             if (app) app->pc.tray.wake();
