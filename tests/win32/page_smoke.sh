@@ -77,4 +77,15 @@ kill -0 "$pid" 2>/dev/null && fail "rigwarden.exe did not end after the page's e
 wait "$pid" || fail "rigwarden.exe ended with status $?"
 pid=""
 [ "$(wc -l <"$url_file")" = 1 ] || fail "the page was opened more than once: $(tr '\n' ' ' <"$url_file")"
+
+# The log file holds the page address with its token cut short, and the run's
+# orderly end.
+log_file="$data/rigwarden.log"
+[ -f "$log_file" ] || fail "no rigwarden.log in $data"
+token=${url##*rgw=}
+grep -qF "  URL ${url%%rgw=*}rgw=${token:0:4}..." "$log_file" || fail "rigwarden.log does not hold the page address: $(cat "$log_file")"
+grep -qF "$token" "$log_file" && fail "rigwarden.log holds the whole page token"
+for note in "shut down" "exit 0"; do
+  grep -q "  $note"$'\r'"\$" "$log_file" || fail "rigwarden.log does not say '$note': $(cat "$log_file")"
+done
 echo "page smoke: passed"

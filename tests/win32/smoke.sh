@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Smoke run of rigwarden.exe under Wine: it starts, writes its data folder,
-# shows a window and is ended. Run inside tests/win32/wine-env.sh, which
-# provides WINEPREFIX and DISPLAY. A screenshot lands in BUILD_DIR/smoke.png.
+# Smoke run of rigwarden.exe under Wine: it starts, writes its data folder
+# and its log, shows a window with the program's own icon and is ended. Run
+# inside tests/win32/wine-env.sh, which provides WINEPREFIX and DISPLAY. A screenshot lands in BUILD_DIR/smoke.png.
 #   tests/win32/smoke.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 wine=/usr/lib/wine/wine64
 : "${WINEPREFIX:?run me inside tests/win32/wine-env.sh}"
 
@@ -34,6 +35,26 @@ for _ in $(seq 1 90); do
 done
 [ -n "$window" ] || fail "no Rigwarden window appeared"
 grep -q "^URL http://127.0.0.1:" "$build/smoke.log" || fail "the page bridge did not start"
+
+# The window's icon, as Wine hands it to X (width, height, then ARGB pixels,
+# for each size), is the program's own: its opaque red 0xffe11d2e is in no
+# stock icon. Wine sets it just after the window appears.
+icon=""
+for _ in $(seq 1 20); do
+  icon=$(xprop -id "$window" -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON 2>/dev/null || true)
+  grep -q "= 32, 32," <<<"$icon" && break
+  sleep 0.5
+done
+grep -q "= 32, 32," <<<"$icon" || fail "the window has no icon: ${icon:0:120}"
+grep -q "4292943150" <<<"$icon" || fail "the window's icon is not the program's own: ${icon:0:300}"
+
+# No console on Windows: the log file holds what standard output shows.
+version=$(bash "$root/tests/win32/resources.sh" "$build" | sed -n 's/^resources: icon, version \(.*\) and manifest present$/\1/p')
+log="$data/rigwarden.log"
+[ -f "$log" ] || fail "no rigwarden.log in $data"
+grep -q "  Rigwarden $version starting"$'\r'"\$" "$log" || fail "rigwarden.log does not say version $version started: $(cat "$log")"
+grep -q "  URL http://127.0.0.1:[0-9]*/ui/app.html?rgw=" "$log" || fail "rigwarden.log does not hold the page address"
+grep -q "  page host: the page never arrived" "$log" || fail "rigwarden.log does not say the page never arrived"
 sleep 2
 import -window root "$build/smoke.png"
 echo "smoke: window $window shown, screenshot $build/smoke.png"
