@@ -10,8 +10,8 @@ if(NOT RGW_RSVG_CONVERT OR NOT RGW_ICOTOOL)
 endif()
 
 set(RGW_PRODUCT_NAME "Rigwarden" CACHE STRING "ProductName of the exe's version resource")
-set(RGW_FILE_DESCRIPTION "Rigwarden - gaming PC maintenance and tuning" CACHE STRING
-  "FileDescription of the exe's version resource (Task Manager shows it)")
+set(RGW_FILE_DESCRIPTION "Rigwarden" CACHE STRING
+  "FileDescription of the exe's version resource (Task Manager names the process by it)")
 set(RGW_COMPANY_NAME "Rigwarden" CACHE STRING "CompanyName of the exe's version resource")
 set(RGW_COPYRIGHT "Copyright © 2026 the Rigwarden developers" CACHE STRING
   "LegalCopyright of the exe's version resource")
@@ -19,18 +19,20 @@ set(RGW_COPYRIGHT "Copyright © 2026 the Rigwarden developers" CACHE STRING
 set(RGW_RESOURCES_DIR ${CMAKE_SOURCE_DIR}/src/platform/win32/resources)
 set(RGW_ICON_SVG ${CMAKE_SOURCE_DIR}/src/assets/icon/rigwarden.svg)
 set(RGW_ICON_SVG_16 ${RGW_RESOURCES_DIR}/rigwarden-16.svg)
+set(RGW_ICON_SVG_20 ${RGW_RESOURCES_DIR}/rigwarden-20.svg)
 set(RGW_ICON_DIR ${CMAKE_BINARY_DIR}/generated/icon)
 set(RGW_ICON_FILE ${RGW_ICON_DIR}/rigwarden.ico)
 set(RGW_MANIFEST_FILE ${RGW_RESOURCES_DIR}/rigwarden.manifest)
 
-# The sizes Windows asks for at 100 % to 250 % scaling; 16 px has its own
-# drawing on the pixel grid, 256 px is stored as PNG as Windows expects.
+# The sizes Windows asks for at 100 % to 250 % scaling; 16 and 20 px have
+# their own drawings on the pixel grid (the smooth one blurs there), 256 px is
+# stored as PNG as Windows expects.
 set(rgw_icon_commands)
 set(rgw_icon_pngs)
 foreach(size 16 20 24 32 40 48 64 256)
   set(svg ${RGW_ICON_SVG})
-  if(size EQUAL 16)
-    set(svg ${RGW_ICON_SVG_16})
+  if(size EQUAL 16 OR size EQUAL 20)
+    set(svg ${RGW_ICON_SVG_${size}})
   endif()
   set(png ${RGW_ICON_DIR}/rigwarden-${size}.png)
   list(APPEND rgw_icon_commands COMMAND ${RGW_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${svg})
@@ -45,7 +47,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${RGW_ICON_DIR}
   ${rgw_icon_commands}
   COMMAND ${RGW_ICOTOOL} -c -b 32 -o ${RGW_ICON_FILE} ${rgw_icon_pngs}
-  DEPENDS ${RGW_ICON_SVG} ${RGW_ICON_SVG_16}
+  DEPENDS ${RGW_ICON_SVG} ${RGW_ICON_SVG_16} ${RGW_ICON_SVG_20}
   COMMENT "Drawing the exe's icon"
   VERBATIM)
 
