@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { SHOTS } from "../lib/paths.mjs";
-import { useApp, sent, waitForSent, nav, layoutProblems } from "../lib/ui.mjs";
+import { useApp, sent, waitForSent, nav, layoutProblems, deliver } from "../lib/ui.mjs";
 import { windowSizeOf } from "../../../src/assets/page/js/commands.mjs";
 import { PAGES } from "../../../src/assets/page/js/shell.mjs";
 import { busyState } from "../lib/fixtures.mjs";
@@ -28,16 +28,24 @@ test("the shell renders without console errors, asks for its size and says it is
   assert.deepEqual(browser.outside, [], "no request leaves this machine");
 });
 
-test("window buttons and the top bar send the window commands", async () => {
+test("window controls: none in a browser app window, which has its own frame; a host that carries them gets them", async () => {
   const { page } = app;
-  for (const [label, cmd] of [["Minimise", "winMin"], ["Maximise", "winMax"]]) {
-    await page.click(`.winbtn[aria-label=${label}]`);
-    await waitForSent(page, new Function(`return (c) => c.cmd === "${cmd}"`)(), cmd);
-  }
+  await waitForSent(page, (c) => c.cmd === "hostCaps", "hostCaps");
+  await page.waitForSelector(".topbar.framed");
+  assert.equal(await page.locator(".winbtn").count(), 0);
+  assert.equal(await page.locator("[data-drag]").count(), 0);
+
+  await page.evaluate(() => (window.__rgw.held = true));
+  await deliver(page, { type: "hostCaps", frame: false, ops: ["fit", "minimize", "drag", "close"] });
+  assert.deepEqual(await page.locator(".winbtn").evaluateAll((b) => b.map((x) => x.getAttribute("aria-label"))), ["Minimise", "Close"]);
+  await page.click(".winbtn[aria-label=Minimise]");
+  await waitForSent(page, (c) => c.cmd === "winMin", "winMin");
   await page.mouse.move(400, 20);
   await page.mouse.down();
   await page.mouse.up();
   await waitForSent(page, (c) => c.cmd === "winDrag", "winDrag");
+  await deliver(page, { type: "hostCaps", frame: true, ops: ["fit", "close"] });
+  await page.evaluate(() => (window.__rgw.held = false));
 });
 
 test("every page renders, asks for its own window size, and lays out cleanly at three sizes", async () => {
@@ -172,7 +180,9 @@ test("the palette: Ctrl+K, at most 8 hits, arrows, Enter, Escape and a click", a
   await page.keyboard.type("flush");
   await page.click(".pal-hit");
   await waitForSent(page, (c) => c.cmd === "flushDns", "flushDns");
-  assert.match(await page.textContent("#activity-list"), /Flush DNS started\.\.\./);
+  // An inline command is answered with what it did, not a start line.
+  await page.waitForFunction(() => /DNS/.test(document.querySelector("#activity-list .log-line:first-child")?.textContent || ""));
+  assert.doesNotMatch(await page.textContent("#activity-list .log-line:first-child"), /started/);
 });
 
 test("developer keys and the context menu are kept from the browser; keyboard focus is visible", async () => {
