@@ -48,11 +48,29 @@ test("window controls: none in a browser app window, which has its own frame; a 
   await page.evaluate(() => (window.__rgw.held = false));
 });
 
-test("every page renders, asks for its own window size, and lays out cleanly at three sizes", async () => {
+// The start window, the narrowest window, the narrow overlay layout and two wide ones.
+const WIDTHS = [[420, 640], [460, 640], [900, 760], [1280, 800], [1320, 900]];
+const SHOT_WIDTHS = new Set([460, 900, 1280]);
+
+// Opens or closes the activity panel with the control the user has at this width.
+async function setActivity(page, open) {
+  const narrow = await page.evaluate(() => innerWidth < 1000);
+  const shown = await page.isVisible(".activity");
+  if (shown === open) return;
+  if (narrow) await page.click(open ? ".log-toggle" : ".log-close");
+  else await page.click(".nav-foot[data-act=toggleLog]");
+  await page.waitForFunction((o) => {
+    const el = document.querySelector(".activity");
+    return !!(el && getComputedStyle(el).display !== "none") === o;
+  }, open);
+}
+
+test("every page renders, asks for its own window size, and lays out cleanly at five widths, activity open and closed", async () => {
   const { page, errors } = app;
   const busy = busyState();
   fs.mkdirSync(SHOTS, { recursive: true });
   for (const id of PAGES) {
+    await page.setViewportSize({ width: 1280, height: 800 });
     await nav(page, id);
     const size = windowSizeOf(id);
     const fits = (await sent(page)).filter((c) => c.cmd === "winFit");
@@ -66,15 +84,25 @@ test("every page renders, asks for its own window size, and lays out cleanly at 
       window.__rgw.deliver(st);
     }, busy);
     await page.screenshot({ path: path.join(SHOTS, `${id}-filled.png`) });
-    await page.setViewportSize({ width: 900, height: 760 });
-    await page.mouse.move(450, 20);
-    await page.screenshot({ path: path.join(SHOTS, `${id}-filled-900.png`) });
     await page.evaluate(() => (window.__rgw.held = false));
-    for (const [vw, vh] of [[1280, 800], [1320, 900], [900, 760]]) {
+    for (const [vw, vh] of WIDTHS) {
       await page.setViewportSize({ width: vw, height: vh });
-      assert.deepEqual(await layoutProblems(page), [], `${id} at ${vw}x${vh}`);
-      assert.deepEqual(await layoutProblems(page, busy), [], `${id} at ${vw}x${vh} with every list filled`);
+      for (const open of [false, true]) {
+        await setActivity(page, open);
+        const where = `${id} at ${vw}x${vh}, activity ${open ? "open" : "closed"}`;
+        assert.deepEqual(await layoutProblems(page), [], where);
+        assert.deepEqual(await layoutProblems(page, busy), [], `${where} with every list filled`);
+        if (SHOT_WIDTHS.has(vw)) {
+          await page.evaluate(() => (window.__rgw.held = true));
+          await page.mouse.move(vw / 2, 20);
+          await page.screenshot({ path: path.join(SHOTS, `${id}-${vw}${open ? "-activity" : ""}.png`) });
+          await page.evaluate(() => (window.__rgw.held = false));
+        }
+      }
+      // Back to the start of the next width: the narrow overlay closed, the wide panel open.
+      if (vw < 1000) await setActivity(page, false);
     }
+    await setActivity(page, true);
   }
   const cmds = (await sent(page)).map((c) => c.cmd);
   assert.ok(cmds.includes("edgeRefresh"), "opening Edge refreshes its tools");
