@@ -109,3 +109,13 @@ test("speed test rate: bits received over elapsed seconds, at least 0.05 s, one 
   ];
   for (const [bytes, seconds, want] of cases) assert.equal(rateText(bytes, seconds), want, `${bytes} B in ${seconds} s`);
 });
+
+test("the accent picker shows the accent in use: the theme's own, or the chosen one", async () => {
+  const { settingsPage } = await import("../../../src/assets/page/js/pages/settings.mjs");
+  const S = createState(0);
+  const value = () => /type="color"[^>]*value="([^"]+)"/.exec(settingsPage(S))?.[1] ?? /value="([^"]+)"[^>]*data-act="accent"/.exec(settingsPage(S))?.[1];
+  Object.assign(S, { page: "settings", stab: "appearance", theme: "halloween", accent: "" });
+  assert.equal(value(), "#ff7a18");
+  S.accent = "#00ff00";
+  assert.equal(value(), "#00ff00");
+});
