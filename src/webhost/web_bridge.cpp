@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -346,7 +347,12 @@ bool WebBridge::start(App& app) {
     d.routes();
     d.port = d.options.port > 0 ? (d.server.bind_to_port("127.0.0.1", d.options.port) ? d.options.port : -1)
                                 : d.server.bind_to_any_port("127.0.0.1");
-    if (d.port <= 0) return false;
+    if (d.port <= 0) {
+        if (d.options.port > 0)
+            std::fprintf(stderr, "rigwarden: 127.0.0.1:%d is taken (another instance?); not sharing it\n",
+                         d.options.port);
+        return false;
+    }
     d.serverThread = std::thread([&d] { d.server.listen_after_bind(); });
     writePageAssets(app);
     if (d.options.announce) d.options.announce(url());
