@@ -162,7 +162,7 @@ export function applyMessage(S, m, ctx = {}, now = Date.now()) {
     const was = S.link;
     S.link = m.up ? "up" : m.wait ? "wait" : "down";
     if (was !== S.link && was !== "wait" && S.link !== "wait") {
-      const text = S.link === "up" ? "Connected to Rigwarden again." : "Rigwarden is not running. Commands wait until it is back.";
+      const text = S.link === "up" ? "Connected to Rigwarden again." : "Rigwarden is not running. Commands are not sent until it is back.";
       pushLog(S, text, S.link === "up" ? "ok" : "bad", now);
     }
     out.render = !ctx.textFocus;
