@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/shell.hpp"
 #include "common/text.hpp"
+#include "systools/process_tools.hpp"
 #include "webhost/page_host.hpp"
 #include "webhost/state_snapshot.hpp"
 
@@ -154,8 +155,12 @@ std::string taskDoneJson(const std::string& cmd, const std::string& label, const
 
 void postTaskOutcomes(App& app) {
     const auto finished = app.tasks.takeFinished();
+    if (finished.empty()) return;
+    // A task may have changed what the lists show (trimmed or ended processes): read them now,
+    // not at the next slow tick, so the snapshot after the outcome shows the result.
+    systools::refreshProcesses(app);
     for (const auto& t : finished) postJson(app, taskDoneJson(t.cmd, t.label, t.notices));
-    if (!finished.empty()) pushState(app);
+    pushState(app);
 }
 
 Dispatched dispatch(App& app, const PageMessage& msg) {
