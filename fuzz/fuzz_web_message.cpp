@@ -1,5 +1,5 @@
 // The whole page-message path on a simulated PC: field reading, window
-// commands, dispatch, the acknowledgement and the state snapshot. The command
+// commands, dispatch, the acknowledgement, a task's outcome and the state snapshot. The command
 // table keeps every real name and kind, but its actions only record what
 // reached them, into the log (so the acknowledgement) and the status line (so
 // the snapshot). Whatever the message, nothing crashes and every text posted to
@@ -45,7 +45,12 @@ public:
 };
 
 void record(App& app, const PageMessage& m) {
-    app.log.add(m.cmd + " " + m.key + " " + m.user + " " + m.pass, kLightGrey);
+    // Raised as a notice, so the outside text reaches the answer and the task's outcome.
+    const std::string said = m.cmd + " " + m.key + " " + m.user + " " + m.pass;
+    if (m.pass.empty())
+        app.notices.done(said);
+    else
+        app.notices.issue(said);
     std::lock_guard lock(app.clean.lock);
     app.clean.status = m.user;
 }
@@ -65,7 +70,7 @@ struct World {
         app = std::make_unique<App>(sim->platform);
         app->host = &host;
         for (const auto& t : {shellCommands(), systoolsCommands(), cleaningCommands()})
-            for (const auto& c : t) table.push_back({c.name, c.runs, record});
+            for (const auto& c : t) table.push_back({c.name, c.runs, record, c.label});
         useCommandTable(table);
     }
     ~World() {
@@ -85,5 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app.hostStop = false;
     onWebMessage(app, std::string(reinterpret_cast<const char*>(data), size));
     app.tasks.wait();
+    postTaskOutcomes(app);
     return 0;
 }

@@ -118,6 +118,7 @@ bool runHostWindow(App& app, PageHost& host) {
             guarded([&] { onWebMessage(app, *msg); });
             if (app.hostStop || app.quitRequested) break;
         }
+        guarded([&] { postTaskOutcomes(app); });
         host.poll(app);
         if (host.failed()) {
             // A browser started but its page never arrived: the user still gets a window.

@@ -133,9 +133,11 @@ void saveSettings(App& app, const PageMessage&) {
 }
 
 constexpr Command kShellCommands[] = {
-    {"uiReady", Runs::Inline, uiReady},           {"skipUpdate", Runs::Inline, skipUpdate},
-    {"openSite", Runs::Inline, openSite},         {"setOpt", Runs::Inline, setOpt},
-    {"saveSettings", Runs::Inline, saveSettings},
+    {"uiReady", Runs::Inline, uiReady, "Page ready"},
+    {"skipUpdate", Runs::Inline, skipUpdate, "Skip update"},
+    {"openSite", Runs::Inline, openSite, "Open web site"},
+    {"setOpt", Runs::Inline, setOpt, "Save option"},
+    {"saveSettings", Runs::Inline, saveSettings, "Save settings"},
 };
 
 }  // namespace

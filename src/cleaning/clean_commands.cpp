@@ -20,17 +20,17 @@ void scanToggle(App& app, const PageMessage& m) {
 }
 
 constexpr Command kCleaningCommands[] = {
-    {"quickOptimize", Runs::Task, run<quickOptimize>},
-    {"scan", Runs::Task, run<scanTargets>},
-    {"scanToggle", Runs::Inline, scanToggle},
-    {"cleanSelected", Runs::Task, run<cleanSelected>},
-    {"deepClean", Runs::Task, run<deepClean>},
-    {"thumbnails", Runs::Task, run<clearThumbnails>},
-    {"recycle", Runs::Task, run<emptyRecycleBin>},
-    {"quarantineRestore", Runs::Task, run<restoreLatest>},
-    {"quarantineEmpty", Runs::Task, run<emptyQuarantine>},
-    {"storageScan", Runs::Task, run<StorageScan::run>},
-    {"deleteDumps", Runs::Task, run<deleteCrashDumps>},
+    {"quickOptimize", Runs::Task, run<quickOptimize>, "Quick Optimize"},
+    {"scan", Runs::Task, run<scanTargets>, "Scan"},
+    {"scanToggle", Runs::Inline, scanToggle, "Tick clean target"},
+    {"cleanSelected", Runs::Task, run<cleanSelected>, "Clean selected files"},
+    {"deepClean", Runs::Task, run<deepClean>, "Deep Clean"},
+    {"thumbnails", Runs::Task, run<clearThumbnails>, "Clear thumbnails"},
+    {"recycle", Runs::Task, run<emptyRecycleBin>, "Empty Recycle Bin"},
+    {"quarantineRestore", Runs::Task, run<restoreLatest>, "Restore latest quarantine"},
+    {"quarantineEmpty", Runs::Task, run<emptyQuarantine>, "Empty quarantine"},
+    {"storageScan", Runs::Task, run<StorageScan::run>, "Storage scan"},
+    {"deleteDumps", Runs::Task, run<deleteCrashDumps>, "Delete crash dumps"},
 };
 
 }  // namespace

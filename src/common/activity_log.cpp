@@ -5,12 +5,13 @@
 
 namespace rgw {
 
-void ActivityLog::add(const std::string& text, Colour colour) {
+std::string ActivityLog::add(const std::string& text, Colour colour) {
     const auto t = clock_.localNow();
     std::string line = format("[%02d:%02d:%02d] ", t.hour, t.minute, t.second) + text;
     std::lock_guard lock(mutex_);
-    lines_.push_back({std::move(line), colour});
+    lines_.push_back({line, colour});
     if (lines_.size() > kCapacity) lines_.erase(lines_.begin(), lines_.begin() + kTrim);
+    return line;
 }
 
 void ActivityLog::addTimeline(const std::string& text, Colour colour) {
@@ -71,12 +72,28 @@ platform::BalloonIcon balloonIconFor(Colour c) {
     return platform::BalloonIcon::Info;
 }
 
-void Notices::plain(const std::string& text) {
-    log_.add(text, kPlainGrey);
+namespace {
+thread_local NoticeCollector* currentCollector = nullptr;
+}  // namespace
+
+NoticeCollector::NoticeCollector() : outer_(currentCollector) {
+    currentCollector = this;
 }
 
-void Notices::raise(const char* title, const std::string& text, Colour colour) {
-    log_.add(text, colour);
+NoticeCollector::~NoticeCollector() {
+    currentCollector = outer_;
+}
+
+void NoticeCollector::record(const char* kind, const std::string& text) {
+    if (currentCollector) currentCollector->raised_.push_back({kind, text});
+}
+
+void Notices::plain(const std::string& text) {
+    NoticeCollector::record("plain", log_.add(text, kPlainGrey));
+}
+
+void Notices::raise(const char* title, const char* kind, const std::string& text, Colour colour) {
+    NoticeCollector::record(kind, log_.add(text, colour));
     log_.addTimeline(text, colour);
     if (!settings_.toasts) return;
     log_.addToast(title, text, colour);

@@ -42,7 +42,8 @@ public:
 
     explicit ActivityLog(platform::Clock& clock) : clock_(clock) {}
 
-    void add(const std::string& text, Colour colour);
+    // Returns the line as stored, time prefix included.
+    std::string add(const std::string& text, Colour colour);
     void addTimeline(const std::string& text, Colour colour);
     void addToast(const std::string& title, const std::string& text, Colour colour);
     std::string newest() const;
@@ -65,21 +66,46 @@ private:
 
 struct Settings;
 
+// One notice as raised: kind is "done", "notice", "issue" or "plain"; text is
+// its log line as stored, time prefix included.
+struct RaisedNotice {
+    std::string kind;
+    std::string text;
+};
+
+// Collects the notices raised on its own thread while it lives, so one
+// command's or one task's outcome can be told apart from everything else in
+// the log. Collectors nest; the innermost one collects.
+class NoticeCollector {
+public:
+    NoticeCollector();
+    ~NoticeCollector();
+    NoticeCollector(const NoticeCollector&) = delete;
+    NoticeCollector& operator=(const NoticeCollector&) = delete;
+    std::vector<RaisedNotice> take() { return std::move(raised_); }
+    // Adds to the current thread's collector, if one lives.
+    static void record(const char* kind, const std::string& text);
+
+private:
+    NoticeCollector* outer_;
+    std::vector<RaisedNotice> raised_;
+};
+
 // Done / Issue / Notice: a coloured log line, a timeline entry, a toast and a
 // tray balloon. Safe from any thread.
 class Notices {
 public:
     Notices(ActivityLog& log, const Settings& settings, platform::Tray& tray)
         : log_(log), settings_(settings), tray_(tray) {}
-    void done(const std::string& text) { raise("Done", text, kDoneGreen); }
-    void issue(const std::string& text) { raise("Issue", text, kIssueRed); }
-    void notice(const std::string& text) { raise("Notice", text, kNoticeAmber); }
+    void done(const std::string& text) { raise("Done", "done", text, kDoneGreen); }
+    void issue(const std::string& text) { raise("Issue", "issue", text, kIssueRed); }
+    void notice(const std::string& text) { raise("Notice", "notice", text, kNoticeAmber); }
     void plain(const std::string& text);  // grey log line only
     // Balloons share one icon record, so they are serialised.
     void balloon(const std::string& title, const std::string& text, platform::BalloonIcon icon);
 
 private:
-    void raise(const char* title, const std::string& text, Colour colour);
+    void raise(const char* title, const char* kind, const std::string& text, Colour colour);
     ActivityLog& log_;
     const Settings& settings_;
     platform::Tray& tray_;

@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/shell.hpp"
 #include "common/text.hpp"
+#include "systools/process_tools.hpp"
 #include "webhost/page_host.hpp"
 #include "webhost/state_snapshot.hpp"
 
@@ -60,6 +61,8 @@ bool windowCommand(App& app, const PageMessage& m) {
         if (host) host->windowOp(R"({"type":"rgwHost","op":"minimize"})");
     } else if (m.cmd == "winDrag") {
         if (host) host->windowOp(R"({"type":"rgwHost","op":"drag"})");
+    } else if (m.cmd == "hostCaps") {
+        if (host) host->post(host->windowCaps());
     } else if (m.cmd != "winMax") {
         return false;
     }
@@ -112,39 +115,118 @@ FitSize fitClientSize(const std::string& key, int screenW, int screenH) {
     return {std::min(std::max(w, 420), screenW - 24), std::min(std::max(h, 420), screenH - 48)};
 }
 
+std::string commandLabel(const Command& c) {
+    return c.label ? c.label : c.name;
+}
+
+std::string commandLabel(const std::string& name) {
+    const Command* c = findCommand(name);
+    return c ? commandLabel(*c) : name;
+}
+
 void postJson(App& app, const std::string& json) {
     if (app.host) app.host->post(json);
 }
 
-void postAck(App& app, bool ok, const std::string& text) {
-    postJson(app,
-             std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"toast\":true,\"text\":" + ackQuote(text) + "}");
+std::string ackJson(bool ok, bool toast, const std::string& text, const std::string& cmd, const std::string& label,
+                    const std::string& kind) {
+    std::string out = std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"toast\":" + (toast ? "true" : "false") +
+                      ",\"text\":" + ackQuote(text);
+    if (!cmd.empty()) out += ",\"cmd\":" + jsonQuote(cmd) + ",\"label\":" + jsonQuote(label);
+    if (!kind.empty()) out += ",\"kind\":" + jsonQuote(kind);
+    return out + "}";
 }
 
-void dispatch(App& app, const PageMessage& msg) {
-    if (msg.cmd.empty()) return;
-    if (startsWith(msg.cmd, "dp")) return;  // the Discord protection handler takes these once it exists
+void postAck(App& app, bool ok, const std::string& text) {
+    postJson(app, ackJson(ok, true, text, {}, {}, {}));
+}
+
+std::string taskDoneJson(const std::string& cmd, const std::string& label, const std::vector<RaisedNotice>& notices) {
+    bool ok = true;
+    for (const auto& n : notices) ok = ok && n.kind != "issue";
+    // Notice texts follow the acknowledgement's rule: they arrive unchanged.
+    std::string out = "{\"type\":\"taskDone\",\"cmd\":" + jsonQuote(cmd) + ",\"label\":" + jsonQuote(label) +
+                      ",\"ok\":" + (ok ? "true" : "false") + ",\"notices\":[";
+    for (size_t i = 0; i < notices.size(); ++i)
+        out += std::string(i ? "," : "") + "{\"kind\":" + jsonQuote(notices[i].kind) +
+               ",\"text\":" + ackQuote(notices[i].text) + "}";
+    return out + "]}";
+}
+
+void postTaskOutcomes(App& app) {
+    const auto finished = app.tasks.takeFinished();
+    if (finished.empty()) return;
+    // A task may have changed what the lists show (trimmed or ended processes): read them now,
+    // not at the next slow tick, so the snapshot after the outcome shows the result.
+    systools::refreshProcesses(app);
+    for (const auto& t : finished) postJson(app, taskDoneJson(t.cmd, t.label, t.notices));
+    pushState(app);
+}
+
+Dispatched dispatch(App& app, const PageMessage& msg) {
+    if (msg.cmd.empty()) return Dispatched::Nothing;
+    if (startsWith(msg.cmd, "dp"))
+        return Dispatched::Nothing;  // the Discord protection handler takes these once it exists
     const Command* c = findCommand(msg.cmd);
-    if (!c) return;
+    if (!c) return Dispatched::Nothing;
     if (c->runs == Runs::Inline) {
         c->action(app, msg);
-    } else {
-        app.tasks.start([&app, action = c->action, msg] { action(app, msg); });
+        return Dispatched::Ran;
     }
+    const bool started =
+        app.tasks.start(c->name, commandLabel(*c), [&app, action = c->action, msg] { action(app, msg); });
+    return started ? Dispatched::Started : Dispatched::Refused;
 }
+
+namespace {
+
+// The line that answers an inline command: its last Issue when it raised one,
+// else the last thing it said.
+const RaisedNotice* answerOf(const std::vector<RaisedNotice>& raised) {
+    for (auto it = raised.rbegin(); it != raised.rend(); ++it)
+        if (it->kind == "issue") return &*it;
+    return raised.empty() ? nullptr : &raised.back();
+}
+
+}  // namespace
 
 void onWebMessage(App& app, const std::string& text) {
     const PageMessage msg = readPageMessage(text);
     if (windowCommand(app, msg)) return;
+    const bool quiet = msg.cmd == "uiReady" || msg.cmd == "skipUpdate" || startsWith(msg.cmd, "dp");
+    NoticeCollector collect;
+    Dispatched what = Dispatched::Nothing;
     try {
-        dispatch(app, msg);
+        what = dispatch(app, msg);
     } catch (const std::exception&) {
         // An inline action that throws ends the handling of this one message only.
         return;
     }
-    if (msg.cmd == "uiReady" || msg.cmd == "skipUpdate" || startsWith(msg.cmd, "dp")) return;
-    const std::string newest = app.log.newest();
-    postAck(app, true, newest.empty() ? "Done." : newest);
+    if (quiet) return;
+    const auto raised = collect.take();
+    const std::string label = commandLabel(msg.cmd);
+    switch (what) {
+        case Dispatched::Started:
+            postJson(app,
+                     ackJson(true, false, app.log.add(label + " started...", kPlainGrey), msg.cmd, label, "start"));
+            break;
+        case Dispatched::Refused: {
+            const RaisedNotice* why = answerOf(raised);
+            postJson(app, ackJson(false, true, why ? why->text : "Already working.", msg.cmd, label, "refused"));
+            break;
+        }
+        case Dispatched::Ran: {
+            const RaisedNotice* said = answerOf(raised);
+            const bool ok = !said || said->kind != "issue";
+            postJson(app, ackJson(ok, said && said->kind != "plain", said ? said->text : label + ": done.", msg.cmd,
+                                  label, said ? said->kind : "done"));
+            break;
+        }
+        case Dispatched::Nothing:
+            postJson(app, ackJson(false, false, msg.cmd.empty() ? "Unreadable message." : "Unknown command.", msg.cmd,
+                                  label, "unknown"));
+            break;
+    }
     pushState(app);
 }
 

@@ -4,6 +4,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/activity_log.hpp"
 
 namespace rgw {
 
@@ -30,7 +33,13 @@ struct Command {
     const char* name;
     Runs runs;
     void (*action)(App& app, const PageMessage& msg);
+    const char* label = nullptr;  // what the user reads ("Trim RAM"); the name when missing
 };
+
+// The human label of a command row.
+std::string commandLabel(const Command& c);
+// The label of a command name in the tables; the name itself when it has none.
+std::string commandLabel(const std::string& name);
 
 // Each feature keeps its rows in its own table; the dispatcher looks in all.
 std::span<const Command> shellCommands();
@@ -42,8 +51,17 @@ std::span<const Command> cleaningCommands();
 void useCommandTable(std::span<const Command> table);
 
 void onWebMessage(App& app, const std::string& text);
-void dispatch(App& app, const PageMessage& msg);
+// What became of one dispatched command.
+enum class Dispatched { Nothing, Ran, Started, Refused };
+Dispatched dispatch(App& app, const PageMessage& msg);
 void postAck(App& app, bool ok, const std::string& text);
+// Posts the outcome of every named task that ended since the last call, then a
+// state snapshot when there was one. UI thread only.
+void postTaskOutcomes(App& app);
+// The texts of the command answers, for tests and the stdio bridge's readers.
+std::string ackJson(bool ok, bool toast, const std::string& text, const std::string& cmd, const std::string& label,
+                    const std::string& kind);
+std::string taskDoneJson(const std::string& cmd, const std::string& label, const std::vector<RaisedNotice>& notices);
 void postJson(App& app, const std::string& json);
 
 // Client size for winFit: "WxH" clamped to at least 420 and to the screen.

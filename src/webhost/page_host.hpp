@@ -29,6 +29,11 @@ public:
     virtual void show(App& app) = 0;
     // Window commands carried out by the page's own window (size, close, ...).
     virtual void windowOp(const std::string& json) { post(json); }
+    // The answer to the page's hostCaps question: whether the window has a frame
+    // of its own, and which window operations this host carries out.
+    virtual std::string windowCaps() const {
+        return R"({"type":"hostCaps","frame":false,"ops":["fit","minimize","drag","close"]})";
+    }
 };
 
 }  // namespace rgw

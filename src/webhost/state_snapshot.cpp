@@ -156,6 +156,8 @@ std::string buildState(App& app) {
         folders = app.clean.folders;
     }
     w.str("status", status).integer("diskPct", s.diskUsedPercent()).size("diskTotal", s.diskTotal);
+    const RunningTask task = app.tasks.running();
+    w.boolean("busy", app.tasks.busy()).str("task", task.cmd).str("taskLabel", task.label);
     w.str("pubIp", systools::publicIpText(app))
         .integer("speedPing", app.systools.lastPingMs)
         .number("speedDl", app.systools.speedMbps);

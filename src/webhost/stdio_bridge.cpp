@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/app.hpp"
+#include "webhost/dispatcher.hpp"
 #include "webhost/state_snapshot.hpp"
 
 namespace rgw {
@@ -57,6 +58,7 @@ void StdioBridge::poll(App& app) {
     // Let the last command's task finish, and send one more snapshot, so a
     // script sees its effects.
     app.tasks.wait();
+    postTaskOutcomes(app);
     pushState(app);
     app.hostStop = true;
     app.quitRequested = true;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -40,19 +41,41 @@ const char kShim[] = R"JS((function () {
       window.focus();
     }
   }
-  var events = new EventSource('/events');
-  // Messages wait for the event stream, so the answers to the first one
-  // (uiReady's snapshot) have a page to go to.
-  var sending = new Promise(function (resolve) {
-    events.addEventListener('open', resolve, { once: true });
-    events.addEventListener('error', resolve, { once: true });
-  });
-  events.onmessage = function (e) {
-    var data;
-    try { data = JSON.parse(e.data); } catch (err) { return; }
-    if (data && data.type === 'rgwHost') { hostOp(data); return; }
-    deliver(data);
-  };
+  // The page learns the stream's state as {type:'rgwLink'} messages: down when
+  // it fails or falls silent (snapshots come every 1.5 s), up when it is back.
+  var up = null, heard = 0, events = null, opened = null;
+  function link(state) {
+    if (state === up) return;
+    up = state;
+    deliver({ type: 'rgwLink', up: state });
+  }
+  var sending = new Promise(function (resolve) { opened = resolve; });
+  function connect() {
+    events = new EventSource('/events');
+    events.addEventListener('open', function () { heard = Date.now(); link(true); opened(); });
+    events.addEventListener('error', function () {
+      opened();
+      link(false);
+      // A closed stream is not retried by the browser; this keeps trying.
+      if (events.readyState === 2) setTimeout(connect, 2000);
+    });
+    events.onmessage = function (e) {
+      heard = Date.now();
+      link(true);
+      var data;
+      try { data = JSON.parse(e.data); } catch (err) { return; }
+      if (data && data.type === 'rgwHost') { hostOp(data); return; }
+      deliver(data);
+    };
+  }
+  connect();
+  setInterval(function () {
+    if (up && Date.now() - heard > 6000) {
+      link(false);
+      events.close();
+      connect();
+    }
+  }, 1000);
   window.chrome = window.chrome || {};
   window.chrome.webview = {
     postMessage: function (m) {
@@ -149,7 +172,22 @@ bool isServablePath(const std::string& relative) {
 struct SseClient {
     std::deque<std::string> queue;
     bool closed = false;
+    bool replaced = false;  // a newer page load took this stream's place
 };
+
+// Only this listener may have its port: with port sharing a second instance
+// would take half the requests.
+void exclusiveSocket(socket_t sock) {
+    int yes = 1;
+#ifdef _WIN32
+    // SO_REUSEADDR would override this, so it is the only option set.
+    setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof(yes));
+#else
+    // Lets a restart rebind past TIME_WAIT; without SO_REUSEPORT a port that
+    // is listened on still cannot be bound twice.
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+#endif
+}
 
 struct WebBridge::Impl {
     Options options;
@@ -187,6 +225,16 @@ struct WebBridge::Impl {
         return constantTimeEquals(given, token);
     }
 
+    void limits() {
+        server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+        server.set_socket_options(exclusiveSocket);
+        server.set_payload_max_length(kMaxBody);
+        server.set_read_timeout(kReadTimeoutSec, 0);
+        server.set_write_timeout(5, 0);
+        server.set_keep_alive_timeout(kReadTimeoutSec);
+        server.set_keep_alive_max_count(100);
+    }
+
     void routes() {
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             if (allowed(req)) return httplib::Server::HandlerResponse::Unhandled;
@@ -202,6 +250,10 @@ struct WebBridge::Impl {
             res.set_content(std::string(*icon), "image/svg+xml");
         });
         server.Post("/msg", [this](const httplib::Request& req, httplib::Response& res) {
+            if (req.body.size() > kMaxBody) {  // a body sent without a declared length
+                res.status = 413;
+                return;
+            }
             inbox.push(req.body);
             if (app) app->pc.tray.wake();
             res.status = 204;
@@ -233,8 +285,14 @@ struct WebBridge::Impl {
         auto client = std::make_shared<SseClient>();
         {
             std::lock_guard lock(clientsMutex);
+            // The newest page load wins; the oldest stream gives its worker back.
+            while (clients.size() >= kMaxStreams) {
+                clients.front()->replaced = true;
+                clients.erase(clients.begin());
+            }
             clients.push_back(client);
         }
+        clientsCv.notify_all();
         ++connected;
         everConnected = true;
         lost = false;
@@ -245,8 +303,9 @@ struct WebBridge::Impl {
             "text/event-stream",
             [this, client](size_t, httplib::DataSink& sink) {
                 std::unique_lock lock(clientsMutex);
-                clientsCv.wait_for(lock, std::chrono::seconds(10), [&] { return stopping || !client->queue.empty(); });
-                if (stopping) return false;
+                clientsCv.wait_for(lock, std::chrono::seconds(10),
+                                   [&] { return stopping || client->replaced || !client->queue.empty(); });
+                if (stopping || client->replaced) return false;
                 std::string chunk;
                 if (client->queue.empty()) chunk = ": keep-alive\n\n";  // also finds a closed page
                 while (!client->queue.empty()) {
@@ -290,10 +349,16 @@ WebBridge::~WebBridge() {
 bool WebBridge::start(App& app) {
     auto& d = *impl_;
     d.app = &app;
+    d.limits();
     d.routes();
     d.port = d.options.port > 0 ? (d.server.bind_to_port("127.0.0.1", d.options.port) ? d.options.port : -1)
                                 : d.server.bind_to_any_port("127.0.0.1");
-    if (d.port <= 0) return false;
+    if (d.port <= 0) {
+        if (d.options.port > 0)
+            std::fprintf(stderr, "rigwarden: 127.0.0.1:%d is taken (another instance?); not sharing it\n",
+                         d.options.port);
+        return false;
+    }
     d.serverThread = std::thread([&d] { d.server.listen_after_bind(); });
     writePageAssets(app);
     if (d.options.announce) d.options.announce(url());

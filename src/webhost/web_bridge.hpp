@@ -23,6 +23,15 @@ public:
         int connectTimeoutMs = 20000;  // an opened window whose page never connects counts as failed
     };
 
+    // No page message comes near this; a bigger body is refused with 413.
+    static constexpr size_t kMaxBody = 64 * 1024;
+    // Event streams held at once: a page load beyond them takes over the oldest.
+    static constexpr size_t kMaxStreams = 2;
+    // Workers: the streams, a page load's requests and room for stalled connections.
+    static constexpr size_t kWorkers = 32;
+    // A connection that sends nothing for this long is dropped.
+    static constexpr int kReadTimeoutSec = 2;
+
     explicit WebBridge(Options options);
     ~WebBridge() override;
     bool start(App& app) override;
@@ -33,6 +42,8 @@ public:
     void poll(App& app) override;
     void show(App& app) override;
     void windowOp(const std::string& json) override;
+    // A browser app window has its own frame and ignores minimise and drag.
+    std::string windowCaps() const override { return R"({"type":"hostCaps","frame":true,"ops":["fit","close"]})"; }
     bool failed() override;
 
     std::string url() const;  // with the token

@@ -50,10 +50,19 @@ TEST(StdioBridge, DrivesTheWholeProgramAndShutsDownInOrder) {
     // Each command's answer in order: acknowledgement then snapshot, and the window
     // operation; the host's timer may add snapshots in between on a slow machine.
     std::vector<nlohmann::json> answers;
+    // The scan's outcome comes whenever it ends, so it is looked at apart.
+    std::vector<nlohmann::json> outcomes;
     for (const auto& m : r.out)
-        if (m.value("type", "") != "state" || answers.empty() || answers.back().contains("ok")) answers.push_back(m);
+        if (m.value("type", "") == "taskDone")
+            outcomes.push_back(m);
+        else if (m.value("type", "") != "state" || answers.empty() || answers.back().contains("ok"))
+            answers.push_back(m);
     ASSERT_GE(answers.size(), 7u);
-    EXPECT_EQ(answers[0]["text"], "Done.");
+    EXPECT_EQ(answers[0]["text"], "Save option: done.");  // nothing to report, and not an older line
+    EXPECT_EQ(answers[4]["text"].get<std::string>().substr(10), " Scan started...");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0]["cmd"], "scan");
+    EXPECT_EQ(outcomes[0]["label"], "Scan");
     EXPECT_EQ(answers[1]["gpu"], "Radeon RX 7800 XT");
     // The simulated clock starts at 10:11:12 and runs on in real time.
     EXPECT_EQ(answers[2]["text"].get<std::string>().substr(0, 8), "[10:11:1");

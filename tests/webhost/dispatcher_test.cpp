@@ -103,19 +103,26 @@ TEST(WinFit, SizesAreClampedToTheScreenAndA420Minimum) {
     }
 }
 
-TEST_F(DispatchFixture, EveryCommandIsAcknowledgedWithTheNewestLogLineThenAState) {
-    onWebMessage(app, R"({"cmd":"copyIp"})");  // unknown
-    onWebMessage(app, "garbage");              // malformed: an empty command
+TEST_F(DispatchFixture, EachCommandIsAnsweredWithItsOwnResultNeverAnOlderLine) {
+    app.notices.done("Scan complete ~799.9 MB");  // an earlier action's line
+    onWebMessage(app, R"({"cmd":"copyIp"})");     // unknown
+    onWebMessage(app, "garbage");                 // malformed: an empty command
     app.notices.done("Say \"hi\" \\ there");
     onWebMessage(app, R"({"cmd":"saveSettings"})");
     const auto msgs = host.parsed();
     ASSERT_EQ(msgs.size(), 6u);
-    EXPECT_EQ(msgs[0]["text"], "Done.");
+    EXPECT_EQ(msgs[0]["text"], "Unknown command.");
+    EXPECT_EQ(msgs[0]["ok"], false);
+    EXPECT_EQ(msgs[0]["cmd"], "copyIp");
     EXPECT_EQ(msgs[1]["type"], "state");
+    EXPECT_EQ(msgs[2]["text"], "Unreadable message.");
+    EXPECT_EQ(msgs[2]["ok"], false);
     EXPECT_EQ(msgs[3]["type"], "state");
     EXPECT_EQ(msgs[4]["text"].get<std::string>().substr(11), "Saved.");
     EXPECT_EQ(msgs[4]["ok"], true);
     EXPECT_EQ(msgs[4]["toast"], true);
+    EXPECT_EQ(msgs[4]["kind"], "done");
+    EXPECT_EQ(msgs[4]["label"], "Save settings");
     EXPECT_NE(host.posted[4].find("\"text\":\"["), std::string::npos);
 }
 
@@ -123,11 +130,46 @@ TEST_F(DispatchFixture, ADeeplyNestedMessageIsAnsweredLikeUnparsableText) {
     onWebMessage(app, R"({"cmd":"scanToggle","key":)" + nested(100'000) + "}");
     const auto msgs = host.parsed();
     ASSERT_EQ(msgs.size(), 2u);
-    EXPECT_EQ(msgs[0]["text"], "Done.");
+    EXPECT_EQ(msgs[0]["text"], "Unreadable message.");
+    EXPECT_EQ(msgs[0]["ok"], false);
     EXPECT_EQ(msgs[1]["type"], "state");
 }
 
-TEST_F(DispatchFixture, AcknowledgementsCarryOutsideTextAsValidJson) {
+// Rows whose actions raise what the test puts here.
+std::string saying;
+void sayDone(App& app, const PageMessage&) {
+    app.notices.done(saying);
+}
+void sayIssueAfterDone(App& app, const PageMessage&) {
+    app.notices.done("Looked at the adapter.");
+    app.notices.issue(saying);
+    app.notices.plain("Nothing was changed.");
+}
+void sayNothing(App&, const PageMessage&) {}
+std::atomic<bool> holdTask{false};
+void slowTask(App& app, const PageMessage&) {
+    app.notices.plain("Working...");
+    while (holdTask) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    app.notices.done("Freed ~621.6 MB");
+    app.notices.notice("2 files were in use.");
+}
+const Command kTestTable[] = {
+    {"say", Runs::Inline, sayDone, "Say it"},
+    {"refuse", Runs::Inline, sayIssueAfterDone, "Set DNS"},
+    {"quietly", Runs::Inline, sayNothing, "Open audio"},
+    {"slow", Runs::Task, slowTask, "Clean selected files"},
+};
+
+struct TableFixture : DispatchFixture {
+    TableFixture() { useCommandTable(kTestTable); }
+    ~TableFixture() override {
+        holdTask = false;
+        app.tasks.wait();
+        useCommandTable({});
+    }
+};
+
+TEST_F(TableFixture, AcknowledgementsCarryOutsideTextAsValidJson) {
     const std::string texts[] = {
         "Public IP 1.2.3.4\tproxy\nvia",
         std::string("ipconfig: \x1b[0m\a\0 adapter", 24),
@@ -135,12 +177,82 @@ TEST_F(DispatchFixture, AcknowledgementsCarryOutsideTextAsValidJson) {
     };
     for (const auto& t : texts) {
         host.posted.clear();
-        app.notices.done(t);
-        onWebMessage(app, R"({"cmd":"copyIp"})");
+        saying = t;
+        onWebMessage(app, R"({"cmd":"say"})");
         const auto msgs = host.parsed();  // throws on invalid JSON
         ASSERT_EQ(msgs.size(), 2u);
         EXPECT_EQ(msgs[0]["text"].get<std::string>().substr(11), validUtf8(t));
     }
+}
+
+TEST_F(TableFixture, AnInlineCommandIsAnsweredWithWhatItDidAndARefusalIsNotOk) {
+    saying = "DNS change needs Administrator.";
+    onWebMessage(app, R"({"cmd":"refuse"})");
+    onWebMessage(app, R"({"cmd":"quietly"})");
+    const auto msgs = host.parsed();
+    ASSERT_EQ(msgs.size(), 4u);
+    // The Issue answers, not the Done before it or the grey line after it.
+    EXPECT_EQ(msgs[0]["ok"], false);
+    EXPECT_EQ(msgs[0]["kind"], "issue");
+    EXPECT_EQ(msgs[0]["text"].get<std::string>().substr(11), "DNS change needs Administrator.");
+    // Nothing said: no toast, and not the previous command's line either.
+    EXPECT_EQ(msgs[2]["ok"], true);
+    EXPECT_EQ(msgs[2]["toast"], false);
+    EXPECT_EQ(msgs[2]["text"], "Open audio: done.");
+}
+
+TEST_F(TableFixture, ATaskIsAcknowledgedAsStartedAndItsOutcomeFollowsWhenItEnds) {
+    app.notices.done("Scan complete ~799.9 MB");
+    holdTask = true;
+    onWebMessage(app, R"({"cmd":"slow"})");
+    auto msgs = host.parsed();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0]["ok"], true);
+    EXPECT_EQ(msgs[0]["kind"], "start");
+    EXPECT_EQ(msgs[0]["toast"], false);
+    EXPECT_EQ(msgs[0]["text"].get<std::string>().substr(11), "Clean selected files started...");
+    // The snapshot says what runs, so the page can show it.
+    EXPECT_EQ(msgs[1]["busy"], true);
+    EXPECT_EQ(msgs[1]["task"], "slow");
+    EXPECT_EQ(msgs[1]["taskLabel"], "Clean selected files");
+
+    host.posted.clear();
+    onWebMessage(app, R"({"cmd":"slow"})");  // refused while the first runs
+    postTaskOutcomes(app);                   // nothing has ended yet
+    msgs = host.parsed();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0]["ok"], false);
+    EXPECT_EQ(msgs[0]["toast"], true);
+    EXPECT_EQ(msgs[0]["text"].get<std::string>().substr(10), " Already working.");
+
+    host.posted.clear();
+    holdTask = false;
+    app.tasks.wait();
+    postTaskOutcomes(app);
+    postTaskOutcomes(app);  // an outcome is sent once
+    msgs = host.parsed();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0]["type"], "taskDone");
+    EXPECT_EQ(msgs[0]["cmd"], "slow");
+    EXPECT_EQ(msgs[0]["label"], "Clean selected files");
+    EXPECT_EQ(msgs[0]["ok"], true);
+    const auto& n = msgs[0]["notices"];
+    ASSERT_EQ(n.size(), 3u);
+    EXPECT_EQ(n[0]["kind"], "plain");
+    EXPECT_EQ(n[1]["kind"], "done");
+    EXPECT_EQ(n[1]["text"].get<std::string>().substr(11), "Freed ~621.6 MB");
+    EXPECT_EQ(n[2]["kind"], "notice");
+    EXPECT_EQ(msgs[1]["type"], "state");
+    EXPECT_EQ(msgs[1]["busy"], false);
+    EXPECT_EQ(msgs[1]["task"], "");
+}
+
+TEST(CommandTables, EveryCommandHasAHumanLabel) {
+    for (const auto& table : {shellCommands(), systoolsCommands(), cleaningCommands()})
+        for (const auto& c : table) {
+            ASSERT_NE(c.label, nullptr) << c.name;
+            EXPECT_NE(std::string(c.label), c.name);
+        }
 }
 
 TEST_F(DispatchFixture, SetOptAcceptsOnlyOneAndTrueAsOnAndSavesTheStore) {
@@ -178,6 +290,7 @@ TEST_F(DispatchFixture, ATaskCommandWhileATaskRunsIsRefusedAndItsAckSaysSo) {
     const auto msgs = host.parsed();
     ASSERT_EQ(msgs.size(), 2u);
     EXPECT_EQ(msgs[0]["text"].get<std::string>().substr(10), " Already working.");
+    EXPECT_EQ(msgs[0]["ok"], false);
     EXPECT_TRUE(pc.journal("command").empty());  // the refused restore point never ran
 
     onWebMessage(app, R"({"cmd":"restorePoint"})");
@@ -251,11 +364,11 @@ TEST_F(DispatchFixture, StateMembersComeInTheirFixedOrder) {
     const auto j = nlohmann::ordered_json::parse(buildState(app));
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items()) keys.push_back(k);
-    const std::vector<std::string> want = {"type",    "ver",       "updateAvail", "updateUrl", "updateMsg", "ram",
-                                           "disk",    "admin",     "reboot",      "gpu",       "host",      "tunes",
-                                           "status",  "diskPct",   "diskTotal",   "pubIp",     "speedPing", "speedDl",
-                                           "discord", "installed", "nic",         "ipv4",      "dns",       "gw",
-                                           "scan",    "procs",     "folders",     "edge",      "audioFx"};
+    const std::vector<std::string> want = {
+        "type",   "ver",       "updateAvail", "updateUrl", "updateMsg", "ram",     "disk",      "admin",
+        "reboot", "gpu",       "host",        "tunes",     "status",    "diskPct", "diskTotal", "busy",
+        "task",   "taskLabel", "pubIp",       "speedPing", "speedDl",   "discord", "installed", "nic",
+        "ipv4",   "dns",       "gw",          "scan",      "procs",     "folders", "edge",      "audioFx"};
     EXPECT_EQ(keys, want);
     EXPECT_EQ(j["nic"], "Ethernet \"LAN\"");
     EXPECT_EQ(j["host"], "PC\"one\"\\\nx");  // tab dropped, line break kept as \n

@@ -82,11 +82,9 @@ TEST(StdioBridge, OutsideTextWithControlCharactersLeavesEveryLineValidJson) {
 
     LiveProgram program(pc.dir());
     program.send(R"({"cmd":"publicIp"})");
-    // Ask again until an acknowledgement carries the task's notice.
-    for (int i = 0; i < 400 && program.output().find("Public IP") == std::string::npos; ++i) {
-        program.send(R"({"cmd":"copyIp"})");
+    // A script waits for the task's outcome.
+    for (int i = 0; i < 400 && program.output().find("taskDone") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
     ASSERT_EQ(program.finish(), 0);
 
     std::istringstream lines(program.output());
@@ -94,11 +92,13 @@ TEST(StdioBridge, OutsideTextWithControlCharactersLeavesEveryLineValidJson) {
     for (std::string line; std::getline(lines, line);) {
         const auto j = nlohmann::json::parse(line, nullptr, false);
         ASSERT_TRUE(j.is_object()) << line;
-        const std::string text = j.value("text", "");
-        if (text.find("Public IP") != std::string::npos) {
-            EXPECT_EQ(text.substr(text.find("Public IP")), "Public IP " + answer);
-            sawAck = true;
-        }
+        if (j.value("type", "") == "taskDone")
+            for (const auto& n : j["notices"]) {
+                const std::string text = n.value("text", "");
+                if (text.find("Public IP") == std::string::npos) continue;
+                EXPECT_EQ(text.substr(text.find("Public IP")), "Public IP " + answer);
+                sawAck = true;
+            }
         if (j.value("type", "") == "state" && j.value("pubIp", "") == "203.0.113.9via [1mproxy\nHost") {
             sawState = true;
         }

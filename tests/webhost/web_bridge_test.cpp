@@ -190,3 +190,100 @@ TEST(WebBridge, AWindowWhosePageNeverArrivesHandsOverToTheFallback) {
 
 }  // namespace
 }  // namespace rgw
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace rgw {
+namespace {
+
+// A raw connection that sends what it is given and then just stays open.
+class HeldConnection {
+public:
+    HeldConnection(int port, const std::string& sent) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            connected = send(fd_, sent.data(), sent.size(), 0) == static_cast<ssize_t>(sent.size());
+    }
+    ~HeldConnection() {
+        if (fd_ >= 0) close(fd_);
+    }
+    HeldConnection(const HeldConnection&) = delete;
+    HeldConnection& operator=(const HeldConnection&) = delete;
+    bool connected = false;
+
+private:
+    int fd_ = -1;
+};
+
+struct HardenedBridge : ::testing::Test {
+    test::TestPc pc;
+    App& app = pc.app();
+    WebBridge bridge{{0, false, {}, 3000}};
+    std::string token;
+    HardenedBridge() {
+        pc.file("C:\\Program Files\\Rigwarden\\ui\\app.html", "<html><head></head><body>page</body></html>");
+        if (bridge.start(app)) token = tokenOf(bridge.url());
+    }
+    ~HardenedBridge() override { bridge.stop(); }
+    // A client that gives up after a second: an answer must come well within it.
+    httplib::Client client() {
+        httplib::Client c("127.0.0.1", bridge.port());
+        c.set_connection_timeout(1, 0);
+        c.set_read_timeout(1, 0);
+        c.set_write_timeout(1, 0);
+        return c;
+    }
+};
+
+TEST_F(HardenedBridge, OpenEventStreamsAndHalfSentRequestsDoNotStallThePage) {
+    ASSERT_FALSE(token.empty());
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(bridge.port()) + "\r\n";
+    std::vector<std::unique_ptr<HeldConnection>> held;
+    for (int i = 0; i < 8; ++i)
+        held.push_back(std::make_unique<HeldConnection>(
+            bridge.port(), "GET /events HTTP/1.1\r\n" + host + "Cookie: rgw=" + token + "\r\n\r\n"));
+    for (int i = 0; i < 12; ++i)
+        held.push_back(std::make_unique<HeldConnection>(bridge.port(), "GET /ui/app.html HTTP/1.1\r\n" + host));
+    for (const auto& h : held) ASSERT_TRUE(h->connected);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the server take them all up
+
+    auto page = client().Get("/ui/app.html?rgw=" + token);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    auto msg = client().Post("/msg", {{"Cookie", "rgw=" + token}}, R"({"cmd":"saveSettings"})", "text/plain");
+    ASSERT_TRUE(msg);
+    EXPECT_EQ(msg->status, 204);
+}
+
+TEST_F(HardenedBridge, AnOversizedMessageIsRefusedAndNotKept) {
+    ASSERT_FALSE(token.empty());
+    auto big = client().Post("/msg", {{"Cookie", "rgw=" + token}}, std::string(1024 * 1024, 'x'), "text/plain");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 413);
+    EXPECT_FALSE(bridge.nextMessage());
+    auto fits = client().Post("/msg", {{"Cookie", "rgw=" + token}}, std::string(1000, ' ') + "{}", "text/plain");
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(fits->status, 204);
+}
+
+TEST_F(HardenedBridge, ASecondInstanceOnATakenPortFailsToStart) {
+    ASSERT_FALSE(token.empty());
+    WebBridge second({bridge.port(), false, {}, 3000});
+    EXPECT_FALSE(second.start(app));
+    second.stop();
+    // The first still answers every request.
+    for (int i = 0; i < 4; ++i) {
+        auto page = client().Get("/ui/app.html?rgw=" + token);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 200);
+    }
+}
+
+}  // namespace
+}  // namespace rgw

@@ -2,7 +2,7 @@
 // that the clean, games, edge, audio, settings, help and protection pages send.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { useApp, waitForSent, waitForMessage, received, nav, deliver } from "../lib/ui.mjs";
+import { useApp, waitForSent, waitForMessage, received, nav, deliver, sent } from "../lib/ui.mjs";
 import { sampleState } from "../lib/fixtures.mjs";
 
 const app = useApp();
@@ -24,7 +24,7 @@ test("typing in the add-game name keeps the text while snapshots arrive", async 
   await waitForSent(page, (c) => c.cmd === "addGame" && c.key === "Halo Infinite" && c.user === "D:\\Games\\Halo" && c.pass === "", "addGame");
 });
 
-test("the same acknowledgement twice gives one log line and two toasts", async () => {
+test("the same acknowledgement twice gives one log line and one toast that counts them", async () => {
   const { page } = app;
   await page.evaluate(() => document.querySelectorAll(".toast").forEach((t) => t.remove()));
   const ack = { ok: true, toast: true, text: "[12:34:56] Same answer twice." };
@@ -32,21 +32,25 @@ test("the same acknowledgement twice gives one log line and two toasts", async (
     window.__rgw.deliver(a);
     window.__rgw.deliver(a);
   }, ack);
-  assert.equal(await page.locator(".toast", { hasText: "Same answer twice." }).count(), 2);
+  assert.equal(await page.locator(".toast", { hasText: "Same answer twice." }).count(), 1);
+  assert.equal(await page.textContent(".toast .toast-count"), "×2");
   assert.equal(await page.locator("#activity-list .log-line", { hasText: "Same answer twice." }).count(), 1);
   await deliver(page, { ok: false, toast: true, text: "[12:34:57] It failed." });
   assert.equal(await page.getAttribute("#activity-list .log-line:first-child", "class"), "log-line log-bad");
   assert.equal(await page.getAttribute(".toast:last-child", "class"), "toast toast-bad");
 });
 
-test("real acknowledgements of an unknown command reach the activity panel", async () => {
+test("Copy IPv4 copies in the page; an unknown command is answered in red", async () => {
   const { page } = app;
   await nav(page, "network");
+  await page.click("[data-act=copyIp]");
+  await page.waitForSelector(".toast", { hasText: /Copied|No IPv4/ });
+  assert.equal((await sent(page)).filter((c) => c.cmd === "copyIp").length, 0, "no command the program does not know");
   const acks = await received(page, "ack");
-  await page.click("[data-act=go][data-arg=copyIp]");
-  await waitForSent(page, (c) => c.cmd === "copyIp", "copyIp");
+  await page.evaluate(() => window.chrome.webview.postMessage(JSON.stringify({ cmd: "copyIp" })));
   await waitForMessage(page, "ack", 1, acks);
-  assert.match(await page.textContent("#activity-list"), /copyIp started\.\.\./);
+  assert.equal(await page.textContent("#activity-list .log-line:first-child .log-text"), "Unknown command.");
+  assert.equal(await page.getAttribute("#activity-list .log-line:first-child", "class"), "log-line log-bad");
 });
 
 test("the clean page shows its placeholder before a scan and toggles rows after", async () => {
@@ -153,6 +157,8 @@ test("games: auto-tune switches send gameTuneSet and presets tune the chosen gam
 test("an update notice shows a banner whose button downloads it", async () => {
   const { page } = app;
   await nav(page, "overview");
+  // The program's own snapshots say no update is pending; keep them away while this one shows.
+  await page.evaluate(() => (window.__rgw.held = true));
   await deliver(page, { type: "update", avail: true, url: "https://example.invalid/rigwarden.exe", ver: "9.9", msg: "Version 9.9 is ready." });
   assert.match(await page.textContent(".banner-accent"), /Version 9\.9 is ready\./);
   await page.click(".banner-accent >> text=Download update");
@@ -160,6 +166,7 @@ test("an update notice shows a banner whose button downloads it", async () => {
   await page.click(".banner-accent >> text=Later");
   await waitForSent(page, (c) => c.cmd === "skipUpdate", "skipUpdate");
   assert.equal(await page.isVisible(".banner-accent"), false);
+  await page.evaluate(() => (window.__rgw.held = false));
 });
 
 test("help shows the server card and the link card from the snapshot", async () => {

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { SHOTS } from "../lib/paths.mjs";
-import { useApp, sent, waitForSent, nav, layoutProblems } from "../lib/ui.mjs";
+import { useApp, sent, waitForSent, nav, layoutProblems, deliver } from "../lib/ui.mjs";
 import { windowSizeOf } from "../../../src/assets/page/js/commands.mjs";
 import { PAGES } from "../../../src/assets/page/js/shell.mjs";
 import { busyState } from "../lib/fixtures.mjs";
@@ -28,23 +28,49 @@ test("the shell renders without console errors, asks for its size and says it is
   assert.deepEqual(browser.outside, [], "no request leaves this machine");
 });
 
-test("window buttons and the top bar send the window commands", async () => {
+test("window controls: none in a browser app window, which has its own frame; a host that carries them gets them", async () => {
   const { page } = app;
-  for (const [label, cmd] of [["Minimise", "winMin"], ["Maximise", "winMax"]]) {
-    await page.click(`.winbtn[aria-label=${label}]`);
-    await waitForSent(page, new Function(`return (c) => c.cmd === "${cmd}"`)(), cmd);
-  }
+  await waitForSent(page, (c) => c.cmd === "hostCaps", "hostCaps");
+  await page.waitForSelector(".topbar.framed");
+  assert.equal(await page.locator(".winbtn").count(), 0);
+  assert.equal(await page.locator("[data-drag]").count(), 0);
+
+  await page.evaluate(() => (window.__rgw.held = true));
+  await deliver(page, { type: "hostCaps", frame: false, ops: ["fit", "minimize", "drag", "close"] });
+  assert.deepEqual(await page.locator(".winbtn").evaluateAll((b) => b.map((x) => x.getAttribute("aria-label"))), ["Minimise", "Close"]);
+  await page.click(".winbtn[aria-label=Minimise]");
+  await waitForSent(page, (c) => c.cmd === "winMin", "winMin");
   await page.mouse.move(400, 20);
   await page.mouse.down();
   await page.mouse.up();
   await waitForSent(page, (c) => c.cmd === "winDrag", "winDrag");
+  await deliver(page, { type: "hostCaps", frame: true, ops: ["fit", "close"] });
+  await page.evaluate(() => (window.__rgw.held = false));
 });
 
-test("every page renders, asks for its own window size, and lays out cleanly at three sizes", async () => {
+// The start window, the narrowest window, the narrow overlay layout and two wide ones.
+const WIDTHS = [[420, 640], [460, 640], [900, 760], [1280, 800], [1320, 900]];
+const SHOT_WIDTHS = new Set([460, 900, 1280]);
+
+// Opens or closes the activity panel with the control the user has at this width.
+async function setActivity(page, open) {
+  const narrow = await page.evaluate(() => innerWidth < 1000);
+  const shown = await page.isVisible(".activity");
+  if (shown === open) return;
+  if (narrow) await page.click(open ? ".log-toggle" : ".log-close");
+  else await page.click(".nav-foot[data-act=toggleLog]");
+  await page.waitForFunction((o) => {
+    const el = document.querySelector(".activity");
+    return !!(el && getComputedStyle(el).display !== "none") === o;
+  }, open);
+}
+
+test("every page renders, asks for its own window size, and lays out cleanly at five widths, activity open and closed", async () => {
   const { page, errors } = app;
   const busy = busyState();
   fs.mkdirSync(SHOTS, { recursive: true });
   for (const id of PAGES) {
+    await page.setViewportSize({ width: 1280, height: 800 });
     await nav(page, id);
     const size = windowSizeOf(id);
     const fits = (await sent(page)).filter((c) => c.cmd === "winFit");
@@ -58,15 +84,25 @@ test("every page renders, asks for its own window size, and lays out cleanly at 
       window.__rgw.deliver(st);
     }, busy);
     await page.screenshot({ path: path.join(SHOTS, `${id}-filled.png`) });
-    await page.setViewportSize({ width: 900, height: 760 });
-    await page.mouse.move(450, 20);
-    await page.screenshot({ path: path.join(SHOTS, `${id}-filled-900.png`) });
     await page.evaluate(() => (window.__rgw.held = false));
-    for (const [vw, vh] of [[1280, 800], [1320, 900], [900, 760]]) {
+    for (const [vw, vh] of WIDTHS) {
       await page.setViewportSize({ width: vw, height: vh });
-      assert.deepEqual(await layoutProblems(page), [], `${id} at ${vw}x${vh}`);
-      assert.deepEqual(await layoutProblems(page, busy), [], `${id} at ${vw}x${vh} with every list filled`);
+      for (const open of [false, true]) {
+        await setActivity(page, open);
+        const where = `${id} at ${vw}x${vh}, activity ${open ? "open" : "closed"}`;
+        assert.deepEqual(await layoutProblems(page), [], where);
+        assert.deepEqual(await layoutProblems(page, busy), [], `${where} with every list filled`);
+        if (SHOT_WIDTHS.has(vw)) {
+          await page.evaluate(() => (window.__rgw.held = true));
+          await page.mouse.move(vw / 2, 20);
+          await page.screenshot({ path: path.join(SHOTS, `${id}-${vw}${open ? "-activity" : ""}.png`) });
+          await page.evaluate(() => (window.__rgw.held = false));
+        }
+      }
+      // Back to the start of the next width: the narrow overlay closed, the wide panel open.
+      if (vw < 1000) await setActivity(page, false);
     }
+    await setActivity(page, true);
   }
   const cmds = (await sent(page)).map((c) => c.cmd);
   assert.ok(cmds.includes("edgeRefresh"), "opening Edge refreshes its tools");
@@ -172,7 +208,9 @@ test("the palette: Ctrl+K, at most 8 hits, arrows, Enter, Escape and a click", a
   await page.keyboard.type("flush");
   await page.click(".pal-hit");
   await waitForSent(page, (c) => c.cmd === "flushDns", "flushDns");
-  assert.match(await page.textContent("#activity-list"), /Flush DNS started\.\.\./);
+  // An inline command is answered with what it did, not a start line.
+  await page.waitForFunction(() => /DNS/.test(document.querySelector("#activity-list .log-line:first-child")?.textContent || ""));
+  assert.doesNotMatch(await page.textContent("#activity-list .log-line:first-child"), /started/);
 });
 
 test("developer keys and the context menu are kept from the browser; keyboard focus is visible", async () => {

@@ -92,6 +92,10 @@ export async function startHost({ machine = {}, files = {}, state = sampleState(
     url,
     mode: "real",
     machineDir,
+    // Sends the program a signal (SIGSTOP, SIGCONT, SIGKILL) to see how the page takes its absence.
+    signal(sig) {
+      if (child.exitCode === null) child.kill(sig);
+    },
     // The simulated PC's journal entries of one kind, in order.
     journal(kind) {
       const file = path.join(machineDir, "journal.jsonl");
@@ -110,6 +114,7 @@ export async function startHost({ machine = {}, files = {}, state = sampleState(
     },
     async stop() {
       if (child.exitCode === null) {
+        child.kill("SIGCONT");
         child.kill("SIGTERM");
         await new Promise((r) => {
           const t = setTimeout(() => {

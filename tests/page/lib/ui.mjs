@@ -106,6 +106,8 @@ export function layoutProblems(page, state = null) {
     const problems = [];
     const main = document.getElementById("main");
     if (main && main.scrollWidth > main.clientWidth + 1) problems.push(`main area scrolls sideways (${main.scrollWidth} > ${main.clientWidth})`);
+    const doc = document.scrollingElement;
+    if (doc && doc.scrollWidth > innerWidth + 1) problems.push(`the page scrolls sideways (${doc.scrollWidth} > ${innerWidth})`);
     const visible = (el) => {
       const r = el.getBoundingClientRect();
       return r.width > 0 && r.height > 0 && getComputedStyle(el).visibility !== "hidden";

@@ -38,7 +38,7 @@ test("live field texts", () => {
   const S = createState(0);
   Object.assign(S, { snapshot: true, ram: 37, host: "RIG", gpu: "RTX", admin: true, nic: "Ethernet", ipv4: "10.0.0.2", disk: "10.0 GB", diskTotal: "100.0 GB" });
   const cases = [
-    ["ramText", { text: "RAM 37%" }],
+    ["ramText", { text: "RAM 37%", tone: "" }],
     ["gpu", { text: "RTX · ADMIN" }],
     ["adapter", { text: "Ethernet · 10.0.0.2" }],
     ["freeOf", { text: "10.0 GB free of 100.0 GB" }],
@@ -46,6 +46,9 @@ test("live field texts", () => {
     ["dna", { text: "RIG\nRTX\nRAM 37%" }],
   ];
   for (const [name, want] of cases) assert.deepEqual(liveValue(S, name), want, name);
+  // Above 90 % a figure needs attention.
+  Object.assign(S, { ram: 91, diskPct: 95 });
+  for (const name of ["ramText", "ramStat", "ramBar", "diskPct", "diskBar"]) assert.equal(liveValue(S, name).tone, "warn", name);
   S.reboot = true;
   S.edge.recap = "Recap";
   assert.deepEqual(liveValue(S, "health"), { text: "Reboot pending", tone: "warn" });
@@ -105,4 +108,14 @@ test("speed test rate: bits received over elapsed seconds, at least 0.05 s, one 
     [3_333_333, 1.5, "17.8"],
   ];
   for (const [bytes, seconds, want] of cases) assert.equal(rateText(bytes, seconds), want, `${bytes} B in ${seconds} s`);
+});
+
+test("the accent picker shows the accent in use: the theme's own, or the chosen one", async () => {
+  const { settingsPage } = await import("../../../src/assets/page/js/pages/settings.mjs");
+  const S = createState(0);
+  const value = () => /type="color"[^>]*value="([^"]+)"/.exec(settingsPage(S))?.[1] ?? /value="([^"]+)"[^>]*data-act="accent"/.exec(settingsPage(S))?.[1];
+  Object.assign(S, { page: "settings", stab: "appearance", theme: "halloween", accent: "" });
+  assert.equal(value(), "#ff7a18");
+  S.accent = "#00ff00";
+  assert.equal(value(), "#00ff00");
 });

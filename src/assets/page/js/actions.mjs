@@ -1,7 +1,7 @@
 // What the page does when the user acts: running commands, navigation, appearance and the desk.
 import { app, textInputFocused } from "./runtime.mjs";
 import { render, refresh, toast, applyAppearance } from "./view.mjs";
-import { native } from "./bridge.mjs";
+import { native, inHost } from "./bridge.mjs";
 import { labelOf, needsConfirm, paletteHits } from "./commands.mjs";
 import { commandArgs } from "./args.mjs";
 import { pushLog, OPTIONS } from "./state.mjs";
@@ -11,16 +11,32 @@ import { currentMix, styleById, SLIDERS } from "./audio.mjs";
 import { runSpeedTest } from "./speedtest.mjs";
 import { FALLBACK_INVITE } from "./pages/help.mjs";
 import { paletteList } from "./shell.mjs";
+import { selectedTotal } from "./pages/clean.mjs";
 
 const LOCAL_ANSWER_MS = 500;
+// Below this width the activity panel is an overlay (the style sheet uses the same figure).
+export const NARROW_PX = 1000;
+
+export function narrowWindow() {
+  return (globalThis.innerWidth || 0) < NARROW_PX;
+}
 
 // Sends a command; outside a host it is answered locally after a short wait.
 export function fire(cmd, override) {
   const S = app.S;
   const args = override || commandArgs(cmd, S);
-  pushLog(S, `${labelOf(cmd)} started...`, "inf");
   S.pending = null;
   S.pal = false;
+  if (inHost() && S.link !== "up") {
+    // Nothing would run it: say so instead of logging a start.
+    const text = `${labelOf(cmd)} not sent: Rigwarden is not running.`;
+    pushLog(S, text, "bad");
+    toast(text, "bad");
+    render();
+    return;
+  }
+  // In a host the program answers with the start line (or the refusal) itself.
+  if (!inHost()) pushLog(S, `${labelOf(cmd)} started...`, "inf");
   S.last[cmd] = Date.now();
   lsSet("rgw_last", JSON.stringify(S.last));
   if (cmd === "addGame") {
@@ -197,6 +213,11 @@ export const CLICK = {
   },
   toggleLog() {
     const S = app.S;
+    if (narrowWindow()) {
+      S.logOverlay = !S.logOverlay;
+      render();
+      return;
+    }
     S.logOpen = !S.logOpen;
     lsSet("rgw_log", S.logOpen ? "1" : "0");
     render();
@@ -223,6 +244,8 @@ export const CLICK = {
     const i = Number(arg);
     if (S.scan[i]) S.scan[i] = { ...S.scan[i], selected: el.checked };
     native("scanToggle", { key: String(i) });
+    const total = globalThis.document.querySelector("[data-live=scanTotal]");
+    if (total) total.textContent = `${S.scan.filter((r) => r.selected).length} selected · ${selectedTotal(S.scan)}`;
   },
   autoTune(id) {
     const S = app.S;
@@ -277,6 +300,19 @@ export const CLICK = {
   },
   ping: (kind) => fire("audioPing", { key: kind }),
   speedTest: () => runSpeedTest(),
+  copyIp() {
+    const ip = app.S.ipv4;
+    if (!ip || ip === "—") {
+      toast("No IPv4 address to copy yet.", "bad");
+      return;
+    }
+    copyText(ip).then((ok) => toast(ok ? `Copied ${ip}.` : "Could not copy the address.", ok ? "ok" : "bad"));
+  },
+  toggleOverlayLog() {
+    const S = app.S;
+    S.logOverlay = !S.logOverlay;
+    render();
+  },
   copyInvite() {
     const invite = app.S.discord.invite || FALLBACK_INVITE;
     copyText(invite).then(() => toast("Invite copied.", "ok"));

@@ -65,8 +65,45 @@ export const LABELS = {
   installApo: "Install mix engine",
 };
 
+// Labels of commands the palette does not offer (they need an argument, or run from their own control).
+const MORE_LABELS = {
+  winsock: "Winsock reset",
+  renewIp: "Renew IP",
+  netDiag: "Network diagnostics",
+  publicIp: "Public IP lookup",
+  speedTest: "Speed test",
+  pingCf: "Cloudflare ping",
+  pingGo: "Google ping",
+  drivers: "GPU driver check",
+  edgeRefresh: "Refresh Edge",
+  copyDna: "Copy PC DNA",
+  queueCheck: "Queue readiness check",
+  audioScan: "List audio devices",
+  audioAb: "A/B switch",
+  audioPing: "Test ping sound",
+  audioSave: "Save audio profile",
+  audioLoad: "Load audio profile",
+  audioDel: "Delete audio profile",
+  audioShare: "Copy profile share code",
+  audioImport: "Import share code",
+  refreshDiscord: "Refresh Discord card",
+  gameTuneSet: "Auto-tune switch",
+  openSite: "Open web site",
+  saveSettings: "Save settings",
+  doUpdate: "Download update",
+};
+
+// Commands that run as the program's one background task: refused with "Already working." while one runs.
+export const TASKS = new Set([
+  "quickOptimize", "scan", "cleanSelected", "deepClean", "thumbnails", "recycle", "quarantineRestore", "quarantineEmpty",
+  "storageScan", "deleteDumps", "trimRam", "renewIp", "netDiag", "publicIp", "speedTest", "restorePoint", "sfc", "dism",
+  "componentCleanup", "chkdsk", "hardware", "junkScan", "junkApply", "edgeRefresh", "scanGames", "gameTune", "rollback",
+  "preQueue", "overlayScan", "closeOverlays", "shaderScan", "shaderClear", "vaultBackup", "vaultRestore", "latencyScan",
+  "latencyApply", "streamer", "bootStory", "routes", "installApo", "linkDiscord",
+]);
+
 export function labelOf(cmd) {
-  return LABELS[cmd] || cmd;
+  return LABELS[cmd] || MORE_LABELS[cmd] || cmd;
 }
 
 export const CONFIRM_SET = new Set([

@@ -23,23 +23,30 @@ export function dnaText(S) {
   return S.edge.dna || `${S.host}\n${S.gpu}\nRAM ${percentText(S, S.ram)}`;
 }
 
+// Above this a figure needs attention and shows in the warning colour.
+export const HIGH_PCT = 90;
+
+function attention(S, value) {
+  return S.snapshot && Number(value) > HIGH_PCT ? "warn" : "";
+}
+
 export function memoryStat(S) {
-  return stat("Memory", percentText(S, S.ram), { live: "ramStat", barPct: S.ram, barLive: "ramBar", sub: "in use" });
+  return stat("Memory", percentText(S, S.ram), { live: "ramStat", barPct: S.ram, barLive: "ramBar", sub: "in use", cls: attention(S, S.ram) ? "stat-warn" : "" });
 }
 
 export function diskStat(S) {
-  return stat("C: used", percentText(S, S.diskPct), { live: "diskPct", barPct: S.diskPct, barLive: "diskBar", sub: `${S.disk} free of ${S.diskTotal}`, subLive: "freeOf" });
+  return stat("C: used", percentText(S, S.diskPct), { live: "diskPct", barPct: S.diskPct, barLive: "diskBar", sub: `${S.disk} free of ${S.diskTotal}`, subLive: "freeOf", cls: attention(S, S.diskPct) ? "stat-warn" : "" });
 }
 
 // Text (and optional tone or width) of one live field.
 export function liveValue(S, name) {
   switch (name) {
-    case "ramText": return { text: `RAM ${percentText(S, S.ram)}` };
-    case "ramStat": return { text: percentText(S, S.ram) };
-    case "ramBar": return { width: S.ram };
+    case "ramText": return { text: `RAM ${percentText(S, S.ram)}`, tone: attention(S, S.ram) };
+    case "ramStat": return { text: percentText(S, S.ram), tone: attention(S, S.ram) };
+    case "ramBar": return { width: S.ram, tone: attention(S, S.ram) };
     case "diskFree": return { text: S.disk };
-    case "diskPct": return { text: percentText(S, S.diskPct) };
-    case "diskBar": return { width: S.diskPct };
+    case "diskPct": return { text: percentText(S, S.diskPct), tone: attention(S, S.diskPct) };
+    case "diskBar": return { width: S.diskPct, tone: attention(S, S.diskPct) };
     case "freeOf": return { text: `${S.disk} free of ${S.diskTotal}` };
     case "ver": return { text: S.ver ? `v${S.ver}` : "v—" };
     case "host": return { text: S.host || "—" };
@@ -79,7 +86,7 @@ export function refreshLive(S, root, now = Date.now()) {
     if (!v) continue;
     if (v.width !== undefined) el.style.width = `${Math.max(0, Math.min(100, Number(v.width) || 0))}%`;
     if (v.text !== undefined && el.textContent !== String(v.text)) el.textContent = v.text;
-    if (v.tone) {
+    if (v.tone !== undefined) {
       el.classList.toggle("tone-warn", v.tone === "warn");
       el.classList.toggle("tone-good", v.tone === "good");
     }

@@ -5,7 +5,7 @@ import { lsGet, lsSet } from "./storage.mjs";
 import { native, inHost, listenNative, assetUrl } from "./bridge.mjs";
 import { isBlockedKey } from "./keys.mjs";
 import { render, refresh, toast } from "./view.mjs";
-import { CLICK, CHANGE, INPUT, openPalette, paletteInput, paletteMove, paletteRun, setPage } from "./actions.mjs";
+import { CLICK, CHANGE, INPUT, openPalette, paletteInput, paletteMove, paletteRun, setPage, narrowWindow } from "./actions.mjs";
 
 const AUTUMN_KEY = "rgw_spooky_2026";
 
@@ -53,6 +53,12 @@ function onNative(m) {
 }
 
 function bindEvents(doc) {
+  globalThis.addEventListener?.("resize", () => {
+    if (app.S.logOverlay && !narrowWindow()) {
+      app.S.logOverlay = false;
+      render();
+    }
+  });
   doc.addEventListener("click", (e) => {
     const el = e.target.closest("[data-act]");
     if (!el) return;
@@ -160,6 +166,7 @@ export function start() {
   listenNative(onNative);
   render();
   setInterval(refresh, 10000);
+  native("hostCaps");
   native("uiReady");
 }
 

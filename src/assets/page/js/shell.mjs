@@ -19,13 +19,38 @@ export function adapterKind(name) {
   return /wi-?fi|wireless/i.test(String(name ?? "")) ? "WIFI" : "ETHERNET";
 }
 
+// The connection chip: what the event stream to the program says.
+export function linkChip(S, t) {
+  const [cls, text] = S.link === "down" ? ["offline", "Offline"] : S.link === "wait" ? ["idle", "Connecting…"] : ["online", t("onl")];
+  return `<span class="chip chip-online chip-link-${cls}" id="link-chip" role="status"><span class="presence presence-${cls}"></span>${esc(text)}</span>`;
+}
+
+// The app-wide busy indicator: the running task's name, from the snapshot.
+export function busyChip(S) {
+  if (!S.busy) return "";
+  return `<span class="chip chip-busy" id="busy-chip" role="status" title="${esc(S.taskLabel || labelOf(S.task))}"><span class="spinner" aria-hidden="true"></span><span class="ellipsis">${esc(S.taskLabel || labelOf(S.task) || "Working")}…</span></span>`;
+}
+
+// The page's own window controls, only where the host carries them out and has no frame of its own.
+function windowButtons(S) {
+  if (S.frame) return "";
+  const ops = new Set(S.winOps);
+  const btns = [
+    ops.has("minimize") ? `<button class="winbtn" data-act="win" data-arg="winMin" aria-label="Minimise">–</button>` : "",
+    ops.has("maximize") ? `<button class="winbtn" data-act="win" data-arg="winMax" aria-label="Maximise">☐</button>` : "",
+    ops.has("close") ? `<button class="winbtn winbtn-close" data-act="win" data-arg="winClose" aria-label="Close">✕</button>` : "",
+  ].join("");
+  return btns ? `<div class="winbtns">${btns}</div>` : "";
+}
+
 function topBar(S, t) {
   const holiday = holidayOf(S.theme, S.bg);
   const marks = holiday ? `<span class="holiday-marks">${HOLIDAY_MARKS[holiday].pair.map((m) => mark(m)).join("")}</span>` : "";
-  return `<header class="topbar" data-drag>
+  const drag = !S.frame && S.winOps.includes("drag") ? " data-drag" : "";
+  const logBtn = `<button class="btn btn-ghost btn-sm log-toggle" data-act="toggleLog" aria-label="${esc(t("act"))}" aria-expanded="${S.logOverlay}">${icon("activity")}</button>`;
+  return `<header class="topbar${S.frame ? " framed" : ""}"${drag}>
 <div class="brand"><span class="brand-mark">RGW</span><span class="brand-name">Rigwarden</span><span class="chip chip-ver" data-live="ver">${esc(S.ver ? "v" + S.ver : "v—")}</span>${marks}</div>
-<div class="topbar-right"><span class="chip chip-online"><span class="presence presence-online"></span>${esc(t("onl"))}</span>
-<div class="winbtns"><button class="winbtn" data-act="win" data-arg="winMin" aria-label="Minimise">–</button><button class="winbtn" data-act="win" data-arg="winMax" aria-label="Maximise">☐</button><button class="winbtn winbtn-close" data-act="win" data-arg="winClose" aria-label="Close">✕</button></div></div>
+<div class="topbar-right">${busyChip(S)}${linkChip(S, t)}${logBtn}${windowButtons(S)}</div>
 </header>`;
 }
 
@@ -50,9 +75,10 @@ function nav(S, t) {
 }
 
 function activity(S, t) {
-  if (!S.logOpen) return "";
+  if (!S.logOpen && !S.logOverlay) return "";
   const lines = logLines(S.logs);
-  return `<aside class="activity" aria-label="${esc(t("act"))}"><div class="activity-head"><h2>${esc(t("act"))}</h2><button class="btn btn-ghost btn-sm" data-act="clearLog">Clear</button></div>
+  const close = `<button class="btn btn-ghost btn-sm log-close" data-act="toggleOverlayLog" aria-label="Close activity">✕</button>`;
+  return `<aside class="activity${S.logOverlay ? " activity-open" : ""}${S.logOpen ? "" : " activity-only-overlay"}" aria-label="${esc(t("act"))}"><div class="activity-head"><h2>${esc(t("act"))}</h2><span class="activity-btns"><button class="btn btn-ghost btn-sm" data-act="clearLog">Clear</button>${close}</span></div>
 <p class="activity-hint">Green = ok. Red = failed. CMD windows stay hidden.</p><div class="activity-list" id="activity-list">${lines}</div></aside>`;
 }
 

@@ -64,7 +64,15 @@ export function createState(now = Date.now()) {
     installed: Array.isArray(installed) ? installed : [],
     updateAvail: false, updateUrl: "", updateMsg: "",
     spd: { run: false, ping: "—", dl: "—", pct: 0 },
+    // the running task (from the snapshot, or from its "started" answer until the next one)
+    busy: false, task: "", taskLabel: "",
+    // the event stream to the program: "up", "down" or "wait" (connecting)
+    link: "up",
+    // what the host's window offers: its own frame, and the window operations it carries out
+    frame: false, winOps: ["fit", "minimize", "drag", "close"],
     logOpen: lsGet("rgw_log", "1") === "1",
+    // below NARROW_PX the panel is an overlay, closed until opened from the top bar
+    logOverlay: false,
     navSlim: lsGet("rgw_slim", "0") === "1",
     navFold: lsGet("rgw_fold", "").split(",").filter(Boolean),
     eq: eq && typeof eq === "object" && !Array.isArray(eq) ? eq : {},
@@ -102,8 +110,24 @@ export function lastResult(S) {
   return line ? line.text : "";
 }
 
-const TAKE_PRESENT = ["ram", "diskPct", "speedPing", "speedDl", "admin", "reboot"];
+// Log and toast kinds of native notice kinds.
+const KIND_OF = { done: "ok", notice: "warn", issue: "bad", plain: "inf", start: "inf" };
+// Commands the page sends on its own (opening a page, ticking a box): their answers stay in the log.
+export const QUIET = new Set(["edgeRefresh", "audioRefresh", "scanToggle", "setOpt", "gameTuneSet"]);
+// The toast of a finished task: its last Issue when it raised one, else its last word
+// (a progress notice such as "SFC running." is followed by the result).
+export function outcomeToast(m) {
+  const list = Array.isArray(m.notices) ? m.notices.filter((n) => n && typeof n.text === "string" && n.text && n.kind !== "plain") : [];
+  const best = list.filter((n) => n.kind === "issue").at(-1) || list.at(-1);
+  if (!best) return { text: `${m.label || "Task"} finished.`, kind: m.ok === false ? "bad" : "ok" };
+  return { text: best.text, kind: KIND_OF[best.kind] || "inf" };
+}
+
+const TAKE_PRESENT = ["ram", "diskPct", "speedPing", "speedDl", "admin", "reboot", "busy", "updateAvail"];
 const TAKE_TRUTHY = ["disk", "diskTotal", "dns", "nic", "ipv4", "gw", "pubIp", "gpu", "host", "status", "ver"];
+const TAKE_TEXT = ["task", "taskLabel", "updateUrl", "updateMsg"];
+// Members shown only in live fields, which refresh in place; a change of any other re-renders.
+const LIVE_ONLY = new Set(["type", "ram", "disk", "diskPct", "diskTotal", "procs", "status"]);
 const LISTS = ["scan", "procs", "folders"];
 // Snapshot objects and the pages that show them.
 const OBJECTS = {
@@ -134,10 +158,41 @@ export function applyMessage(S, m, ctx = {}, now = Date.now()) {
     out.render = true;
     return out;
   }
+  if (m.type === "rgwLink") {
+    const was = S.link;
+    S.link = m.up ? "up" : m.wait ? "wait" : "down";
+    if (was !== S.link && was !== "wait" && S.link !== "wait") {
+      const text = S.link === "up" ? "Connected to Rigwarden again." : "Rigwarden is not running. Commands are not sent until it is back.";
+      pushLog(S, text, S.link === "up" ? "ok" : "bad", now);
+    }
+    out.render = !ctx.textFocus;
+    out.live = true;
+    return out;
+  }
+  if (m.type === "hostCaps") {
+    S.frame = !!m.frame;
+    S.winOps = Array.isArray(m.ops) ? m.ops.map(String) : [];
+    out.render = !ctx.textFocus;
+    return out;
+  }
+  if (m.type === "taskDone") {
+    const list = Array.isArray(m.notices) ? m.notices : [];
+    for (const n of list) if (n && typeof n.text === "string" && n.text) pushLog(S, n.text, KIND_OF[n.kind] || "inf", now);
+    const t = outcomeToast(m);
+    if (!list.some((n) => n && n.kind !== "plain")) pushLog(S, t.text, t.kind, now);
+    if (S.task === m.cmd || !S.task) Object.assign(S, { busy: false, task: "", taskLabel: "" });
+    out.toast = t;
+    out.render = !ctx.textFocus;
+    out.live = true;
+    return out;
+  }
   if (m.type === "state") {
+    const before = {};
+    for (const k of Object.keys(m)) if (!LIVE_ONLY.has(k)) before[k] = JSON.stringify(S[k]);
     S.snapshot = true;
     for (const k of TAKE_PRESENT) if (m[k] !== undefined && m[k] !== null) S[k] = m[k];
     for (const k of TAKE_TRUTHY) if (m[k]) S[k] = m[k];
+    for (const k of TAKE_TEXT) if (typeof m[k] === "string") S[k] = m[k];
     let shownChanged = false;
     for (const [k, pages] of Object.entries(OBJECTS)) {
       if (m[k] === undefined || m[k] === null) continue;
@@ -148,11 +203,12 @@ export function applyMessage(S, m, ctx = {}, now = Date.now()) {
         if (pages.includes(S.page)) shownChanged = true;
       }
     }
-    const counts = [S.folders.length, S.scan.length];
     for (const k of LISTS) if (Array.isArray(m[k])) S[k] = m[k];
+    // Any rendered member that changed (a public IP, a speed result, a list) is drawn at once.
+    const changed = Object.keys(before).some((k) => k !== "edge" && k !== "audioFx" && k !== "discord" && k !== "tunes" && k !== "installed" && JSON.stringify(S[k]) !== before[k]);
     if (ctx.textFocus) {
       out.live = true;
-    } else if (shownChanged || counts[0] !== S.folders.length || counts[1] !== S.scan.length) {
+    } else if (shownChanged || changed) {
       out.render = true;
     } else {
       out.live = true;
@@ -160,8 +216,11 @@ export function applyMessage(S, m, ctx = {}, now = Date.now()) {
     return out;
   }
   if (typeof m.text === "string" && m.text) {
-    pushLog(S, m.text, m.ok === false ? "bad" : "ok", now);
-    if (m.toast === true) out.toast = { text: m.text, kind: m.ok === false ? "bad" : "ok" };
+    // Refusals are red whatever their notice kind; otherwise the kind gives the colour.
+    const kind = m.ok === false ? "bad" : KIND_OF[m.kind] || "ok";
+    pushLog(S, m.text, kind, now);
+    if (m.kind === "start") Object.assign(S, { busy: true, task: String(m.cmd || ""), taskLabel: String(m.label || "") });
+    if (m.toast === true && !(m.ok !== false && QUIET.has(m.cmd))) out.toast = { text: m.text, kind };
     out.render = !ctx.textFocus;
     return out;
   }

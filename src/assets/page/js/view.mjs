@@ -130,13 +130,35 @@ export function refresh() {
   refreshLive(app.S, globalThis.document.getElementById("app"));
 }
 
+const TOAST_MS = 3200;
+
+// A toast; the same text and colour as the newest one showing merges into it with a count.
 export function toast(text, kind = "inf") {
   const box = globalThis.document.getElementById("toasts");
   if (!box) return;
+  const tone = ["bad", "ok", "warn"].includes(kind) ? kind : "inf";
+  const shown = stripStamp(text);
+  const last = box.lastElementChild;
+  if (last && last.dataset.text === shown && last.dataset.tone === tone) {
+    const n = Number(last.dataset.count || "1") + 1;
+    last.dataset.count = String(n);
+    let count = last.querySelector(".toast-count");
+    if (!count) {
+      count = globalThis.document.createElement("span");
+      count.className = "toast-count";
+      last.appendChild(count);
+    }
+    count.textContent = `×${n}`;
+    clearTimeout(Number(last.dataset.timer));
+    last.dataset.timer = String(setTimeout(() => last.remove(), TOAST_MS));
+    return;
+  }
   const el = globalThis.document.createElement("div");
-  el.className = `toast toast-${kind === "bad" ? "bad" : kind === "ok" ? "ok" : "inf"}`;
-  el.setAttribute("role", kind === "bad" ? "alert" : "status");
-  el.textContent = stripStamp(text);
+  el.className = `toast toast-${tone}`;
+  el.setAttribute("role", tone === "bad" ? "alert" : "status");
+  el.dataset.text = shown;
+  el.dataset.tone = tone;
+  el.textContent = shown;
   box.appendChild(el);
-  setTimeout(() => el.remove(), 3200);
+  el.dataset.timer = String(setTimeout(() => el.remove(), TOAST_MS));
 }

@@ -2,6 +2,13 @@
 import { esc, stripStamp } from "./util.mjs";
 import { icon } from "./icons.mjs";
 import { lastRanText } from "./state.mjs";
+import { TASKS } from "./commands.mjs";
+import { app } from "./runtime.mjs";
+
+// A control that starts a task is disabled while one runs: it would only be refused.
+export function busyAttrs(S, cmd) {
+  return S && S.busy && TASKS.has(cmd) ? ` disabled aria-disabled="true" title="Waiting for ${esc(S.taskLabel || "the running task")}"` : "";
+}
 
 const CHIPS = { safe: ["chip-safe", "Safe"], admin: ["chip-admin", "Needs admin"], ask: ["chip-ask", "Ask first"] };
 
@@ -16,12 +23,14 @@ export function lastRanLabel(S, cmd, now = Date.now()) {
 }
 
 // A tool card: title, subtitle, risk chip, last ran, and its button.
-export function toolCard(S, { title, sub, risk, cmd, primary = false }) {
-  return `<div class="card tool${primary ? " tool-primary" : ""}">
+export function toolCard(S, { title, sub, risk, cmd, primary = false, disabled = false }) {
+  const running = S.busy && S.task === cmd;
+  const off = disabled ? " disabled" : busyAttrs(S, cmd);
+  return `<div class="card tool${primary ? " tool-primary" : ""}${running ? " tool-running" : ""}"${running ? ' aria-busy="true"' : ""}>
 <div class="tool-head"><h3 class="tool-title">${esc(title)}</h3>${riskChip(risk)}</div>
 <p class="tool-sub">${esc(sub)}</p>
-<div class="tool-foot"><span class="lastran" data-live="lastran" data-cmd="${esc(cmd)}">${esc(lastRanLabel(S, cmd))}</span>
-<button class="btn ${primary ? "btn-primary" : "btn-ghost"}" data-act="go" data-arg="${esc(cmd)}">${primary ? "Do this" : "Run"}</button></div>
+<div class="tool-foot">${running ? `<span class="lastran tool-state"><span class="spinner" aria-hidden="true"></span>Running…</span>` : `<span class="lastran" data-live="lastran" data-cmd="${esc(cmd)}">${esc(lastRanLabel(S, cmd))}</span>`}
+<button class="btn ${primary ? "btn-primary" : "btn-ghost"}" data-act="go" data-arg="${esc(cmd)}"${off}>${running ? "Running…" : primary ? "Do this" : "Run"}</button></div>
 </div>`;
 }
 
@@ -30,7 +39,7 @@ export function button(text, act, arg = "", cls = "btn-ghost", extra = "") {
 }
 
 export function goButton(text, cmd, cls = "btn-ghost") {
-  return button(text, "go", cmd, cls);
+  return button(text, "go", cmd, cls, busyAttrs(app.S, cmd));
 }
 
 export function switchCtl(on, act, arg, label, sub = "") {

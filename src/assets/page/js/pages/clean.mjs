@@ -10,6 +10,26 @@ export function lastCleanText(S, now = Date.now()) {
   return lastRanText(t, now) || "Not yet";
 }
 
+const UNITS = { B: 1, KB: 1024, MB: 1024 ** 2, GB: 1024 ** 3, TB: 1024 ** 4 };
+
+// Bytes of a size text as the program writes it ("12.0 MB"); 0 when unreadable.
+export function sizeBytes(text) {
+  const m = /^\s*([\d.]+)\s*(B|KB|MB|GB|TB)\s*$/i.exec(String(text ?? ""));
+  return m ? Number(m[1]) * UNITS[m[2].toUpperCase()] : 0;
+}
+
+// The total of the ticked rows, in the program's own size format.
+export function selectedTotal(rows) {
+  let bytes = rows.filter((r) => r.selected).reduce((sum, r) => sum + sizeBytes(r.size), 0);
+  let unit = "B";
+  for (const u of ["KB", "MB", "GB", "TB"]) {
+    if (bytes < 1024) break;
+    bytes /= 1024;
+    unit = u;
+  }
+  return `${bytes.toFixed(1)} ${unit}`;
+}
+
 function scanRows(S) {
   if (!S.scan.length) return empty("Nothing measured yet", `<button class="btn btn-primary" data-act="go" data-arg="scan">Run scan</button>`);
   return `<div class="table scan-table" role="list">${S.scan
@@ -29,21 +49,22 @@ export function cleanPage(S) {
   const tools = [
     toolCard(S, { title: "Quick Optimize", sub: "Temps, thumbs, DNS.", risk: "safe", cmd: "quickOptimize", primary: true }),
     toolCard(S, { title: "Scan", sub: "Measure reclaimable files.", risk: "safe", cmd: "scan" }),
-    toolCard(S, { title: "Clean selected", sub: "Checked targets only.", risk: "ask", cmd: "cleanSelected" }),
+    toolCard(S, { title: "Clean selected", sub: S.scan.length ? "Checked targets only." : "Run a scan first.", risk: "ask", cmd: "cleanSelected", disabled: !S.scan.length }),
     toolCard(S, { title: "Deep Clean", sub: "Caches, logs, dumps.", risk: "admin", cmd: "deepClean" }),
     toolCard(S, { title: "Restore quarantine", sub: "Undo last clean session.", risk: "safe", cmd: "quarantineRestore" }),
     toolCard(S, { title: "Empty quarantine", sub: "Permanently delete quarantined files.", risk: "ask", cmd: "quarantineEmpty" }),
     toolCard(S, { title: "Thumbnails", sub: "Explorer cache.", risk: "safe", cmd: "thumbnails" }),
     toolCard(S, { title: "Recycle Bin", sub: "Empty bin. No undo.", risk: "ask", cmd: "recycle" }),
   ];
+  const ticked = S.scan.filter((r) => r.selected).length;
+  const scanActions = S.scan.length
+    ? `<span class="scan-total" data-live="scanTotal">${esc(`${ticked} selected · ${selectedTotal(S.scan)}`)}</span>` + goButton("Scan again", "scan") + goButton("Clean selected", "cleanSelected", "btn-primary")
+    : "";
   return [
     pageHead("Clean", "Cleaned files go to a quarantine first, so the last session can be restored.", `<span class="status-pill" data-live="status">${esc(S.status)}</span>`),
+    section("Scan targets", `<div class="card">${scanRows(S)}</div>`, { sub: "Tick what to clean, then Clean selected.", actions: scanActions }),
     grid(facts, "grid-stats"),
     section("Tools", grid(tools, "grid-tools")),
-    section("Scan targets", `<div class="card">${scanRows(S)}</div>`, {
-      sub: "Tick what to clean, then Clean selected.",
-      actions: S.scan.length ? goButton("Scan again", "scan") + goButton("Clean selected", "cleanSelected", "btn-primary") : "",
-    }),
     section("Extras", `<div class="card btn-row">${goButton("Flush DNS", "flushDns")}${goButton("Clear clipboard", "clipboard")}${goButton("Delete crash dumps", "deleteDumps")}</div>`),
   ].join("");
 }

@@ -8,7 +8,7 @@ export function networkPage(S) {
   const adapter = `<div class="card"><h3 class="card-title">Adapter</h3>
 ${kv([["Name", S.nic], ["IPv4", S.ipv4], ["Gateway", S.gw], ["DNS", S.dns, "dns"]])}
 <div class="kv"><dt>Public IP</dt><dd><span class="reveal" tabindex="0" title="Hover to reveal">${esc(S.pubIp)}</span></dd></div>
-<div class="btn-row">${goButton("Copy IPv4", "copyIp")}${goButton("Refresh public IP", "publicIp")}</div></div>`;
+<div class="btn-row">${button("Copy IPv4", "copyIp")}${goButton("Refresh public IP", "publicIp")}</div></div>`;
   const dns = `<div class="card"><h3 class="card-title">DNS presets</h3><p class="muted">Current: <span data-live="dns">${esc(S.dns)}</span></p>
 <div class="btn-grid">${goButton("1.1.1.1", "dnsCf")}${goButton("8.8.8.8", "dnsGo")}${goButton("Quad9", "dnsQ9")}${goButton("DHCP", "dnsDhcp")}${goButton("Flush", "flushDns")}</div></div>`;
   const spd = S.spd;

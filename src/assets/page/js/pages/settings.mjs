@@ -1,7 +1,7 @@
 // Settings: appearance, options, updates and the page log.
 import { esc, stripStamp } from "../util.mjs";
 import { translate, LANGS } from "../i18n.mjs";
-import { THEMES, BACKGROUNDS } from "../themes.mjs";
+import { THEMES, BACKGROUNDS, themeVars } from "../themes.mjs";
 import { OPTIONS } from "../state.mjs";
 import { flag } from "../icons.mjs";
 import { pageHead, button, switchCtl } from "../widgets.mjs";
@@ -23,7 +23,7 @@ function rangeField(id, label, value, min, max, unit) {
 
 function appearance(S, t) {
   const langs = `<div class="choice-grid">${LANGS.map((l) => `<button class="choice${S.lang === l.id ? " on" : ""}" aria-pressed="${S.lang === l.id}" data-act="lang" data-arg="${l.id}">${flag(l.id)}<span>${esc(l.name)}</span></button>`).join("")}</div>`;
-  const accent = `<div class="accent-row"><input type="color" class="color" value="${esc(S.accent || "#e11d2e")}" data-act="accent" aria-label="${esc(t("setAcc"))}">${S.accent ? button("Use theme accent", "accentClear", "", "btn-ghost btn-sm") : `<span class="muted small">Theme accent</span>`}</div>`;
+  const accent = `<div class="accent-row"><input type="color" class="color" value="${esc(themeVars(S.theme, S.accent)["--accent"])}" data-act="accent" aria-label="${esc(t("setAcc"))}">${S.accent ? button("Use theme accent", "accentClear", "", "btn-ghost btn-sm") : `<span class="muted small">Theme accent</span>`}</div>`;
   const style = `<div class="seg">${[["static", "stat"], ["fade", "fade"]].map(([id, k]) => `<button class="seg-btn${S.accst === id ? " on" : ""}" aria-pressed="${S.accst === id}" data-act="accst" data-arg="${id}">${esc(t(k))}</button>`).join("")}</div>`;
   const themes = `<div class="theme-grid">${THEMES.map((th) => `<button class="theme${S.theme === th.id ? " on" : ""}" aria-pressed="${S.theme === th.id}" data-act="theme" data-arg="${th.id}" style="--sw-bg:${th.bg};--sw-surface:${th.raised};--sw-accent:${th.accent}"><span class="swatch"><i></i><b></b></span><span>${esc(th.name)}</span></button>`).join("")}</div>`;
   const bgs = `<div class="choice-grid">${BACKGROUNDS.filter((b) => b.id !== "custom" || S.custom).map((b) => `<button class="choice${S.bg === b.id ? " on" : ""}" aria-pressed="${S.bg === b.id}" data-act="bg" data-arg="${b.id}"><span class="bg-dot bg-dot-${b.id}"></span><span>${esc(b.name)}</span></button>`).join("")}</div>`;
