@@ -6,6 +6,8 @@
 #include "app/app.hpp"
 #include "app/shell.hpp"
 #include "cleaning/clean_actions.hpp"
+#include "discord/rich_presence.hpp"
+#include "discord/server_card.hpp"
 #include "fallback/fallback_window.hpp"
 #include "persistence/store_file.hpp"
 #include "systools/network_tools.hpp"
@@ -49,6 +51,8 @@ void shutDown(App& app, FallbackWindow& fallback) {
     app.quitRequested = true;
     app.tasks.waitFor(kTaskGraceOnExit);
     saveSettingsAndStore(app);
+    richPresenceClose(app);
+    joinServerCardFetch(app);
     app.pc.tray.remove();
     fallback.destroy();
 }
@@ -74,6 +78,7 @@ void runFallbackLoop(App& app, FallbackWindow& fallback) {
             guarded([&] { scheduledCleanCheck(app); });
             lastScheduleCheck = now;
         }
+        guarded([&] { richPresenceTick(app); });
         if (!fallback.frame(app)) break;
     }
 }
@@ -90,7 +95,7 @@ void hostTick(App& app, HostTimers& t, uint32_t now) {
         t.lastSlowTick = now;
     }
     if (t.lastCardTick == 0 || now - t.lastCardTick > 25000) {
-        // The Discord server card refresh joins here.
+        guarded([&] { refreshServerCard(app); });
         t.lastCardTick = now;
     }
     guarded([&] { pushState(app); });
@@ -114,6 +119,7 @@ bool runHostWindow(App& app, PageHost& host) {
             if (app.hostStop || app.quitRequested) break;
         }
         host.poll(app);
+        guarded([&] { richPresenceTick(app); });
         if (host.failed()) {
             // A browser started but its page never arrived: the user still gets a window.
             host.stop();
