@@ -26,12 +26,18 @@ declare -A sources=(
   [settings]="src/persistence/settings.cpp src/common/text.cpp"
   [store]="src/persistence/store_records.cpp src/persistence/settings.cpp src/common/text.cpp"
   [web_message]="$core_on_sim"
+  [discord_config]="src/discord/discord_config.cpp src/discord/discord_text.cpp"
+  [discord_callback]="src/discord/callback.cpp src/common/text.cpp"
+  [discord_widget]="src/discord/card_reader.cpp src/discord/discord_text.cpp src/common/text.cpp"
 )
+# The simulated PC's randomness and hashing come from OpenSSL.
+declare -A libs=([web_message]="-lcrypto")
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message)
+[ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message discord_config discord_callback
+  discord_widget)
 for t in "${targets[@]}"; do
   # shellcheck disable=SC2086
-  clang++ "${flags[@]}" "fuzz/fuzz_$t.cpp" ${sources[$t]} -o "$out/fuzz_$t"
+  clang++ "${flags[@]}" "fuzz/fuzz_$t.cpp" ${sources[$t]} ${libs[$t]:-} -o "$out/fuzz_$t"
   mkdir -p "$out/crashes/$t" "$out/corpus/$t"
   cp -n fuzz/corpus/"$t"/* "$out/corpus/$t/" 2>/dev/null || true
   echo "fuzz_$t: $runs runs"

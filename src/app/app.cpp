@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include "common/text.hpp"
+#include "discord/server_card.hpp"
 
 namespace rgw {
 
@@ -11,6 +12,7 @@ App::App(platform::Platform& p)
 
 App::~App() {
     tasks.wait();
+    joinServerCardFetch(*this);  // the fetch thread uses this App
 }
 
 std::string App::dataFolder() {

@@ -7,6 +7,8 @@
 #include "app/shell.hpp"
 #include "cleaning/clean_actions.hpp"
 #include "common/run_log.hpp"
+#include "discord/rich_presence.hpp"
+#include "discord/server_card.hpp"
 #include "fallback/fallback_window.hpp"
 #include "persistence/store_file.hpp"
 #include "systools/network_tools.hpp"
@@ -52,6 +54,8 @@ void shutDown(App& app, FallbackWindow& fallback) {
     app.tasks.waitFor(kTaskGraceOnExit);
     if (app.tasks.busy()) diagnostic("a task is still running; saving without waiting for it");
     saveSettingsAndStore(app);
+    richPresenceClose(app);
+    joinServerCardFetch(app);
     app.pc.tray.remove();
     fallback.destroy();
     diagnostic("shut down");
@@ -78,6 +82,7 @@ void runFallbackLoop(App& app, FallbackWindow& fallback) {
             guarded([&] { scheduledCleanCheck(app); });
             lastScheduleCheck = now;
         }
+        guarded([&] { richPresenceTick(app); });
         if (!fallback.frame(app)) break;
     }
 }
@@ -94,7 +99,7 @@ void hostTick(App& app, HostTimers& t, uint32_t now) {
         t.lastSlowTick = now;
     }
     if (t.lastCardTick == 0 || now - t.lastCardTick > 25000) {
-        // The Discord server card refresh joins here.
+        guarded([&] { refreshServerCard(app); });
         t.lastCardTick = now;
     }
     guarded([&] { pushState(app); });
@@ -120,6 +125,7 @@ bool runHostWindow(App& app, PageHost& host) {
         }
         guarded([&] { postTaskOutcomes(app); });
         host.poll(app);
+        guarded([&] { richPresenceTick(app); });
         if (host.failed()) {
             // A browser started but its page never arrived: the user still gets a window.
             diagnostic("page host: the page never arrived; the desktop window takes over");

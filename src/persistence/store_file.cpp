@@ -6,6 +6,7 @@
 
 #include "app/app.hpp"
 #include "common/text.hpp"
+#include "discord/discord_config.hpp"
 #include "persistence/store_records.hpp"
 
 namespace rgw {
@@ -79,6 +80,7 @@ void applyRecords(App& app, StoreRecords&& r, bool withSettings) {
         app.audio.profiles = std::move(r.profiles);
     }
     auto& d = app.discord;
+    std::lock_guard lock(d.cardLock);
     d.linked = r.linked;
     d.linkName = std::move(r.linkName);
     d.linkId = std::move(r.linkId);
@@ -276,7 +278,8 @@ std::string StoreFile::render(App& app) {
                    (p.loudness ? "1" : "0") + "\t" + (p.sonic ? "1" : "0") + "\t" + (p.raw ? "1" : "0") + "\t" +
                    std::to_string(p.duck) + "\n";
     }
-    const auto& d = app.discord;
+    auto& d = app.discord;
+    std::lock_guard lock(d.cardLock);
     out += std::string("duser ") + (d.linked ? "1" : "0") + "\t" + field(d.linkName) + "\t" + field(d.linkId) + "\t" +
            field(d.linkAvatar) + "\n";
     out += format("rpc %d\ntray %d\n", s.rpc, s.trayClose);
@@ -401,7 +404,7 @@ void loadPersistedState(App& app) {
             "Saved settings could not be loaded; built-in settings are used and nothing is saved over "
             "the files until they can be read.");
     }
-    // discord.json (account link configuration) is read by the Discord feature once it exists.
+    discord::loadConfig(app);
     app.store.loaded = true;
 }
 

@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "platform/files.hpp"
+#include "platform/loopback.hpp"
 #include "platform/network.hpp"
+#include "platform/pipes.hpp"
 #include "platform/processes.hpp"
 #include "platform/programs.hpp"
 #include "platform/registry.hpp"
@@ -31,6 +33,8 @@ struct Platform {
     // A platform put together without these has no network and no Startup folders.
     Network& network = unavailableNetwork();
     Programs& programs = unavailablePrograms();
+    Pipes& pipes = unavailablePipes();
+    Loopback& loopback = unavailableLoopback();
 };
 
 }  // namespace rgw::platform

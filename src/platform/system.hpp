@@ -41,6 +41,7 @@ public:
     // Text in the system ANSI code page (older files, narrow Windows calls) as
     // UTF-8; what the code page gives no character is replaced.
     virtual std::string ansiToUtf8(std::string_view text) = 0;
+    virtual uint32_t processId() { return 0; }
 };
 
 class Clock {

@@ -1,4 +1,6 @@
+#include "platform/loopback.hpp"
 #include "platform/network.hpp"
+#include "platform/pipes.hpp"
 #include "platform/programs.hpp"
 
 namespace rgw::platform {
@@ -17,7 +19,27 @@ public:
     std::string companyName(const std::string&) override { return {}; }
 };
 
+class NoPipes final : public Pipes {
+public:
+    std::unique_ptr<PipeConnection> openExisting(const std::string&) override { return nullptr; }
+};
+
+class NoLoopback final : public Loopback {
+public:
+    std::unique_ptr<LoopbackListener> listen(uint16_t) override { return nullptr; }
+};
+
 }  // namespace
+
+Pipes& unavailablePipes() {
+    static NoPipes none;
+    return none;
+}
+
+Loopback& unavailableLoopback() {
+    static NoLoopback none;
+    return none;
+}
 
 Network& unavailableNetwork() {
     static NoNetwork none;

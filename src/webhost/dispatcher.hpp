@@ -45,6 +45,7 @@ std::string commandLabel(const std::string& name);
 std::span<const Command> shellCommands();
 std::span<const Command> systoolsCommands();
 std::span<const Command> cleaningCommands();
+std::span<const Command> discordCommands();
 
 // Puts one table in place of the features' tables (an empty one gives them
 // back), so the whole message path can be driven with actions that only record.

@@ -20,6 +20,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/sim/reg_file.hpp"
+#include "platform/sim/sim_ipc.hpp"
 #include "platform/sim/sim_name_index.hpp"
 #include "platform/sim/sim_network.hpp"
 
@@ -197,6 +198,7 @@ public:
     std::pair<int, int> screenSize() override;
     // The simulated PC's ANSI code page is Windows-1252 (sim_text.cpp).
     std::string ansiToUtf8(std::string_view text) override;
+    uint32_t processId() override;  // machine.json "pid", default 4242 (sim_ipc.cpp)
 
 private:
     SimMachine& m_;
@@ -259,7 +261,10 @@ public:
     SimClock clock{*this};
     SimNetwork network{*this};
     SimPrograms programs{*this};
-    Platform platform{files, registry, processes, console, shell, tray, system, clock, {}, network, programs};
+    SimPipes pipes{*this};
+    SimLoopback loopback{*this};
+    Platform platform{files, registry, processes, console,  shell, tray,    system,
+                      clock, {},       network,   programs, pipes, loopback};
     SimOptions options;
 
 private:

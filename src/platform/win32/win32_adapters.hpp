@@ -16,5 +16,7 @@ std::unique_ptr<System> makeSystem();
 std::unique_ptr<Clock> makeClock();
 std::unique_ptr<Network> makeNetwork();
 std::unique_ptr<Programs> makePrograms();
+std::unique_ptr<Pipes> makePipes();        // win32_ipc.cpp
+std::unique_ptr<Loopback> makeLoopback();  // win32_ipc.cpp
 
 }  // namespace rgw::platform::win32

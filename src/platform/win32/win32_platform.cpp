@@ -18,8 +18,10 @@ Win32Platform::Win32Platform()
       clock(win32::makeClock()),
       network(win32::makeNetwork()),
       programs(win32::makePrograms()),
-      platform{*files,  *registry, *processes,           *console, *shell,   *tray,
-               *system, *clock,    &win32TaskThreadHook, *network, *programs} {}
+      pipes(win32::makePipes()),
+      loopback(win32::makeLoopback()),
+      platform{*files,   *registry, *processes, *console, *shell, *tray, *system, *clock, &win32TaskThreadHook,
+               *network, *programs, *pipes,     *loopback} {}
 
 Win32Platform::~Win32Platform() = default;
 

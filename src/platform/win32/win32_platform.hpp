@@ -30,6 +30,8 @@ struct Win32Platform {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Network> network;
     std::unique_ptr<Programs> programs;
+    std::unique_ptr<Pipes> pipes;
+    std::unique_ptr<Loopback> loopback;
     Platform platform;  // refers to the adapters above
 };
 

@@ -74,6 +74,7 @@ public:
 
     std::pair<int, int> screenSize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
+    uint32_t processId() override { return GetCurrentProcessId(); }
     std::string ansiToUtf8(std::string_view text) override {
         if (text.empty() || text.size() > INT_MAX) return {};
         const int len = static_cast<int>(text.size());
