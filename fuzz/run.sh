@@ -26,9 +26,11 @@ declare -A sources=(
   [settings]="src/persistence/settings.cpp src/common/text.cpp"
   [store]="src/persistence/store_records.cpp src/persistence/settings.cpp src/common/text.cpp"
   [web_message]="$core_on_sim"
+  [vdf]="src/games/vdf.cpp src/common/text.cpp"
+  [rtss]="src/games/rtss.cpp"
 )
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message)
+[ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message vdf rtss)
 for t in "${targets[@]}"; do
   # shellcheck disable=SC2086
   clang++ "${flags[@]}" "fuzz/fuzz_$t.cpp" ${sources[$t]} -o "$out/fuzz_$t"

@@ -1,12 +1,14 @@
 #include "app/app.hpp"
 
 #include "common/text.hpp"
+#include "games/tunes.hpp"
 
 namespace rgw {
 
 App::App(platform::Platform& p)
     : pc(p), log(p.clock), notices(log, settings, p.tray), tasks(notices, p.taskThreadHook) {
     factoryDefaults = settings;
+    systools.rollbackTune = tunes::undoTune;
 }
 
 App::~App() {
