@@ -28,11 +28,12 @@ const app = skip ? {} : useApp({ machine: { dialogAnswer: "yes", elevated: true 
 const hkcu = () => fs.readFileSync(path.join(app.host.machineDir, "registry/HKEY_CURRENT_USER.reg"), "utf8");
 const card = (page, name) => page.locator(".card.game:not(.preset)", { has: page.locator(".game-name", { hasText: new RegExp(`^${name}$`) }) });
 
-async function confirmed(page, click, cmd) {
+// The predicate runs in the page, so it names its command itself.
+async function confirmed(page, click, wasSent, what) {
   await page.click(click);
   await page.waitForSelector(".modal");
   await page.click("#confirm-yes");
-  await waitForSent(page, (c) => c.cmd === cmd, cmd);
+  await waitForSent(page, wasSent, what);
 }
 
 test("scan, cards with covers, tune a game, then roll it back", { skip }, async () => {
@@ -43,15 +44,20 @@ test("scan, cards with covers, tune a game, then roll it back", { skip }, async 
   await acksUntil(page, /Found 3 games\./);
   await page.waitForSelector(".card.game:not(.preset)");
   assert.deepEqual(await page.locator(".card.game:not(.preset) .game-name").allTextContents(), ["Call of Duty", "Valheim", "Valorant"]);
-  assert.match(await card(page, "Valheim").locator(".cover img").getAttribute("src"), /^https:\/\/[^/]+\/steam\/apps\/892970\/header\.jpg$/);
-  assert.match(await card(page, "Valorant").locator(".cover img").getAttribute("src"), /^covers\/val\.jpg/);
+  // Store images fall back to the poster offline, so the covers are read from the saved library.
+  const store = fs.readFileSync(path.join(app.host.machineDir, "drives/C/Users/Gamer/AppData/Local/Rigwarden/rgw.store"), "utf8");
+  const covers = Object.fromEntries(store.split("\n").filter((l) => l.startsWith("game ")).map((l) => l.slice(5).split("\t")).map((f) => [f[1], f[2]]));
+  assert.match(covers.Valheim, /^https:\/\/[^/]+\/steam\/apps\/892970\/header\.jpg$/);
+  assert.equal(covers.Valorant, "covers/val.jpg");
+  assert.equal(await card(page, "Valorant").locator(".poster-name").textContent(), "Valorant");
+  await card(page, "Valorant").locator(".cover img").waitFor({ state: "attached" });
 
-  await confirmed(page, '.card.preset [data-act=tuneGame][data-arg="cod"]', "gameTune");
+  await confirmed(page, '.card.preset [data-act=tuneGame][data-arg="cod"]', (c) => c.cmd === "gameTune" && c.key === "cod", "gameTune");
   await until("the tune", () => hkcu().includes("DISABLEDXMAXIMIZEDWINDOWEDMODE"));
   await acksUntil(page, /Tune applied for cod\./);
 
   await nav(page, "edge");
-  await confirmed(page, '[data-act=go][data-arg="rollback"]', "rollback");
+  await confirmed(page, '[data-act=go][data-arg="rollback"]', (c) => c.cmd === "rollback", "rollback");
   await until("the rollback", () => !hkcu().includes("DISABLEDXMAXIMIZEDWINDOWEDMODE") && !hkcu().includes("AllowAutoGameMode"));
   await acksUntil(page, /Rolled back the last tune snapshot\./);
 });
