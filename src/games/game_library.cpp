@@ -295,7 +295,8 @@ void addCustom(App& app, const std::string& rawName, const std::string& folder, 
         if (result == AddResult::Duplicate)
             app.notices.notice(e.name + " is already in your games.");
         else
-            app.notices.notice(format("Your games list is full (%zu). Remove one first.", GamesState::kMaxGames));
+            app.notices.notice("Your games list is full (" + std::to_string(GamesState::kMaxGames) +
+                               "). Remove one first.");
         return;
     }
     StoreFile::save(app);

@@ -101,7 +101,10 @@ std::string valueText(const std::optional<RegValue>& v) {
         case RegType::Qword: return "qword:" + std::to_string(v->number);
         case RegType::MultiString: {
             std::string out = "multi:";
-            for (size_t i = 0; i < v->lines.size(); ++i) out += (i ? "|" : "") + escape(v->lines[i]);
+            for (size_t i = 0; i < v->lines.size(); ++i) {
+                if (i) out += '|';
+                out += escape(v->lines[i]);
+            }
             return out;
         }
         case RegType::Binary: {
@@ -143,7 +146,9 @@ bool parseValueText(const std::string& text, std::optional<RegValue>& out) {
         if (rest.size() % 2) return false;
         v.type = RegType::Binary;
         for (size_t i = 0; i < rest.size(); i += 2) {
-            auto t = unescape("%" + std::string(rest.substr(i, 2)));
+            std::string pair(1, '%');
+            pair.append(rest.substr(i, 2));
+            auto t = unescape(pair);
             if (!t) return false;
             v.bytes.push_back(static_cast<uint8_t>((*t)[0]));
         }

@@ -5,7 +5,9 @@
 namespace rgw::games {
 
 std::string vdfValue(std::string_view text, std::string_view key) {
-    const std::string quoted = "\"" + std::string(key) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(key);
+    quoted += '"';
     const size_t at = text.find(quoted);
     if (at == std::string_view::npos) return {};
     const size_t open = text.find('"', at + quoted.size());
