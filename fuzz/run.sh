@@ -29,12 +29,14 @@ declare -A sources=(
   [discord_config]="src/discord/discord_config.cpp src/discord/discord_text.cpp"
   [discord_callback]="src/discord/callback.cpp src/common/text.cpp"
   [discord_widget]="src/discord/card_reader.cpp src/discord/discord_text.cpp src/common/text.cpp"
+  [vdf]="src/games/vdf.cpp src/common/text.cpp"
+  [rtss]="src/games/rtss.cpp"
 )
 # The simulated PC's randomness and hashing come from OpenSSL.
 declare -A libs=([web_message]="-lcrypto")
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message discord_config discord_callback
-  discord_widget)
+  discord_widget vdf rtss)
 for t in "${targets[@]}"; do
   # shellcheck disable=SC2086
   clang++ "${flags[@]}" "fuzz/fuzz_$t.cpp" ${sources[$t]} ${libs[$t]:-} -o "$out/fuzz_$t"

@@ -2,12 +2,14 @@
 
 #include "common/text.hpp"
 #include "discord/server_card.hpp"
+#include "games/tunes.hpp"
 
 namespace rgw {
 
 App::App(platform::Platform& p)
     : pc(p), log(p.clock), notices(log, settings, p.tray), tasks(notices, p.taskThreadHook) {
     factoryDefaults = settings;
+    systools.rollbackTune = tunes::undoTune;
 }
 
 App::~App() {

@@ -10,6 +10,7 @@
 #include "discord/rich_presence.hpp"
 #include "discord/server_card.hpp"
 #include "fallback/fallback_window.hpp"
+#include "games/game_watcher.hpp"
 #include "persistence/store_file.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
@@ -76,6 +77,7 @@ void runFallbackLoop(App& app, FallbackWindow& fallback) {
         const double now = fallback.now();
         if (app.settings.liveStats && now - lastFacts > 1.5) {
             guarded([&] { systools::refreshSnapshot(app); });
+            guarded([&] { GameWatcher::updateMatchStats(app); });
             lastFacts = now;
         }
         if (now - lastScheduleCheck > 30) {
@@ -95,7 +97,8 @@ void hostTick(App& app, HostTimers& t, uint32_t now) {
     if (now - t.lastSlowTick > 4000) {
         guarded([&] { systools::refreshProcesses(app); });
         guarded([&] { systools::refreshAdapters(app); });
-        // The game launch check joins here.
+        guarded([&] { GameWatcher::launchPass(app); });
+        if (app.settings.liveStats) guarded([&] { GameWatcher::updateMatchStats(app); });
         t.lastSlowTick = now;
     }
     if (t.lastCardTick == 0 || now - t.lastCardTick > 25000) {

@@ -18,8 +18,21 @@ struct GamesState {
     std::atomic<bool> running{false};  // a known game is running
     std::mutex libraryLock;            // the game library lock
     std::vector<GameEntry> library;
+    // Guards autoTune, tuneSnapshot and launchSeen; readers copy what they need.
+    std::mutex tuneLock;
     std::set<std::string> autoTune;  // ids whose auto-tune flag is on
     std::map<std::string, std::string> tuneSnapshot;
+    std::map<std::string, bool> launchSeen;  // the launch watcher already reacted to this run
+    // Held for a whole tune-like change (snapshot and writes) or a rollback, so
+    // a snapshot never captures half-changed values.
+    std::recursive_mutex changeLock;
+
+    // The game watcher's findings, replaced together under watchLock.
+    std::mutex watchLock;
+    std::string runningExe;
+    uint64_t cpuSample = 0;      // the game process's total CPU time, 100 ns units
+    uint32_t cpuSampleTick = 0;  // when it was taken (0: none)
+    uint32_t cpuSamplePid = 0;
 };
 
 // Results of the Edge page's tools (overlays, latency kit, readiness and so on).

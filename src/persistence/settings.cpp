@@ -49,6 +49,15 @@ constexpr FloatKey kFloatKeys[] = {
     {"accentR", &Settings::accentR}, {"rgbFadeSpeed", &Settings::rgbFadeSpeed},
 };
 
+// A host name only: it becomes part of image addresses the page loads.
+bool validImageHost(const std::string& h) {
+    if (h.empty() || h.size() > 253) return false;
+    for (char c : h)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 std::string settingsToJson(const Settings& s) {
@@ -57,6 +66,7 @@ std::string settingsToJson(const Settings& s) {
     // Widened to double: nlohmann prints the shortest text that reads back the same.
     for (const auto& k : kFloatKeys) j[k.key] = static_cast<double>(s.*k.field);
     j["scheduleHour"] = s.scheduleHour;
+    j["steamImageHost"] = validUtf8(s.steamImageHost);
     json list = json::array();
     for (const auto& w : s.whitelist) list.push_back(validUtf8(w));
     j["whitelist"] = std::move(list);
@@ -76,6 +86,8 @@ bool applySettingsJson(Settings& s, const std::string& text) {
         if (it != j.end() && it->is_number()) s.*k.field = it->get<float>();
     }
     if (auto it = j.find("scheduleHour"); it != j.end() && it->is_number_integer()) s.scheduleHour = it->get<int>();
+    if (auto it = j.find("steamImageHost"); it != j.end() && it->is_string() && validImageHost(it->get<std::string>()))
+        s.steamImageHost = it->get<std::string>();
     if (auto it = j.find("whitelist"); it != j.end() && it->is_array()) {
         s.whitelist.clear();
         for (const auto& e : *it)

@@ -31,6 +31,8 @@ struct Settings {
     bool focusOn = false;
     float accentR = 0.86f, accentG = 0.13f, accentB = 0.18f, accentA = 1.0f;
     std::vector<std::string> whitelist;
+    // Where Steam's store images come from (covers of scanned games).
+    std::string steamImageHost = "shared.cloudflare.steamstatic.com";
 };
 
 // settings.json text: every key, sorted, two-space indent.

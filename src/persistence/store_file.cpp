@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "common/text.hpp"
 #include "discord/discord_config.hpp"
+#include "games/game_library.hpp"
 #include "persistence/store_records.hpp"
 
 namespace rgw {
@@ -138,17 +139,13 @@ void takeInOlderFiles(App& app, const OlderFiles& o, Settings& target) {
         std::istringstream words(id);
         for (std::string w; words >> w;) app.games.autoTune.insert(w);
     }
-    // Older game list: the duplicate test applies (same id, or same path ignoring case).
+    // Older game list: through the library's own add, with its duplicate test.
     for (auto line : split(o.installed, '\n')) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         auto f = split(line, '\t');
         f.resize(5);
         if (f[0].empty() || f[1].empty()) continue;
-        std::lock_guard lock(app.games.libraryLock);
-        bool dup = false;
-        for (const auto& g : app.games.library) dup = dup || g.id == f[0] || (!f[3].empty() && iequals(g.path, f[3]));
-        if (!dup && app.games.library.size() < GamesState::kMaxGames)
-            app.games.library.push_back({f[0], f[1], f[2], "", f[3], f[4]});
+        GameLibrary::addOlder(app, {f[0], f[1], f[2], "", f[3], f[4]});
     }
     {
         std::istringstream in(o.history);
@@ -264,7 +261,14 @@ std::string StoreFile::render(App& app) {
     }
     for (const auto& h : app.store.health)
         out += format("health %" PRId64 " %d %d %d\n", h.time, h.ram, h.disk, h.ping);
-    for (const auto& id : app.games.autoTune) out += "tune " + field(id) + "\n";
+    std::set<std::string> autoTune;
+    std::map<std::string, std::string> tuneSnapshot;
+    {
+        std::lock_guard lock(app.games.tuneLock);
+        autoTune = app.games.autoTune;
+        tuneSnapshot = app.games.tuneSnapshot;
+    }
+    for (const auto& id : autoTune) out += "tune " + field(id) + "\n";
     {
         std::lock_guard lock(app.games.libraryLock);
         for (const auto& g : app.games.library)
@@ -283,7 +287,7 @@ std::string StoreFile::render(App& app) {
     out += std::string("duser ") + (d.linked ? "1" : "0") + "\t" + field(d.linkName) + "\t" + field(d.linkId) + "\t" +
            field(d.linkAvatar) + "\n";
     out += format("rpc %d\ntray %d\n", s.rpc, s.trayClose);
-    for (const auto& [k, v] : app.games.tuneSnapshot) out += "snap " + field(k) + "=" + field(v) + "\n";
+    for (const auto& [k, v] : tuneSnapshot) out += "snap " + field(k) + "=" + field(v) + "\n";
     for (const auto& [k, v] : app.store.junkUndo) out += "junk " + field(k) + "=" + field(v) + "\n";
     return out;
 }

@@ -2,6 +2,7 @@
 // Running processes, and hidden console commands.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ public:
     // Ends the process with exit code 0. On failure, *error (when given) gets
     // the system's text for why.
     virtual bool terminate(uint32_t pid, std::string* error = nullptr) = 0;
+
+    // ---- The game watcher's reads: both open the process with limited query
+    // rights only, which most processes of other accounts grant too.
+    // Kernel plus user time in 100 ns units; empty when the process cannot be opened.
+    virtual std::optional<uint64_t> cpuTime(uint32_t pid) = 0;
+    // The full image path (Windows form); empty when it cannot be read.
+    virtual std::string imagePath(uint32_t pid) = 0;
 };
 
 class Console {

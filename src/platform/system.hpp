@@ -1,7 +1,9 @@
 #pragma once
 // Facts about the machine, and the clock.
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +44,10 @@ public:
     // UTF-8; what the code page gives no character is replaced.
     virtual std::string ansiToUtf8(std::string_view text) = 0;
     virtual uint32_t processId() { return 0; }
+    // Opens a named file mapping read-only and hands its whole view to use
+    // while it is mapped; false (use not called) when there is no such mapping.
+    virtual bool readSharedMemory(const std::string& name,
+                                  const std::function<void(std::span<const uint8_t>)>& use) = 0;
 };
 
 class Clock {

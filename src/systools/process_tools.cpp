@@ -6,6 +6,7 @@
 
 #include "app/app.hpp"
 #include "common/text.hpp"
+#include "games/game_watcher.hpp"
 #include "systools/command_runner.hpp"
 #include "systools/startup_items.hpp"
 
@@ -150,12 +151,8 @@ void updateGameSession(App& app) {
     const uint32_t ram = facts.ramLoad;
     const uint32_t now = app.pc.clock.tickMs();
     const bool running = app.gameRunning();
-    std::string game;
-    if (running) {
-        // The running game's process name, as the game watcher reports it.
-        std::lock_guard lock(app.edge.lock);
-        game = app.edge.matchName;
-    }
+    // The running game's process name, as the game watcher reports it.
+    const std::string game = running ? GameWatcher::runningExe(app) : std::string();
     std::string summary;
     {
         std::lock_guard lock(app.systools.lock);

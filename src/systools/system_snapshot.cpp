@@ -5,6 +5,7 @@
 #include "app/app.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "games/game_watcher.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
 
@@ -39,7 +40,7 @@ void refreshSnapshot(App& app) {
     const bool rebootPending = pc.registry.keyExists(
         Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired");
     const bool admin = pc.system.isAdmin();
-    // The game watcher's scan joins here once the games feature exists.
+    GameWatcher::refresh(app);
 
     const bool onBattery = pc.system.onBattery().value_or(false);
     std::string powerLine;

@@ -46,6 +46,7 @@ std::span<const Command> shellCommands();
 std::span<const Command> systoolsCommands();
 std::span<const Command> cleaningCommands();
 std::span<const Command> discordCommands();
+std::span<const Command> gamesCommands();
 
 // Puts one table in place of the features' tables (an empty one gives them
 // back), so the whole message path can be driven with actions that only record.

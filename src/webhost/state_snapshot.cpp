@@ -144,7 +144,10 @@ std::string buildState(App& app) {
     w.integer("ram", s.ramLoad).size("disk", s.diskFree).boolean("admin", s.admin).boolean("reboot", s.rebootPending);
     w.str("gpu", s.gpuName).str("host", s.computerName);
     w.beginObject("tunes");
-    for (const auto& id : app.games.autoTune) w.boolean(id, true);
+    {
+        std::lock_guard lock(app.games.tuneLock);
+        for (const auto& id : app.games.autoTune) w.boolean(id, true);
+    }
     w.end();
     std::string status;
     std::vector<CleanRow> rows;

@@ -205,12 +205,11 @@ TEST(GameSession, StartsWithTheGameAndReportsWhenItCloses) {
     pc.machine["memory"] = {{"loadPercent", 40}};
     App& app = started(pc);
     EXPECT_FALSE(app.systools.session.active);
-    app.games.running = true;
-    app.edge.matchName = "cs2.exe";
+    pc.sim().processes.liveInput(R"(process start {"pid":700,"name":"cs2.exe"})");
     systools::refreshSnapshot(app);
     EXPECT_TRUE(app.systools.session.active);
     EXPECT_EQ(app.systools.session.game, "cs2.exe");
-    app.games.running = false;
+    pc.sim().processes.liveInput("process end 700");
     systools::refreshSnapshot(app);
     EXPECT_FALSE(app.systools.session.active);
     const std::string recap = app.edge.recap;

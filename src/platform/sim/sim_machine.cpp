@@ -120,17 +120,8 @@ std::optional<FileError> SimMachine::matchFault(const std::string& op, const std
 // ---- processes ------------------------------------------------------------------
 
 SimProcesses::SimProcesses(SimMachine& m) : m_(m) {
-    for (const auto& p : m.config_.value("processes", json::array())) {
-        if (!p.is_object()) continue;
-        Proc proc;
-        proc.info.pid = p.value("pid", 0u);
-        proc.info.name = p.value("name", "");
-        proc.info.path = p.value("path", "");
-        proc.info.workingSet = p.value("workingSet", uint64_t{0});
-        proc.info.readable = p.value("readable", true);
-        proc.denied = p.value("denied", false);
-        procs_.push_back(std::move(proc));
-    }
+    for (const auto& p : m.config_.value("processes", json::array()))
+        if (p.is_object()) procs_.push_back(procFrom(p));
 }
 
 std::vector<ProcessInfo> SimProcesses::list() {
@@ -347,6 +338,7 @@ bool SimTray::pump() {
 }
 
 void SimTray::deliver(const std::string& action) {
+    if (startsWith(action, "process ")) return m_.processes.liveInput(action);
     if (!events_) return;
     m_.journal({{"kind", "trayInput"}, {"action", action}});
     if (action == "show" || action == "click")

@@ -112,11 +112,23 @@ public:
     bool trimWorkingSet(uint32_t pid) override;
     bool terminate(uint32_t pid, std::string* error) override;
 
+    // The game watcher's reads and live process changes: sim_process_events.cpp.
+    std::optional<uint64_t> cpuTime(uint32_t pid) override;
+    std::string imagePath(uint32_t pid) override;
+    // "process start {json}" or "process end PID", from tray.in.
+    void liveInput(const std::string& line);
+    // RTSS's shared memory as it would be with the processes' frame rates.
+    std::vector<uint8_t> rtssMemory();
+
 private:
     struct Proc {
         ProcessInfo info;
         bool denied = false;  // opening it to trim or end it fails
+        double cpuLoad = 0;   // percent of the whole machine it keeps busy
+        uint32_t startTick = 0;
+        double fps = 0;  // RTSS's figure for it, 0: none
     };
+    Proc procFrom(const nlohmann::json& p);
     SimMachine& m_;
     std::mutex mutex_;
     std::vector<Proc> procs_;
@@ -199,6 +211,8 @@ public:
     // The simulated PC's ANSI code page is Windows-1252 (sim_text.cpp).
     std::string ansiToUtf8(std::string_view text) override;
     uint32_t processId() override;  // machine.json "pid", default 4242 (sim_ipc.cpp)
+    // Only RTSS's mapping exists, built from the processes' "fps" (sim_process_events.cpp).
+    bool readSharedMemory(const std::string& name, const std::function<void(std::span<const uint8_t>)>& use) override;
 
 private:
     SimMachine& m_;

@@ -6,6 +6,7 @@
 
 #include "platform/win32/handles.hpp"
 #include "platform/win32/win32_adapters.hpp"
+#include "platform/win32/win32_game_support.hpp"
 #include "platform/win32/win32_text.hpp"
 
 namespace rgw::platform::win32 {
@@ -73,6 +74,10 @@ public:
         if (error) *error = lastErrorText(GetLastError());
         return false;
     }
+
+    // The game watcher's reads (win32_game_support.cpp).
+    std::optional<uint64_t> cpuTime(uint32_t pid) override { return processCpuTime(pid); }
+    std::string imagePath(uint32_t pid) override { return processImagePath(pid); }
 };
 
 }  // namespace

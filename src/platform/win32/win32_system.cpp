@@ -5,6 +5,7 @@
 
 #include "platform/win32/handles.hpp"
 #include "platform/win32/win32_adapters.hpp"
+#include "platform/win32/win32_game_support.hpp"
 #include "platform/win32/win32_text.hpp"
 
 namespace rgw::platform::win32 {
@@ -13,6 +14,10 @@ namespace {
 
 class Win32System final : public System {
 public:
+    bool readSharedMemory(const std::string& name, const std::function<void(std::span<const uint8_t>)>& use) override {
+        return readFileMapping(name, use);
+    }
+
     MemoryStatus memory() override {
         MEMORYSTATUSEX ms{};
         ms.dwLength = sizeof ms;

@@ -1,0 +1,279 @@
+#include "games/tune_snapshot.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "app/app.hpp"
+#include "common/text.hpp"
+#include "games/tunes.hpp"
+#include "persistence/store_file.hpp"
+#include "systools/command_runner.hpp"
+#include "systools/startup_items.hpp"
+
+namespace rgw {
+
+using platform::Hive;
+using platform::RegType;
+using platform::RegValue;
+
+namespace TuneSnapshot {
+
+namespace {
+
+constexpr const char* kAbsent = "absent";
+
+// %XX for the bytes a record line or the key's separators cannot hold.
+std::string escape(std::string_view s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == '%' || c == '=' || c == '|' || c == 0x7f)
+            out += format("%%%02X", c);
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::optional<std::string> unescape(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
+            return std::nullopt;
+        out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+        i += 2;
+    }
+    return out;
+}
+
+std::optional<uint64_t> number(std::string_view s) {
+    if (s.empty() || s.size() > 20) return std::nullopt;
+    uint64_t n = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const uint64_t next = n * 10 + static_cast<uint64_t>(c - '0');
+        if (next / 10 != n) return std::nullopt;
+        n = next;
+    }
+    return n;
+}
+
+void setIfMissing(App& app, const std::string& key, const std::string& value) {
+    std::lock_guard lock(app.games.tuneLock);
+    app.games.tuneSnapshot.try_emplace(key, value);
+}
+
+bool has(App& app, const std::string& key) {
+    std::lock_guard lock(app.games.tuneLock);
+    return app.games.tuneSnapshot.count(key) != 0;
+}
+
+}  // namespace
+
+std::unique_lock<std::recursive_mutex> lockChange(App& app) {
+    return std::unique_lock(app.games.changeLock);
+}
+
+std::string keyOf(const RegRef& ref) {
+    return std::string("reg|") + (ref.hive == Hive::CurrentUser ? "HKCU" : "HKLM") + "|" + escape(ref.key) + "|" +
+           escape(ref.name);
+}
+
+std::optional<RegRef> refOf(const std::string& key) {
+    const auto parts = split(key, '|');
+    if (parts.size() != 4 || parts[0] != "reg" || (parts[1] != "HKCU" && parts[1] != "HKLM")) return std::nullopt;
+    auto k = unescape(parts[2]), n = unescape(parts[3]);
+    if (!k || !n || k->empty()) return std::nullopt;
+    return RegRef{parts[1] == "HKCU" ? Hive::CurrentUser : Hive::LocalMachine, *k, *n};
+}
+
+std::string valueText(const std::optional<RegValue>& v) {
+    if (!v) return kAbsent;
+    switch (v->type) {
+        case RegType::String: return "sz:" + escape(v->text);
+        case RegType::ExpandString: return "expand:" + escape(v->text);
+        case RegType::Dword: return "dword:" + std::to_string(v->number);
+        case RegType::Qword: return "qword:" + std::to_string(v->number);
+        case RegType::MultiString: {
+            std::string out = "multi:";
+            for (size_t i = 0; i < v->lines.size(); ++i) {
+                if (i) out += '|';
+                out += escape(v->lines[i]);
+            }
+            return out;
+        }
+        case RegType::Binary: {
+            std::string out = "hex:";
+            for (uint8_t b : v->bytes) out += format("%02x", b);
+            return out;
+        }
+    }
+    return kAbsent;
+}
+
+bool parseValueText(const std::string& text, std::optional<RegValue>& out) {
+    out.reset();
+    if (text == kAbsent) return true;
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string type = text.substr(0, colon);
+    const std::string_view rest = std::string_view(text).substr(colon + 1);
+    RegValue v;
+    if (type == "sz" || type == "expand") {
+        auto t = unescape(rest);
+        if (!t) return false;
+        v.type = type == "sz" ? RegType::String : RegType::ExpandString;
+        v.text = *t;
+    } else if (type == "dword" || type == "qword") {
+        auto n = number(rest);
+        if (!n || (type == "dword" && *n > 0xffffffffu)) return false;
+        v.type = type == "dword" ? RegType::Dword : RegType::Qword;
+        v.number = *n;
+    } else if (type == "multi") {
+        v.type = RegType::MultiString;
+        if (!rest.empty())
+            for (const auto& line : split(rest, '|')) {
+                auto t = unescape(line);
+                if (!t) return false;
+                v.lines.push_back(*t);
+            }
+    } else if (type == "hex") {
+        if (rest.size() % 2) return false;
+        v.type = RegType::Binary;
+        for (size_t i = 0; i < rest.size(); i += 2) {
+            std::string pair(1, '%');
+            pair.append(rest.substr(i, 2));
+            auto t = unescape(pair);
+            if (!t) return false;
+            v.bytes.push_back(static_cast<uint8_t>((*t)[0]));
+        }
+    } else {
+        return false;
+    }
+    out = std::move(v);
+    return true;
+}
+
+bool isSchemeGuid(const std::string& t) {
+    if (t.size() != 36) return false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? t[i] != '-' : !std::isxdigit(static_cast<unsigned char>(t[i]))) return false;
+    }
+    return true;
+}
+
+std::string schemeGuidIn(const std::string& text) {
+    for (size_t i = 0; i + 36 <= text.size(); ++i) {
+        const std::string candidate = text.substr(i, 36);
+        if (isSchemeGuid(candidate) && (i == 0 || !std::isxdigit(static_cast<unsigned char>(text[i - 1]))))
+            return toLower(candidate);
+    }
+    return {};
+}
+
+// A key the change creates goes again on rollback, when nothing else was put in it.
+std::string keyRecordOf(Hive hive, const std::string& key) {
+    return std::string("regkey|") + (hive == Hive::CurrentUser ? "HKCU" : "HKLM") + "|" + escape(key);
+}
+
+void recordValues(App& app, const std::vector<RegRef>& values) {
+    for (const auto& ref : values) {
+        const std::string key = keyOf(ref);
+        if (has(app, key)) continue;
+        // The key and each missing parent that writing the value will create.
+        for (std::string k = ref.key; !k.empty() && !app.pc.registry.keyExists(ref.hive, k);) {
+            setIfMissing(app, keyRecordOf(ref.hive, k), kAbsent);
+            const size_t cut = k.rfind('\\');
+            k = cut == std::string::npos ? std::string() : k.substr(0, cut);
+        }
+        setIfMissing(app, key, valueText(app.pc.registry.get(ref.hive, ref.key, ref.name)));
+    }
+}
+
+void recordPower(App& app) {
+    if (has(app, "power")) return;
+    const std::string answer = CommandRunner::capture(app, "powercfg /getactivescheme");
+    setIfMissing(app, "power", tunes::powerPlanClassOf(answer));
+    const std::string guid = schemeGuidIn(answer);
+    if (!guid.empty()) setIfMissing(app, "powerGuid", guid);
+}
+
+bool empty(App& app) {
+    std::lock_guard lock(app.games.tuneLock);
+    return app.games.tuneSnapshot.empty();
+}
+
+void clear(App& app) {
+    std::lock_guard lock(app.games.tuneLock);
+    app.games.tuneSnapshot.clear();
+}
+
+int restoreValues(App& app) {
+    std::map<std::string, std::string> copy;
+    {
+        std::lock_guard lock(app.games.tuneLock);
+        copy = app.games.tuneSnapshot;
+    }
+    const bool admin = app.pc.system.isAdmin();
+    int failed = 0;
+    for (const auto& [key, text] : copy) {
+        const auto ref = refOf(key);
+        std::optional<RegValue> value;
+        if (!ref || !parseValueText(text, value)) continue;
+        if (ref->hive == Hive::LocalMachine && !admin) continue;
+        auto& reg = app.pc.registry;
+        bool ok;
+        if (value)
+            ok = reg.set(ref->hive, ref->key, ref->name, *value);
+        else
+            ok = !reg.get(ref->hive, ref->key, ref->name) || reg.removeValue(ref->hive, ref->key, ref->name);
+        if (!ok) ++failed;
+    }
+    // Keys that were not there go again when left empty, the deepest first.
+    std::vector<std::pair<Hive, std::string>> created;
+    for (const auto& [key, text] : copy) {
+        const auto parts = split(key, '|');
+        if (parts.size() != 3 || parts[0] != "regkey" || text != kAbsent) continue;
+        const Hive hive = parts[1] == "HKCU" ? Hive::CurrentUser : Hive::LocalMachine;
+        const auto name = unescape(parts[2]);
+        if (name && !name->empty() && (hive == Hive::CurrentUser || admin)) created.emplace_back(hive, *name);
+    }
+    std::sort(created.begin(), created.end(),
+              [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+    auto& reg = app.pc.registry;
+    for (const auto& [hive, name] : created)
+        if (reg.keyExists(hive, name) && reg.valueNames(hive, name).empty() && reg.subkeys(hive, name).empty())
+            reg.removeKey(hive, name);
+    return failed;
+}
+
+}  // namespace TuneSnapshot
+
+void takeTuneSnapshot(App& app, const std::vector<TuneSnapshot::RegRef>& more) {
+    auto hold = TuneSnapshot::lockChange(app);
+    TuneSnapshot::recordPower(app);
+    // The older one-word records stay, so an older release reads this snapshot too.
+    for (const auto& v : tunes::kSnapshotValues) {
+        auto current = app.pc.registry.get(v.hive, v.key, v.name);
+        std::string text = v.fallback;
+        if (current && current->type == RegType::Dword) text = std::to_string(current->number);
+        if (current && (current->type == RegType::String || current->type == RegType::ExpandString))
+            text = std::to_string(leadingInt(current->text));
+        TuneSnapshot::setIfMissing(app, v.word, text);
+    }
+    std::vector<TuneSnapshot::RegRef> refs;
+    for (const auto& v : tunes::kTunedValues) refs.push_back({v.hive, v.key, v.name});
+    refs.insert(refs.end(), more.begin(), more.end());
+    TuneSnapshot::recordValues(app, refs);
+    StoreFile::save(app);
+    const auto t = app.pc.clock.localNow();
+    UndoStack::push(app, 4, "tune", format("%02d:%02d:%02d", t.hour, t.minute, t.second));
+}
+
+}  // namespace rgw

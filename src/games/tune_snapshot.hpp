@@ -1,0 +1,61 @@
+#pragma once
+// The tune snapshot: the values a tune-like change is about to overwrite, kept
+// so a rollback gives back exactly what the user had. A value already held is
+// kept until a rollback has used it; later changes only add what is missing.
+//
+// A change that writes registry values does, holding lockChange for the whole
+// change:
+//   auto hold = TuneSnapshot::lockChange(app);
+//   takeTuneSnapshot(app, {{Hive::CurrentUser, key, name}, ...});
+//   ... writes ...
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/registry.hpp"
+
+namespace rgw {
+
+struct App;
+
+namespace TuneSnapshot {
+
+struct RegRef {
+    platform::Hive hive;
+    std::string key, name;
+};
+
+// One tune-like change (snapshot and writes, or a rollback) at a time.
+std::unique_lock<std::recursive_mutex> lockChange(App& app);
+
+// Records each value as it is now, or as absent, unless it is already recorded.
+void recordValues(App& app, const std::vector<RegRef>& values);
+// Records the active power plan (its class and scheme GUID) unless already recorded.
+void recordPower(App& app);
+bool empty(App& app);
+void clear(App& app);
+// Writes back (or deletes again) every recorded registry value; HKLM values
+// only when elevated. Returns how many writes failed.
+int restoreValues(App& app);
+
+// The map key of one registry value, and the recorded value's text.
+std::string keyOf(const RegRef& ref);
+std::optional<RegRef> refOf(const std::string& key);
+std::string valueText(const std::optional<platform::RegValue>& v);  // "absent" for none
+// false when the text is not a recorded value; *absent tells a recorded absence.
+bool parseValueText(const std::string& text, std::optional<platform::RegValue>& out);
+
+// A scheme GUID in its canonical 8-4-4-4-12 hex form.
+bool isSchemeGuid(const std::string& text);
+// The first GUID in powercfg's answer, or empty.
+std::string schemeGuidIn(const std::string& text);
+
+}  // namespace TuneSnapshot
+
+// The values every tune-like change records: the power plan, Game Mode, GPU
+// scheduling, mouse speed and Game DVR, plus the caller's further values; then
+// the store is written and a "tune" undo entry pushed.
+void takeTuneSnapshot(App& app, const std::vector<TuneSnapshot::RegRef>& more = {});
+
+}  // namespace rgw

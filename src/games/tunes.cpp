@@ -1,0 +1,187 @@
+#include "games/tunes.hpp"
+
+#include "app/app.hpp"
+#include "common/text.hpp"
+#include "games/game_library.hpp"
+#include "games/game_tables.hpp"
+#include "games/tune_snapshot.hpp"
+#include "persistence/store_file.hpp"
+#include "systools/command_runner.hpp"
+#include "systools/network_tools.hpp"
+#include "systools/process_tools.hpp"
+#include "systools/startup_items.hpp"
+
+namespace rgw::tunes {
+
+using platform::Hive;
+using platform::RegValue;
+
+namespace {
+
+std::map<std::string, std::string> snapshotCopy(App& app) {
+    std::lock_guard lock(app.games.tuneLock);
+    return app.games.tuneSnapshot;
+}
+
+uint32_t snapNumber(const std::map<std::string, std::string>& s, const char* key, uint32_t fallback) {
+    auto it = s.find(key);
+    return it == s.end() ? fallback : static_cast<uint32_t>(leadingInt(it->second));
+}
+
+void restorePower(App& app, const std::map<std::string, std::string>& s) {
+    auto power = s.find("power");
+    const std::string cls = power == s.end() ? "bal" : power->second;
+    auto guid = s.find("powerGuid");
+    if (cls == "other" && guid != s.end() && TuneSnapshot::isSchemeGuid(guid->second)) {
+        // The user's own plan comes back, not a stand-in.
+        CommandRunner::run(app, "powercfg /setactive " + guid->second, nullptr);
+        app.notices.done("Power plan restored.");
+    } else if (cls == "high") {
+        systools::setHighPerformance(app);
+    } else {
+        systools::setBalanced(app);
+    }
+}
+
+// An older snapshot holds only the one-word records of a value.
+bool heldExactly(const std::map<std::string, std::string>& s, const char* word) {
+    for (const auto& v : kTunedValues)
+        if (std::string_view(v.word) == word && s.count(TuneSnapshot::keyOf({v.hive, v.key, v.name}))) return true;
+    return false;
+}
+
+void restoreOlderRecords(App& app, const std::map<std::string, std::string>& s) {
+    auto& reg = app.pc.registry;
+    if (!heldExactly(s, "gamemode")) {
+        const uint32_t gm = snapNumber(s, "gamemode", 0);
+        reg.set(Hive::CurrentUser, kGameBarKey, "AllowAutoGameMode", RegValue::dword(gm));
+        reg.set(Hive::CurrentUser, kGameBarKey, "AutoGameModeEnabled", RegValue::dword(gm));
+    }
+    if (!heldExactly(s, "hags") && app.pc.system.isAdmin()) {
+        const uint32_t hags = snapNumber(s, "hags", 0);
+        reg.set(Hive::LocalMachine, kGraphicsKey, "HwSchMode", RegValue::dword(hags == 0 ? 1 : hags));
+    }
+    if (!heldExactly(s, "mouse") && reg.keyExists(Hive::CurrentUser, kMouseKey))
+        reg.set(Hive::CurrentUser, kMouseKey, "MouseSpeed", RegValue::str(std::to_string(snapNumber(s, "mouse", 1))));
+    if (!heldExactly(s, "gamedvr"))
+        reg.set(Hive::CurrentUser, kGameDvrKey, "AppCaptureEnabled", RegValue::dword(snapNumber(s, "gamedvr", 1)));
+}
+
+}  // namespace
+
+std::string powerPlanClassOf(const std::string& answer) {
+    const std::string lower = toLower(answer);
+    if (lower.find("8c5e7fda") != std::string::npos) return "high";
+    if (lower.find("381b4222") != std::string::npos) return "bal";
+    return "other";
+}
+
+std::string powerPlanClass(App& app) {
+    return powerPlanClassOf(CommandRunner::capture(app, "powercfg /getactivescheme"));
+}
+
+void enableGameMode(App& app) {
+    auto& reg = app.pc.registry;
+    const bool a = reg.set(Hive::CurrentUser, kGameBarKey, "AllowAutoGameMode", RegValue::dword(1));
+    const bool b = reg.set(Hive::CurrentUser, kGameBarKey, "AutoGameModeEnabled", RegValue::dword(1));
+    if (a && b)
+        app.notices.done("Game Mode enabled.");
+    else
+        app.notices.issue("Game Mode could not be turned on (registry write refused).");
+}
+
+void enableHags(App& app) {
+    if (!app.pc.system.isAdmin()) {
+        app.notices.notice("GPU scheduling (HAGS) skipped \u2014 run as Administrator.");
+        return;
+    }
+    if (app.pc.registry.set(Hive::LocalMachine, kGraphicsKey, "HwSchMode", RegValue::dword(2)))
+        app.notices.done("Hardware GPU scheduling set (reboot to finish).");
+    else
+        app.notices.issue("Hardware GPU scheduling could not be set (registry write refused).");
+}
+
+std::string findGameExe(App& app, const std::string& id) {
+    std::string exe = games::locateKnownExe(app, games::knownExeNames(id));
+    auto& shell = app.pc.shell;
+    if (exe.empty() && id == "mc") {
+        const std::string profile = shell.knownFolder(platform::KnownFolder::Profile);
+        if (!profile.empty()) exe = games::findExe(app.pc.files, joinPath(profile, "curseforge"), "javaw.exe", 6);
+        const std::string roaming = shell.knownFolder(platform::KnownFolder::RoamingAppData);
+        if (exe.empty() && !roaming.empty())
+            exe = games::findExe(app.pc.files, joinPath(roaming, ".minecraft"), "javaw.exe", 4);
+    }
+    if (exe.empty()) exe = GameLibrary::find(app, id).exe;
+    return exe;
+}
+
+void applyTune(App& app, const std::string& id) {
+    auto hold = TuneSnapshot::lockChange(app);
+    // The executable is looked for first, so its own compatibility flags are in the snapshot.
+    const std::string exe = findGameExe(app, id);
+    std::vector<TuneSnapshot::RegRef> more;
+    if (!exe.empty()) more.push_back({Hive::CurrentUser, kLayersKey, exe});
+    takeTuneSnapshot(app, more);
+    app.notices.plain("Applying game tune: " + id);
+    systools::setHighPerformance(app);
+    enableGameMode(app);
+    enableHags(app);
+    systools::flushDns(app);
+    systools::trimRam(app);
+    if (exe.empty()) {
+        app.notices.notice("Game exe not found \u2014 Windows-wide tweaks still applied.");
+    } else if (app.pc.registry.set(Hive::CurrentUser, kLayersKey, exe, RegValue::str(kFullscreenFlags))) {
+        app.notices.done("Fullscreen optimizations off: " + exe);
+    }
+    app.notices.done("Tune applied for " + id + ". Restart the game if it was open.");
+}
+
+void setAutoTune(App& app, const std::string& id, bool on) {
+    if (id.empty()) return;
+    {
+        std::lock_guard lock(app.games.tuneLock);
+        if (on)
+            app.games.autoTune.insert(id);
+        else
+            app.games.autoTune.erase(id);
+    }
+    StoreFile::save(app);
+    if (!on) {
+        app.notices.notice("Auto-tune OFF for " + id + ".");
+        return;
+    }
+    app.selectedGameId = id;
+    if (app.tasks.start([&app, id] { applyTune(app, id); }))
+        app.notices.done("Auto-tune ON for " + id + " \u2014 applies now and when the game launches.");
+    else
+        app.notices.notice("Auto-tune ON for " + id + " \u2014 applies when the game launches.");
+}
+
+void rollbackTune(App& app) {
+    auto hold = TuneSnapshot::lockChange(app);
+    const auto s = snapshotCopy(app);
+    if (s.empty()) {
+        app.notices.notice("No tune snapshot yet. Run a tune or Pre-queue first.");
+        return;
+    }
+    restorePower(app, s);
+    restoreOlderRecords(app, s);
+    const int failed = TuneSnapshot::restoreValues(app);
+    // Used once: the next change records the values as they are then.
+    TuneSnapshot::clear(app);
+    StoreFile::save(app);
+    if (failed)
+        app.notices.issue(format("Rolled back the last tune snapshot; %d value(s) could not be written.", failed));
+    else
+        app.notices.done("Rolled back the last tune snapshot.");
+}
+
+void undoTune(App& app) {
+    if (!app.tasks.start([&app] { rollbackTune(app); })) {
+        // Busy: the entry stays for a later Undo.
+        const auto t = app.pc.clock.localNow();
+        UndoStack::push(app, 4, "tune", format("%02d:%02d:%02d", t.hour, t.minute, t.second));
+    }
+}
+
+}  // namespace rgw::tunes

@@ -1,0 +1,64 @@
+#pragma once
+// Game tunes: the one-shot Windows changes for a game, auto-tune, and the
+// rollback to the snapshot taken before them.
+#include <string>
+
+#include "platform/registry.hpp"
+
+namespace rgw {
+
+struct App;
+
+namespace tunes {
+
+inline constexpr const char* kGameBarKey = "Software\\Microsoft\\GameBar";
+inline constexpr const char* kGraphicsKey = "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers";
+inline constexpr const char* kMouseKey = "Control Panel\\Mouse";
+inline constexpr const char* kGameDvrKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\GameDVR";
+inline constexpr const char* kLayersKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+inline constexpr const char* kFullscreenFlags = "~ DISABLEDXMAXIMIZEDWINDOWEDMODE HIGHDPIAWARE";
+
+struct SnapshotValue {
+    const char* word;  // the snapshot's one-word record
+    platform::Hive hive;
+    const char* key;
+    const char* name;
+    const char* fallback;  // when the value cannot be read
+};
+// The one-word records of the snapshot, in their order.
+inline constexpr SnapshotValue kSnapshotValues[] = {
+    {"gamemode", platform::Hive::CurrentUser, kGameBarKey, "AutoGameModeEnabled", "0"},
+    {"hags", platform::Hive::LocalMachine, kGraphicsKey, "HwSchMode", "0"},
+    {"mouse", platform::Hive::CurrentUser, kMouseKey, "MouseSpeed", "1"},
+    {"gamedvr", platform::Hive::CurrentUser, kGameDvrKey, "AppCaptureEnabled", "1"},
+};
+struct TunedValue {
+    const char* word;  // the one-word record that stands for it
+    platform::Hive hive;
+    const char* key;
+    const char* name;
+};
+// Every value a tune or a rollback writes, recorded exactly.
+inline constexpr TunedValue kTunedValues[] = {
+    {"gamemode", platform::Hive::CurrentUser, kGameBarKey, "AllowAutoGameMode"},
+    {"gamemode", platform::Hive::CurrentUser, kGameBarKey, "AutoGameModeEnabled"},
+    {"hags", platform::Hive::LocalMachine, kGraphicsKey, "HwSchMode"},
+    {"mouse", platform::Hive::CurrentUser, kMouseKey, "MouseSpeed"},
+    {"gamedvr", platform::Hive::CurrentUser, kGameDvrKey, "AppCaptureEnabled"},
+};
+
+// "high", "bal" or "other" for powercfg's answer.
+std::string powerPlanClassOf(const std::string& answer);
+std::string powerPlanClass(App& app);
+void enableGameMode(App& app);
+void enableHags(App& app);
+// The game's executable: the known names, CurseForge's java for "mc", then the library.
+std::string findGameExe(App& app, const std::string& id);
+void applyTune(App& app, const std::string& id);
+void setAutoTune(App& app, const std::string& id, bool on);
+void rollbackTune(App& app);
+// Undo of a "tune" entry: the rollback runs on the task runner like every other change.
+void undoTune(App& app);
+
+}  // namespace tunes
+}  // namespace rgw

@@ -1,0 +1,68 @@
+// The real program through its stdio bridge: a game starts while it runs, the
+// launch watcher tunes it, and Rollback leaves the registry as it was.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "games/tunes.hpp"
+#include "games_support.hpp"
+
+namespace rgw::test {
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(StdioTune, AGameStartedWhileRunningIsTunedAndRollbackRestoresTheRegistry) {
+    TestPc pc;
+    pc.machine["elevated"] = true;
+    pc.command(R"(.*powercfg /getactivescheme)", 0, kBalancedAnswer);
+    pc.command(R"(.*)", 0);
+    pc.file(R"(C:\Program Files (x86)\Steam\steamapps\common\Counter-Strike Global Offensive\game\bin\win64\cs2.exe)",
+            "exe");
+    pc.file(R"(C:\Users\Gamer\AppData\Local\Rigwarden\rgw.store)", "RGW1\ntune cs2\n");
+    pc.reg("HKEY_CURRENT_USER",
+           "[HKEY_CURRENT_USER\\Control Panel\\Mouse]\n\"MouseSpeed\"=\"0\"\n\n"
+           "[HKEY_CURRENT_USER\\Software\\Microsoft\\GameBar]\n\"AutoGameModeEnabled\"=dword:00000000\n");
+    pc.reg("HKEY_LOCAL_MACHINE", "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers]\n");
+    {
+        // The simulated PC writes both hives in its own form once, so the files compare byte for byte.
+        auto& reg = pc.sim().registry;
+        for (auto hive : {platform::Hive::CurrentUser, platform::Hive::LocalMachine}) {
+            reg.set(hive, "Software\\Probe", "x", platform::RegValue::dword(1));
+            reg.removeKey(hive, "Software\\Probe");
+        }
+    }
+    const auto hkcu = pc.dir() / "registry" / "HKEY_CURRENT_USER.reg";
+    const auto hklm = pc.dir() / "registry" / "HKEY_LOCAL_MACHINE.reg";
+    const std::string beforeCu = slurp(hkcu), beforeLm = slurp(hklm);
+    pc.restart();
+
+    std::ofstream(pc.dir() / "tray.in") << R"(process start {"pid":4242,"name":"cs2.exe"})"
+                                        << "\n";
+    const std::string journal = (pc.dir() / "journal.jsonl").string();
+    // Rollback is sent once the tune is seen in the journal (at most a minute).
+    const std::string cmd = "(for i in $(seq 600); do grep -q 'Tune applied for cs2' '" + journal +
+                            "' 2>/dev/null && break; sleep 0.1; done; echo '{\"cmd\":\"rollback\"}') | " +
+                            std::string(RGW_EXE) + " --machine '" + pc.dir().string() + "' --ui stdio > /dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::vector<std::string> texts;
+    for (const auto& b : pc.journal("balloon")) texts.push_back(b.value("text", ""));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Tune applied for cs2. Restart the game if it was open."),
+              texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Rolled back the last tune snapshot."), texts.end());
+    EXPECT_EQ(slurp(hkcu), beforeCu);
+    EXPECT_EQ(slurp(hklm), beforeLm);
+}
+
+}  // namespace
+}  // namespace rgw::test

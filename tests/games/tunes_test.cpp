@@ -1,0 +1,204 @@
+#include "games/tunes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "games/tune_snapshot.hpp"
+#include "games_support.hpp"
+#include "systools/startup_items.hpp"
+
+namespace rgw::test {
+namespace {
+
+using platform::Hive;
+using platform::RegValue;
+
+constexpr const char* kLayers = tunes::kLayersKey;
+constexpr const char* kCodExe = R"(C:\Program Files (x86)\Steam\steamapps\common\Call of Duty\cod.exe)";
+
+class Tunes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pc.machine["elevated"] = true;
+        pc.command(R"(.*powercfg /getactivescheme)", 0, kBalancedAnswer);
+        pc.command(R"(.*powercfg /setactive .*)", 0);
+        pc.command(R"(.*ipconfig /flushdns)", 0);
+        pc.file(kCodExe, "exe");
+    }
+    std::optional<RegValue> get(Hive h, const std::string& key, const std::string& name) {
+        return pc.app().pc.registry.get(h, key, name);
+    }
+    TestPc pc;
+};
+
+TEST_F(Tunes, RollbackBeforeAnyTuneSaysSo) {
+    App& app = pc.app();
+    tunes::rollbackTune(app);
+    EXPECT_EQ(raised(pc).back(), (Raised{"Notice", "No tune snapshot yet. Run a tune or Pre-queue first."}));
+}
+
+TEST_F(Tunes, ATuneAndItsRollbackGiveBackTheUsersOwnValues) {
+    pc.reg(
+        "HKEY_CURRENT_USER",
+        "[HKEY_CURRENT_USER\\Control Panel\\Mouse]\n\"MouseSpeed\"=\"0\"\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\GameBar]\n\"AutoGameModeEnabled\"=dword:00000000\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers]\n"
+        "\"C:\\\\Program Files (x86)\\\\Steam\\\\steamapps\\\\common\\\\Call of Duty\\\\cod.exe\"=\"~ RUNASADMIN\"\n");
+    App& app = pc.app();
+    tunes::applyTune(app, "cod");
+    EXPECT_EQ(get(Hive::LocalMachine, tunes::kGraphicsKey, "HwSchMode"), RegValue::dword(2));
+    EXPECT_EQ(get(Hive::CurrentUser, kLayers, kCodExe), RegValue::str(tunes::kFullscreenFlags));
+    EXPECT_EQ(get(Hive::CurrentUser, tunes::kGameBarKey, "AllowAutoGameMode"), RegValue::dword(1));
+    {
+        std::lock_guard lock(app.games.tuneLock);
+        EXPECT_EQ(app.games.tuneSnapshot.at("mouse"), "0");
+        EXPECT_EQ(app.games.tuneSnapshot.at("hags"), "0");
+        EXPECT_EQ(app.games.tuneSnapshot.at("power"), "bal");
+    }
+    tunes::rollbackTune(app);
+    // A value that was not there is deleted again; the user's own flags come back.
+    EXPECT_EQ(get(Hive::LocalMachine, tunes::kGraphicsKey, "HwSchMode"), std::nullopt);
+    EXPECT_EQ(get(Hive::CurrentUser, tunes::kGameBarKey, "AllowAutoGameMode"), std::nullopt);
+    EXPECT_EQ(get(Hive::CurrentUser, tunes::kGameBarKey, "AutoGameModeEnabled"), RegValue::dword(0));
+    EXPECT_EQ(get(Hive::CurrentUser, kLayers, kCodExe), RegValue::str("~ RUNASADMIN"));
+    EXPECT_EQ(get(Hive::CurrentUser, tunes::kMouseKey, "MouseSpeed"), RegValue::str("0"));
+    EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Rolled back the last tune snapshot."}));
+    // Used once: a second rollback has nothing to give back.
+    tunes::rollbackTune(app);
+    EXPECT_EQ(raised(pc).back(), (Raised{"Notice", "No tune snapshot yet. Run a tune or Pre-queue first."}));
+}
+
+TEST_F(Tunes, ALaterChangeKeepsTheValuesAlreadyHeld) {
+    App& app = pc.app();
+    tunes::applyTune(app, "cod");
+    // A later tune-like change (an audio preset, say) snapshots the tuned values.
+    {
+        auto hold = TuneSnapshot::lockChange(app);
+        takeTuneSnapshot(app, {{Hive::CurrentUser, "Software\\Example", "Preset"}});
+        app.pc.registry.set(Hive::CurrentUser, "Software\\Example", "Preset", RegValue::str("loud"));
+    }
+    tunes::rollbackTune(app);
+    EXPECT_EQ(get(Hive::LocalMachine, tunes::kGraphicsKey, "HwSchMode"), std::nullopt);
+    EXPECT_EQ(get(Hive::CurrentUser, kLayers, kCodExe), std::nullopt);
+    EXPECT_EQ(get(Hive::CurrentUser, "Software\\Example", "Preset"), std::nullopt);
+}
+
+TEST_F(Tunes, ACustomPowerPlanIsReactivatedByItsGuid) {
+    pc.commands = nlohmann::json::array();
+    pc.command(R"(.*powercfg /getactivescheme)", 0, kCustomAnswer);
+    pc.command(R"(.*)", 0);
+    App& app = pc.app();
+    tunes::applyTune(app, "cod");
+    tunes::rollbackTune(app);
+    const auto lines = commandLines(pc);
+    EXPECT_EQ(lines.back(), "cmd.exe /C powercfg /setactive 1a2b3c4d-0000-4e5f-8a9b-0123456789ab");
+}
+
+TEST_F(Tunes, AForeignPowerGuidNeverReachesACommandLine) {
+    App& app = pc.app();
+    {
+        std::lock_guard lock(app.games.tuneLock);
+        app.games.tuneSnapshot = {{"power", "other"}, {"powerGuid", "x & del C:\\*"}};
+    }
+    tunes::rollbackTune(app);
+    for (const auto& l : commandLines(pc)) EXPECT_EQ(l.find("del"), std::string::npos) << l;
+    EXPECT_EQ(commandLines(pc).back(), "cmd.exe /C powercfg /setactive 381b4222-f694-41f0-9685-ff5bb260df2e");
+}
+
+TEST_F(Tunes, AnOlderSnapshotIsRolledBackByItsOneWordRecords) {
+    pc.reg("HKEY_CURRENT_USER", "[HKEY_CURRENT_USER\\Control Panel\\Mouse]\n\"MouseSpeed\"=\"1\"\n");
+    App& app = pc.app();
+    {
+        std::lock_guard lock(app.games.tuneLock);
+        app.games.tuneSnapshot = {{"power", "bal"}, {"gamemode", "0"}, {"hags", "0"}, {"mouse", "0"}, {"gamedvr", "1"}};
+    }
+    tunes::rollbackTune(app);
+    EXPECT_EQ(get(Hive::CurrentUser, tunes::kMouseKey, "MouseSpeed"), RegValue::str("0"));
+    EXPECT_EQ(get(Hive::LocalMachine, tunes::kGraphicsKey, "HwSchMode"), RegValue::dword(1));
+}
+
+TEST_F(Tunes, MinecraftUnderCurseForgeFlagsItsJava) {
+    const std::string java = R"(C:\Users\Gamer\curseforge\minecraft\Install\runtime\java-runtime\bin\javaw.exe)";
+    pc.file(java, "java");
+    App& app = pc.app();
+    tunes::applyTune(app, "mc");
+    EXPECT_EQ(get(Hive::CurrentUser, kLayers, java), RegValue::str(tunes::kFullscreenFlags));
+}
+
+TEST_F(Tunes, HandAddedGamesWithAndWithoutAFolder) {
+    pc.file(R"(D:\Games\Blaster\Blaster.exe)", "exe!");
+    App& app = pc.app();
+    GameLibrary::addCustom(app, "Blaster", R"(D:\Games\Blaster)", "");
+    GameLibrary::addCustom(app, "Cloud Racer", "", "");
+    tunes::applyTune(app, "usr_blaster");
+    EXPECT_EQ(get(Hive::CurrentUser, kLayers, R"(D:\Games\Blaster\Blaster.exe)"),
+              RegValue::str(tunes::kFullscreenFlags));
+    tunes::applyTune(app, "usr_cloudracer");
+    const auto r = raised(pc);
+    EXPECT_EQ(r[r.size() - 2], (Raised{"Notice", "Game exe not found \u2014 Windows-wide tweaks still applied."}));
+    EXPECT_EQ(r.back(), (Raised{"Done", "Tune applied for usr_cloudracer. Restart the game if it was open."}));
+}
+
+TEST_F(Tunes, UndoOfATuneRunsTheRollbackOnTheTaskRunner) {
+    App& app = pc.app();
+    tunes::applyTune(app, "cod");
+    undoLast(app);  // the power plan
+    undoLast(app);  // the tune
+    app.tasks.wait();
+    EXPECT_EQ(get(Hive::LocalMachine, tunes::kGraphicsKey, "HwSchMode"), std::nullopt);
+    EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Rolled back the last tune snapshot."}));
+}
+
+TEST_F(Tunes, UndoWhileATaskRunsKeepsTheEntryForLater) {
+    App& app = pc.app();
+    tunes::applyTune(app, "cod");
+    undoLast(app);  // the power plan
+    std::promise<void> release;
+    app.tasks.start([f = release.get_future().share()] { f.wait(); });
+    undoLast(app);
+    EXPECT_EQ(get(Hive::LocalMachine, tunes::kGraphicsKey, "HwSchMode"), RegValue::dword(2));
+    release.set_value();
+    app.tasks.wait();
+    undoLast(app);
+    app.tasks.wait();
+    EXPECT_EQ(get(Hive::LocalMachine, tunes::kGraphicsKey, "HwSchMode"), std::nullopt);
+}
+
+TEST_F(Tunes, AutoTuneDoesNotClaimItAppliesNowWhenBusy) {
+    App& app = pc.app();
+    std::promise<void> release;
+    app.tasks.start([f = release.get_future().share()] { f.wait(); });
+    tunes::setAutoTune(app, "cs2", true);
+    release.set_value();
+    app.tasks.wait();
+    EXPECT_EQ(raised(pc).back(), (Raised{"Notice", "Auto-tune ON for cs2 \u2014 applies when the game launches."}));
+    tunes::setAutoTune(app, "cs2", false);
+    EXPECT_EQ(raised(pc).back(), (Raised{"Notice", "Auto-tune OFF for cs2."}));
+}
+
+TEST(TuneSnapshotText, ValuesSurviveTheirRecordForm) {
+    using TuneSnapshot::parseValueText;
+    using TuneSnapshot::valueText;
+    RegValue multi;
+    multi.type = platform::RegType::MultiString;
+    multi.lines = {"a|b", "50%=x", ""};
+    RegValue bin;
+    bin.type = platform::RegType::Binary;
+    bin.bytes = {0, 0xff, 0x10};
+    const std::optional<RegValue> values[] = {std::nullopt, RegValue::str("~ RUNASADMIN\n%TEMP%"), RegValue::dword(7),
+                                              multi, bin};
+    for (const auto& v : values) {
+        std::optional<RegValue> back;
+        ASSERT_TRUE(parseValueText(valueText(v), back)) << valueText(v);
+        EXPECT_EQ(back, v) << valueText(v);
+    }
+    const TuneSnapshot::RegRef ref{Hive::CurrentUser, kLayers, R"(C:\a=b|c%.exe)"};
+    const auto again = TuneSnapshot::refOf(TuneSnapshot::keyOf(ref));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->name, ref.name);
+    EXPECT_EQ(TuneSnapshot::keyOf(ref).find('='), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rgw::test
