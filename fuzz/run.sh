@@ -26,9 +26,11 @@ declare -A sources=(
   [settings]="src/persistence/settings.cpp src/common/text.cpp"
   [store]="src/persistence/store_records.cpp src/persistence/settings.cpp src/common/text.cpp"
   [web_message]="$core_on_sim"
+  [protect_json]="src/protection/protect_json.cpp src/protection/loader_rule.cpp src/common/text.cpp"
+  [protect_log]="src/protection/protect_log.cpp src/protection/protect_json.cpp src/protection/protect_common.cpp src/common/text.cpp src/common/name_compare.cpp src/platform/files_common.cpp"
 )
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message)
+[ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message protect_json protect_log)
 for t in "${targets[@]}"; do
   # shellcheck disable=SC2086
   clang++ "${flags[@]}" "fuzz/fuzz_$t.cpp" ${sources[$t]} -o "$out/fuzz_$t"

@@ -38,6 +38,8 @@ void startUp(App& app) {
     systools::composeUptimeLine(app);
     CrashDumps::refresh(app);
     systools::recordSessionSnapshot(app, "launch");
+    // The guard runs when the user left it on, whether or not the tab is opened.
+    app.protection.startFromSettings();
 }
 
 namespace {
@@ -48,6 +50,7 @@ void shutDown(App& app, FallbackWindow& fallback) {
     // One stuck in a single long step is not waited for beyond this.
     app.quitRequested = true;
     app.tasks.waitFor(kTaskGraceOnExit);
+    app.protection.shutDown();
     saveSettingsAndStore(app);
     app.pc.tray.remove();
     fallback.destroy();
@@ -76,6 +79,13 @@ void runFallbackLoop(App& app, FallbackWindow& fallback) {
         }
         if (!fallback.frame(app)) break;
     }
+}
+
+// Every pass, not only every 1.5 s: a guard alert reaches the page within
+// moments. Events wait for a page to receive them.
+void drainProtectionEvents(App& app) {
+    if (app.host && app.host->pageReady())
+        app.protection.events.drain([&](const std::string& msg) { postJson(app, msg); });
 }
 
 }  // namespace
@@ -113,6 +123,8 @@ bool runHostWindow(App& app, PageHost& host) {
             guarded([&] { onWebMessage(app, *msg); });
             if (app.hostStop || app.quitRequested) break;
         }
+        // Before the host's own work: at the end of input its last state line stays last.
+        guarded([&] { drainProtectionEvents(app); });
         host.poll(app);
         if (host.failed()) {
             // A browser started but its page never arrived: the user still gets a window.

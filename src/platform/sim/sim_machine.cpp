@@ -129,6 +129,7 @@ SimProcesses::SimProcesses(SimMachine& m) : m_(m) {
         proc.info.workingSet = p.value("workingSet", uint64_t{0});
         proc.info.readable = p.value("readable", true);
         proc.denied = p.value("denied", false);
+        proc.closesOnRequest = p.value("closesOnRequest", false);
         procs_.push_back(std::move(proc));
     }
 }

@@ -58,6 +58,9 @@ public:
     FileError copyNew(const std::string& from, const std::string& to) override;
     FileError append(const std::string& path, const std::string& data) override;
     std::unique_ptr<AppendFile> openAppend(const std::string& path, FileError* err) override;
+    // Discord protection: sim_folder_watch.cpp
+    FileError clearAttributes(const std::string& path) override;
+    std::unique_ptr<FolderWatch> watchFolders() override;
 
     // The host path a Windows path stands for; empty when the path is not a
     // plain drive path (no "..", no characters Windows forbids in names).
@@ -110,11 +113,15 @@ public:
     std::vector<ProcessInfo> list() override;
     bool trimWorkingSet(uint32_t pid) override;
     bool terminate(uint32_t pid, std::string* error) override;
+    // Discord protection: sim_process_close.cpp
+    bool closeWindows(uint32_t pid) override;
+    bool waitForExit(uint32_t pid, uint32_t ms) override;
 
 private:
     struct Proc {
         ProcessInfo info;
-        bool denied = false;  // opening it to trim or end it fails
+        bool denied = false;           // opening it to trim or end it fails
+        bool closesOnRequest = false;  // it quits when its windows are asked to close
     };
     SimMachine& m_;
     std::mutex mutex_;

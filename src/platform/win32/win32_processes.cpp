@@ -73,6 +73,9 @@ public:
         if (error) *error = lastErrorText(GetLastError());
         return false;
     }
+
+    bool closeWindows(uint32_t pid) override { return closeProcessWindows(pid); }
+    bool waitForExit(uint32_t pid, uint32_t ms) override { return waitProcessExit(pid, ms); }
 };
 
 }  // namespace
