@@ -22,7 +22,6 @@ void check(const JsonValue& v, int depth) {
         if (!back || back->type != JsonValue::Type::String || back->text != rgw::validUtf8(v.text)) std::abort();
     }
     for (const auto& e : v.items) check(e, depth + 1);
-    for (const auto& [k, e] : v.members) check(e, depth + 1);
 }
 
 }  // namespace

@@ -148,7 +148,8 @@ private:
             ++at_;
             JsonValue v;
             if (!value(v, depth + 1)) return false;
-            out.members.emplace_back(std::move(key), std::move(v));
+            out.keys.push_back(std::move(key));
+            out.items.push_back(std::move(v));
             skip();
             if (at_ >= s_.size()) return false;
             if (s_[at_] == ',') {
@@ -167,8 +168,9 @@ private:
 }  // namespace
 
 const JsonValue* JsonValue::find(std::string_view key) const {
-    for (const auto& [k, v] : members)
-        if (k == key) return &v;
+    if (type != Type::Object) return nullptr;
+    for (size_t i = 0; i < keys.size() && i < items.size(); ++i)
+        if (keys[i] == key) return &items[i];
     return nullptr;
 }
 

@@ -15,8 +15,8 @@ struct JsonValue {
     bool boolean = false;
     double number = 0;
     std::string text;
-    std::vector<JsonValue> items;                            // Array
-    std::vector<std::pair<std::string, JsonValue>> members;  // Object, in file order
+    std::vector<JsonValue> items;   // Array; an Object's member values, in file order
+    std::vector<std::string> keys;  // Object: the key of each of items
 
     bool isObject() const { return type == Type::Object; }
     bool isArray() const { return type == Type::Array; }
