@@ -10,6 +10,10 @@ App::App(platform::Platform& p)
     : pc(p), log(p.clock), notices(log, settings, p.tray), tasks(notices, p.taskThreadHook) {
     factoryDefaults = settings;
     systools.rollbackTune = tunes::undoTune;
+    // A guard alert reaches the user with the page closed too.
+    protection.setBalloon([this](const std::string& title, const std::string& body) {
+        notices.balloon(title, body, platform::BalloonIcon::Warning);
+    });
 }
 
 App::~App() {

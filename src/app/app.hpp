@@ -16,6 +16,7 @@
 #include "persistence/settings.hpp"
 #include "persistence/store_state.hpp"
 #include "platform/platform.hpp"
+#include "protection/protection.hpp"
 #include "systools/system_snapshot.hpp"
 #include "systools/systools_state.hpp"
 #include "update/update_state.hpp"
@@ -48,6 +49,7 @@ struct App {
     AudioState audio;
     DiscordState discord;
     UpdateState update;
+    protection::Protection protection{pc};
 
     // Dispatcher state read by the game and network actions.
     std::string selectedGameId;

@@ -42,6 +42,8 @@ void startUp(App& app) {
     systools::composeUptimeLine(app);
     CrashDumps::refresh(app);
     systools::recordSessionSnapshot(app, "launch");
+    // The guard runs when the user left it on, whether or not the tab is opened.
+    app.protection.startFromSettings();
 }
 
 namespace {
@@ -54,6 +56,7 @@ void shutDown(App& app, FallbackWindow& fallback) {
     app.quitRequested = true;
     app.tasks.waitFor(kTaskGraceOnExit);
     if (app.tasks.busy()) diagnostic("a task is still running; saving without waiting for it");
+    app.protection.shutDown();
     saveSettingsAndStore(app);
     richPresenceClose(app);
     joinServerCardFetch(app);
@@ -87,6 +90,13 @@ void runFallbackLoop(App& app, FallbackWindow& fallback) {
         guarded([&] { richPresenceTick(app); });
         if (!fallback.frame(app)) break;
     }
+}
+
+// Every pass, not only every 1.5 s: a guard alert reaches the page within
+// moments. Events wait for a page to receive them.
+void drainProtectionEvents(App& app) {
+    if (app.host && app.host->pageReady())
+        app.protection.events.drain([&](const std::string& msg) { postJson(app, msg); });
 }
 
 }  // namespace
@@ -127,6 +137,8 @@ bool runHostWindow(App& app, PageHost& host) {
             if (app.hostStop || app.quitRequested) break;
         }
         guarded([&] { postTaskOutcomes(app); });
+        // Before the host's own work: at the end of input its last state line stays last.
+        guarded([&] { drainProtectionEvents(app); });
         host.poll(app);
         guarded([&] { richPresenceTick(app); });
         if (host.failed()) {

@@ -32,6 +32,8 @@ bool isValidUtf8(std::string_view s);
 // s with every byte that is not part of a well-formed UTF-8 sequence replaced
 // by U+FFFD, so the text can always be written as JSON.
 std::string validUtf8(std::string_view s);
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, uint32_t cp);
 // Leading decimal integer (optional sign), 0 when there is none, like atoi.
 long long leadingInt(std::string_view s);
 // printf into a std::string.

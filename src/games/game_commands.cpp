@@ -7,11 +7,10 @@ namespace rgw {
 
 namespace {
 
-// The selection is set on the dispatcher's thread; the task gets the id by value.
+// A task command, so its start line and its outcome are its own; the task
+// gets the game's id by value from its message.
 void gameTune(App& app, const PageMessage& m) {
-    const std::string id = m.key.empty() ? "cod" : m.key;
-    app.selectedGameId = id;
-    app.tasks.start([&app, id] { tunes::applyTune(app, id); });
+    tunes::applyTune(app, m.key.empty() ? "cod" : m.key);
 }
 
 void gameTuneSet(App& app, const PageMessage& m) {
@@ -19,13 +18,14 @@ void gameTuneSet(App& app, const PageMessage& m) {
 }
 
 constexpr Command kGamesCommands[] = {
-    {"scanGames", Runs::Task, [](App& app, const PageMessage&) { GameLibrary::scan(app); }},
+    {"scanGames", Runs::Task, [](App& app, const PageMessage&) { GameLibrary::scan(app); }, "Scan games"},
     {"addGame", Runs::Inline,
-     [](App& app, const PageMessage& m) { GameLibrary::addCustom(app, m.key, m.user, m.pass); }},
-    {"delGame", Runs::Inline, [](App& app, const PageMessage& m) { GameLibrary::removeCustom(app, m.key); }},
-    {"gameTune", Runs::Inline, gameTune},
-    {"gameTuneSet", Runs::Inline, gameTuneSet},
-    {"rollback", Runs::Task, [](App& app, const PageMessage&) { tunes::rollbackTune(app); }},
+     [](App& app, const PageMessage& m) { GameLibrary::addCustom(app, m.key, m.user, m.pass); }, "Add game"},
+    {"delGame", Runs::Inline, [](App& app, const PageMessage& m) { GameLibrary::removeCustom(app, m.key); },
+     "Remove game"},
+    {"gameTune", Runs::Task, gameTune, "Tune game"},
+    {"gameTuneSet", Runs::Inline, gameTuneSet, "Auto-tune"},
+    {"rollback", Runs::Task, [](App& app, const PageMessage&) { tunes::rollbackTune(app); }, "Rollback"},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "games/game_tables.hpp"
 #include "games/rtss.hpp"
 #include "games/tunes.hpp"
+#include "webhost/dispatcher.hpp"
 
 namespace rgw::GameWatcher {
 
@@ -88,7 +89,7 @@ void checkLaunch(App& app, const std::string& id, const std::vector<platform::Pr
     app.notices.plain("Detected " + id + " launch \u2014 auto-applying tune.");
     app.selectedGameId = id;
     // The id goes to the task by value: the selection may change meanwhile.
-    if (!app.tasks.start([&app, id] { tunes::applyTune(app, id); })) return;
+    if (!app.tasks.start("gameTune", commandLabel("gameTune"), [&app, id] { tunes::applyTune(app, id); })) return;
     std::lock_guard lock(app.games.tuneLock);
     app.games.launchSeen[id] = true;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/folder_watch.hpp"
+
 namespace rgw::platform {
 
 enum class FileError { None, NotFound, AccessDenied, AlreadyExists, DiskFull, InvalidPath, Other };
@@ -80,6 +82,17 @@ public:
     // As write, and the data is on the disk (not only in the system's cache)
     // before it returns, so a power loss after it keeps the whole file.
     virtual FileError writeDurable(const std::string& path, const std::string& data) { return write(path, data); }
+
+    // ---- Discord protection
+    // Clears read-only, hidden and system (a folder keeps only its folder
+    // attribute), so the entry can be moved or replaced.
+    virtual FileError clearAttributes(const std::string& path);
+    // Reads at most maxBytes; *truncated tells whether the file holds more.
+    // Files other programs hold open (even for deleting) are read too.
+    virtual std::optional<std::string> readCapped(const std::string& path, uint64_t maxBytes, bool* truncated,
+                                                  FileError* err = nullptr);
+    // A watch over folder trees; null where the machine offers none.
+    virtual std::unique_ptr<FolderWatch> watchFolders() { return nullptr; }
 };
 
 // Writes to a temporary file beside the target and moves it over the target,
@@ -113,6 +126,20 @@ inline FileError Files::copyNew(const std::string& from, const std::string& to) 
     if (at.error != FileError::None) return at.error;
     if (at.type != PathType::None) return FileError::AlreadyExists;
     return copy(from, to);
+}
+
+inline FileError Files::clearAttributes(const std::string& path) {
+    const PathStatus s = status(path);
+    if (s.error != FileError::None) return s.error;
+    return s.type == PathType::None ? FileError::NotFound : FileError::None;
+}
+
+inline std::optional<std::string> Files::readCapped(const std::string& path, uint64_t maxBytes, bool* truncated,
+                                                    FileError* err) {
+    auto data = read(path, err);
+    if (truncated) *truncated = data && data->size() > maxBytes;
+    if (data && data->size() > maxBytes) data->resize(static_cast<size_t>(maxBytes));
+    return data;
 }
 
 inline FileError Files::append(const std::string& path, const std::string& data) {

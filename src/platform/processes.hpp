@@ -33,6 +33,20 @@ public:
     virtual std::optional<uint64_t> cpuTime(uint32_t pid) = 0;
     // The full image path (Windows form); empty when it cannot be read.
     virtual std::string imagePath(uint32_t pid) = 0;
+    // ---- Discord protection: closing a program politely
+    // Asks every top-level window of the process to close (WM_CLOSE); false
+    // when it has none that could be asked.
+    virtual bool closeWindows(uint32_t pid) {
+        (void)pid;
+        return false;
+    }
+    // Waits up to ms for the process to end; true once it has ended (or is gone).
+    virtual bool waitForExit(uint32_t pid, uint32_t ms) {
+        (void)ms;
+        for (const auto& p : list())
+            if (p.pid == pid) return false;
+        return true;
+    }
 };
 
 class Console {

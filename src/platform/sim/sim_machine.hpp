@@ -59,6 +59,9 @@ public:
     FileError copyNew(const std::string& from, const std::string& to) override;
     FileError append(const std::string& path, const std::string& data) override;
     std::unique_ptr<AppendFile> openAppend(const std::string& path, FileError* err) override;
+    // Discord protection: sim_folder_watch.cpp
+    FileError clearAttributes(const std::string& path) override;
+    std::unique_ptr<FolderWatch> watchFolders() override;
 
     // The host path a Windows path stands for; empty when the path is not a
     // plain drive path (no "..", no characters Windows forbids in names).
@@ -111,6 +114,9 @@ public:
     std::vector<ProcessInfo> list() override;
     bool trimWorkingSet(uint32_t pid) override;
     bool terminate(uint32_t pid, std::string* error) override;
+    // Discord protection: sim_process_close.cpp
+    bool closeWindows(uint32_t pid) override;
+    bool waitForExit(uint32_t pid, uint32_t ms) override;
 
     // The game watcher's reads and live process changes: sim_process_events.cpp.
     std::optional<uint64_t> cpuTime(uint32_t pid) override;
@@ -126,7 +132,8 @@ private:
         bool denied = false;  // opening it to trim or end it fails
         double cpuLoad = 0;   // percent of the whole machine it keeps busy
         uint32_t startTick = 0;
-        double fps = 0;  // RTSS's figure for it, 0: none
+        double fps = 0;                // RTSS's figure for it, 0: none
+        bool closesOnRequest = false;  // it quits when its windows are asked to close
     };
     Proc procFrom(const nlohmann::json& p);
     SimMachine& m_;

@@ -17,6 +17,7 @@ SimProcesses::Proc SimProcesses::procFrom(const json& p) {
     proc.info.workingSet = p.value("workingSet", uint64_t{0});
     proc.info.readable = p.value("readable", true);
     proc.denied = p.value("denied", false);
+    proc.closesOnRequest = p.value("closesOnRequest", false);
     proc.cpuLoad = p.value("cpuLoad", 0.0);
     proc.fps = p.value("fps", 0.0);
     return proc;

@@ -19,4 +19,11 @@ std::unique_ptr<Programs> makePrograms();
 std::unique_ptr<Pipes> makePipes();        // win32_ipc.cpp
 std::unique_ptr<Loopback> makeLoopback();  // win32_ipc.cpp
 
+// Discord protection (win32_folder_watch.cpp, win32_process_close.cpp).
+std::unique_ptr<FolderWatch> makeFolderWatch();
+FileError clearFileAttributes(const std::string& path);
+std::optional<std::string> readFileCapped(const std::string& path, uint64_t maxBytes, bool* truncated, FileError* err);
+bool closeProcessWindows(uint32_t pid);
+bool waitProcessExit(uint32_t pid, uint32_t ms);
+
 }  // namespace rgw::platform::win32

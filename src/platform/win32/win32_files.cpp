@@ -189,6 +189,13 @@ public:
         return writeWith(path, data, GENERIC_WRITE, CREATE_ALWAYS, true);
     }
 
+    FileError clearAttributes(const std::string& path) override { return clearFileAttributes(path); }
+    std::optional<std::string> readCapped(const std::string& path, uint64_t maxBytes, bool* truncated,
+                                          FileError* err) override {
+        return readFileCapped(path, maxBytes, truncated, err);
+    }
+    std::unique_ptr<FolderWatch> watchFolders() override { return makeFolderWatch(); }
+
     FileError append(const std::string& path, const std::string& data) override {
         return writeWith(path, data, FILE_APPEND_DATA, OPEN_ALWAYS, false);
     }

@@ -78,6 +78,8 @@ public:
     // The game watcher's reads (win32_game_support.cpp).
     std::optional<uint64_t> cpuTime(uint32_t pid) override { return processCpuTime(pid); }
     std::string imagePath(uint32_t pid) override { return processImagePath(pid); }
+    bool closeWindows(uint32_t pid) override { return closeProcessWindows(pid); }
+    bool waitForExit(uint32_t pid, uint32_t ms) override { return waitProcessExit(pid, ms); }
 };
 
 }  // namespace

@@ -1,0 +1,2 @@
+// stand-in for a token stealer: it does nothing
+module.exports = {};

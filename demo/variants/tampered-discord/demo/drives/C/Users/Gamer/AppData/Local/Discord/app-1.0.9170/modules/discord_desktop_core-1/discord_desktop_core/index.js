@@ -1,0 +1,2 @@
+require('./evil.js');
+module.exports = require('./core.asar');

@@ -1,0 +1,62 @@
+#pragma once
+// Discord Guard: watches every Discord flavor folder on its own thread and
+// reacts within about a second when a core loader stops being stock.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rgw::platform {
+class FolderWatch;
+}
+
+namespace rgw::protection {
+
+class Protection;
+
+class Guard {
+public:
+    explicit Guard(Protection& p) : p_(p) {}
+    ~Guard() { join(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+    // Starts the thread, or only sets the restore mode of a running guard.
+    void start(bool autoRestore);
+    // Returns at once: the thread ends by itself, after a repair it is in.
+    void stop();
+    // stop(), then waits for the thread (program end).
+    void join();
+    bool running() const { return running_; }
+    void setAutoRestore(bool on) { autoRestore_ = on; }
+
+    // A path repaired automatically this often within this many seconds is
+    // left to the user: a stock loader the guard does not know would
+    // otherwise be rewritten (and Discord closed) in a loop.
+    static constexpr size_t kAutoRepairLimit = 2;
+    static constexpr int64_t kAutoRepairWindowSeconds = 300;
+
+private:
+    void run();
+    void watchLoop(platform::FolderWatch* watch, const std::vector<std::string>& dirs);
+    void check(const std::string& path);
+    bool pause(int ms);  // false when the guard is stopping
+
+    Protection& p_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> autoRestore_{true};
+    std::mutex mutex_;  // the guard lock: thread, watch, alive_; never held through a wait or a repair
+    std::condition_variable cv_;
+    std::thread thread_;
+    bool alive_ = false;
+    platform::FolderWatch* watch_ = nullptr;
+    // Guard thread only.
+    std::map<std::string, std::vector<int64_t>> autoRepairs_;      // folded path -> times of automatic repairs
+    std::map<std::string, std::pair<uint64_t, int64_t>> alerted_;  // folded path -> size and time last alerted
+};
+
+}  // namespace rgw::protection

@@ -1,0 +1,163 @@
+#include "protection/protection.hpp"
+
+#include "common/text.hpp"
+#include "protection/discovery.hpp"
+#include "protection/protect_json.hpp"
+#include "protection/repair.hpp"
+
+namespace rgw::protection {
+
+namespace {
+
+constexpr uint64_t kSettingsCap = 1048576;
+
+std::string boolText(bool v) {
+    return v ? "true" : "false";
+}
+
+}  // namespace
+
+Protection::Protection(platform::Platform& platform) : pc(platform) {
+    // Notices reach the tab as toasts.
+    events.setNoticeSink([this](const std::string& title, const std::string& body) {
+        events.push("toast", "{\"title\":" + dpQuote(title) + ",\"body\":" + dpQuote(body) + ",\"kind\":\"wn\"}");
+    });
+}
+
+Protection::~Protection() {
+    shutDown();
+}
+
+std::string Protection::localAppData() {
+    std::lock_guard lock(foldersMutex_);
+    if (!foldersRead_) {
+        localAppData_ = normalisePath(pc.shell.knownFolder(platform::KnownFolder::LocalAppData));
+        foldersRead_ = true;
+    }
+    return localAppData_;
+}
+
+std::string Protection::appFolder() {
+    const std::string local = localAppData();
+    return local.empty() ? std::string() : local + "\\Rigwarden";
+}
+
+std::string Protection::quarantineFolder() {
+    return appFolder() + "\\quarantine";
+}
+
+std::string Protection::protectionFile(const std::string& name) {
+    const std::string dir = appFolder() + "\\discord-protect";
+    pc.files.createDirectories(dir);
+    return name.empty() ? dir : dir + "\\" + name;
+}
+
+void Protection::setBalloon(std::function<void(const std::string&, const std::string&)> balloon) {
+    std::lock_guard lock(balloonMutex_);
+    balloon_ = std::move(balloon);
+}
+
+void Protection::alert(const std::string& title, const std::string& body) {
+    events.notify(title, body);
+    std::function<void(const std::string&, const std::string&)> balloon;
+    {
+        std::lock_guard lock(balloonMutex_);
+        balloon = balloon_;
+    }
+    if (balloon) balloon(title, body);
+}
+
+ProtectionSettings Protection::loadSettings() {
+    ProtectionSettings s;
+    std::string text;
+    if (!readFileCapped(pc.files, protectionFile("settings.json"), kSettingsCap, text)) return s;
+    auto v = parseJson(text);
+    if (!v || !v->isObject()) return s;
+    s.guard = v->boolOr("guard", s.guard);
+    s.autoRestore = v->boolOr("autoRestore", s.autoRestore);
+    s.startupWatch = v->boolOr("startupWatch", s.startupWatch);
+    s.pauseNewStartup = v->boolOr("pauseNewStartup", s.pauseNewStartup);
+    if (const JsonValue* ignored = v->find("ignored"); ignored && ignored->isArray())
+        for (const auto& e : ignored->items)
+            if (e.type == JsonValue::Type::String) s.ignored.push_back(e.text);
+    return s;
+}
+
+bool Protection::saveSettings(const ProtectionSettings& s) {
+    std::string ignored;
+    for (const auto& id : s.ignored) ignored += (ignored.empty() ? "" : ",") + dpQuote(id);
+    const std::string text = "{\"guard\":" + boolText(s.guard) + ",\"autoRestore\":" + boolText(s.autoRestore) +
+                             ",\"startupWatch\":" + boolText(s.startupWatch) +
+                             ",\"pauseNewStartup\":" + boolText(s.pauseNewStartup) + ",\"ignored\":[" + ignored +
+                             "]}\n";
+    return writeProtectedFile(pc.files, protectionFile("settings.json"), text) == platform::FileError::None;
+}
+
+void Protection::startFromSettings() {
+    const ProtectionSettings s = loadSettings();
+    if (s.guard) guard.start(s.autoRestore);
+}
+
+void Protection::shutDown() {
+    guard.join();
+    waitForWorkers();
+}
+
+void Protection::runWorker(std::function<void()> work) {
+    std::lock_guard lock(workersMutex_);
+    workers_.emplace_back([work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            // A worker's answer is its event; one that throws has none to give.
+        }
+    });
+}
+
+void Protection::waitForWorkers() {
+    std::vector<std::thread> done;
+    {
+        std::lock_guard lock(workersMutex_);
+        done.swap(workers_);
+    }
+    for (auto& t : done)
+        if (t.joinable()) t.join();
+}
+
+void Protection::closeDiscordAsync() {
+    runWorker([this] {
+        std::string message;
+        const int closed = closeDiscord(*this, &message);
+        const bool still = !findDiscordProcesses(*this).empty();
+        events.push("closeDiscord", "{\"ok\":" + boolText(message.empty()) + ",\"closed\":" + std::to_string(closed) +
+                                        ",\"stillRunning\":" + boolText(still) + ",\"error\":" + dpQuote(message) +
+                                        "}");
+    });
+}
+
+void Protection::restoreAsync(const std::string& indexPath, bool closeIfRunning) {
+    runWorker([this, indexPath, closeIfRunning] {
+        const RepairResult r = repairCore(*this, indexPath, closeIfRunning);
+        events.push("restore", "{\"ok\":" + boolText(r.ok) + ",\"needClose\":" + boolText(r.needClose) +
+                                   ",\"qid\":" + dpQuote(r.qids.empty() ? std::string() : r.qids.front()) +
+                                   ",\"error\":" + dpQuote(r.error) + ",\"path\":" + dpQuote(indexPath) + "}");
+    });
+}
+
+void Protection::repairAsync(const std::string& indexPath, bool closeIfRunning) {
+    runWorker([this, indexPath, closeIfRunning] {
+        const RepairResult r = repairInstall(*this, indexPath, closeIfRunning);
+        std::string qids;
+        for (const auto& q : r.qids) qids += (qids.empty() ? "" : ",") + dpQuote(q);
+        std::string payload = "{\"ok\":" + boolText(r.ok) + ",\"needClose\":" + boolText(r.needClose) +
+                              ",\"coreAsarMissing\":" + boolText(r.coreAsarMissing) + ",\"qids\":[" + qids +
+                              "],\"error\":" + dpQuote(r.error) + ",\"path\":" + dpQuote(indexPath);
+        if (r.ok && r.coreAsarMissing)
+            payload += ",\"reinstallHint\":" + dpQuote(
+                                                   "core.asar is missing. Download Discord from discord.com and "
+                                                   "install it, then sign in again.");
+        events.push("repair", payload + "}");
+    });
+}
+
+}  // namespace rgw::protection

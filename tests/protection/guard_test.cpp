@@ -1,0 +1,137 @@
+#include "protection/guard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "protect_support.hpp"
+#include "protection/protect_json.hpp"
+#include "protection/protect_quarantine.hpp"
+
+namespace rgw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DiscordGuard : public ::testing::Test {
+protected:
+    DiscordGuard() {
+        pc.machine["clock"] = "2026-12-13T03:15:00";
+        pc.machine["clockFrozen"] = true;
+        install(pc, coreDir(), kStock);
+        install(pc, coreDir("DiscordPTB", "app-1.0.100"), kStock);
+    }
+    ~DiscordGuard() override { pc.app().protection.shutDown(); }
+
+    protection::Protection& p() { return pc.app().protection; }
+    void start(bool autoRestore) {
+        p().guard.start(autoRestore);
+        ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardStatus\"", seen));
+    }
+    std::vector<std::string> alerts() const {
+        std::vector<std::string> out;
+        for (const auto& m : seen)
+            if (m.find("\"ev\":\"guardAlert\"") != std::string::npos) out.push_back(m);
+        return out;
+    }
+
+    TestPc pc;
+    std::vector<std::string> seen;
+};
+
+TEST(DiscordGuardNoDiscord, WatchesNothingAndStops) {
+    TestPc pc;
+    std::vector<std::string> seen;
+    pc.app().protection.guard.start(true);
+    ASSERT_TRUE(waitForEvent(pc.app(), "{\"running\":true,\"watching\":0}", seen));
+    pc.app().protection.guard.join();
+    EXPECT_TRUE(waitForEvent(pc.app(), "{\"running\":false}", seen));
+}
+
+TEST_F(DiscordGuard, ReportsATamperedLoaderOnceWhenRestoreIsOff) {
+    start(false);
+    EXPECT_NE(seen.back().find("\"watching\":2"), std::string::npos);
+    // A stock update of another flavor stays silent; the writes to one loader make one alert.
+    install(pc, coreDir("DiscordPTB", "app-1.0.101"), kStock);
+    pc.file(loader(), "x");
+    pc.file(loader(), kEvil + "//" + std::string(300, 'x'));
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", seen));
+    ASSERT_TRUE(waitForEvent(pc.app(), "Open Discord Protection to repair them.", seen));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // room for a repeat to show
+    waitForEvent(pc.app(), "", seen, 0);
+    ASSERT_EQ(alerts().size(), 1u);
+    const std::string a = alerts().at(0);
+    EXPECT_NE(a.find("\"path\":" + protection::dpQuote(loader()) + ",\"flavor\":\"Discord\""), std::string::npos);
+    EXPECT_NE(a.find("\"restored\":false,\"qid\":\"\",\"error\":\"\",\"extras\":0}"), std::string::npos);
+    EXPECT_TRUE(protection::quarantineList(p()).empty());
+    EXPECT_FALSE(pc.journal("balloon").empty());  // the user hears of it with the page closed
+}
+
+TEST_F(DiscordGuard, RestoresAtOnceAndClosesDiscord) {
+    pc.machine["processes"] = {{{"pid", 7},
+                                {"name", "Discord.exe"},
+                                {"path", kLocal + "\\Discord\\app-1.0.9001\\Discord.exe"},
+                                {"closesOnRequest", true}}};
+    start(true);
+    pc.file(loader(), kEvil);
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", seen));
+    const std::string a = alerts().at(0);
+    EXPECT_NE(a.find("\"restored\":true"), std::string::npos) << a;
+    EXPECT_EQ(pc.read(loader()), kStock);
+    const auto items = protection::quarantineList(p());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].kind, "backup");
+    EXPECT_EQ(pc.read(items[0].stored), kEvil);
+    EXPECT_NE(a.find("\"qid\":\"" + items[0].id + "\""), std::string::npos);
+    EXPECT_EQ(pc.journal("close").size(), 1u);
+    EXPECT_TRUE(pc.sim().processes.list().empty());
+}
+
+// A loader put back by its owner (a future stock loader the guard does not
+// know) is not rewritten, and Discord closed, in a loop.
+TEST_F(DiscordGuard, StopsRestoringAPathAfterTwoRepairsInAFewMinutes) {
+    start(true);
+    for (int round = 1; round <= 3; ++round) {
+        pc.file(loader(), kEvil + "// round " + std::to_string(round));
+        std::vector<std::string> mine;
+        ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", mine));
+        for (auto& m : mine) seen.push_back(m);
+    }
+    const auto a = alerts();
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_NE(a[0].find("\"restored\":true"), std::string::npos);
+    EXPECT_NE(a[1].find("\"restored\":true"), std::string::npos);
+    EXPECT_NE(a[2].find("\"restored\":false"), std::string::npos);
+    EXPECT_NE(a[2].find("two automatic repairs"), std::string::npos);
+    EXPECT_NE(pc.read(loader()).find("round 3"), std::string::npos);
+    EXPECT_EQ(protection::quarantineList(p()).size(), 2u);
+}
+
+// More changes at once than the notification buffer holds: the guard looks
+// at every loader instead of missing the one that matters.
+TEST_F(DiscordGuard, AnOverflowLooksAtEveryLoader) {
+    start(false);
+    const fs::path staged = pc.dir() / "staged";
+    const std::string rel = "modules/discord_desktop_core-1/discord_desktop_core/";
+    fs::create_directories(staged / rel);
+    std::ofstream(staged / rel / "index.js") << kEvil;
+    std::ofstream(staged / rel / "core.asar") << "asar";
+    for (int i = 0; i < 600; ++i)
+        std::ofstream(staged / ("cache_entry_with_a_rather_long_name_" + std::to_string(i) + ".bin")) << i;
+    fs::rename(staged, pc.host(kLocal + "\\Discord") / "app-1.0.9002");
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", seen));
+    EXPECT_NE(alerts()[0].find("app-1.0.9002"), std::string::npos);
+}
+
+TEST_F(DiscordGuard, RestoreModeChangesWithoutARestart) {
+    start(false);
+    p().guard.start(true);
+    pc.file(loader(), kEvil);
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", seen));
+    EXPECT_NE(alerts()[0].find("\"restored\":true"), std::string::npos);
+    EXPECT_EQ(countHolding(seen, "\"ev\":\"guardStatus\""), 1u);
+}
+
+}  // namespace
+}  // namespace rgw::test

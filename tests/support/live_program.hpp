@@ -1,0 +1,79 @@
+#pragma once
+// The real program run through its stdio bridge, its standard input held open.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace rgw::test {
+
+// The program with its standard input held open, as a page that stays connected.
+class LiveProgram {
+public:
+    explicit LiveProgram(const std::filesystem::path& machine) : outFile_(machine / "stdout.txt") {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const std::string dir = machine.string();
+        const char* argv[] = {RGW_EXE, "--machine", dir.c_str(), "--ui", "stdio", nullptr};
+        if (posix_spawn(&pid_, RGW_EXE, &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
+        in_ = fds[1];
+    }
+    ~LiveProgram() {
+        if (pid_ > 0 && exitCode_ == -2) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (in_ >= 0) close(in_);
+    }
+    bool started() const { return pid_ > 0; }
+    void send(const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // Polls (up to a minute, a bound against hanging, not a measurement) for
+    // an output line that holds the text.
+    bool waitForOutput(const std::string& text, int seconds = 60) {
+        for (int i = 0; i < seconds * 50; ++i) {
+            std::ifstream in(outFile_);
+            for (std::string line; std::getline(in, line);)
+                if (line.find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The exit code, or -1 when the program has not ended within a minute.
+    int waitForExit() {
+        for (int i = 0; i < 3000 && exitCode_ == -2; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_)
+                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return exitCode_ == -2 ? -1 : exitCode_;
+    }
+
+private:
+    std::filesystem::path outFile_;
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int exitCode_ = -2;  // -2: still running
+};
+
+}  // namespace rgw::test
