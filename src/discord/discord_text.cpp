@@ -3,7 +3,7 @@
 #include <cctype>
 #include <climits>
 
-#include "common/utf8.hpp"
+#include "common/text.hpp"
 
 namespace rgw::discord {
 

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "common/text.hpp"
-#include "common/utf8.hpp"
 
 namespace rgw::platform::sim {
 
