@@ -164,6 +164,20 @@ TEST_F(DiscordGuard, StopDoesNotWaitForARepairInProgress) {
     EXPECT_EQ(pc.read(loader()), kStock);
 }
 
+// Discord uninstalled and installed again: the page sees the watch go, and the
+// new install is watched without the user turning the guard off and on.
+TEST_F(DiscordGuard, AFolderThatWentAwayIsWatchedAgainWhenItIsBack) {
+    start(false);
+    fs::remove_all(pc.host(kLocal + "\\Discord"));
+    std::vector<std::string> gone, back;
+    ASSERT_TRUE(waitForEvent(pc.app(), "{\"running\":true,\"watching\":1}", gone));
+    install(pc, coreDir(), kStock);
+    ASSERT_TRUE(waitForEvent(pc.app(), "{\"running\":true,\"watching\":2}", back));
+    pc.file(loader(), kEvil);
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", back));
+    EXPECT_EQ(countHolding(back, "\"path\":" + protection::dpQuote(loader())), 1u);
+}
+
 TEST_F(DiscordGuard, RestoreModeChangesWithoutARestart) {
     start(false);
     p().guard.start(true);
