@@ -167,7 +167,12 @@ private:
             r.overflowed.push_back(i);
         }
         w.pending = false;
-        if (!arm(w)) r.failed.push_back(i);  // the folder went away, or the system gave up on it
+        if (!arm(w)) {
+            r.failed.push_back(i);  // the folder went away, or the system gave up on it
+            // A folder being deleted is gone only once no handle holds it: an
+            // uninstall followed by an install must be able to make it again.
+            w.dir.reset();
+        }
     }
 
     static void parse(size_t i, const Watch& w, DWORD bytes, FolderWaitResult& r) {
