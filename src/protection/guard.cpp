@@ -1,5 +1,6 @@
 #include "protection/guard.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <set>
@@ -49,27 +50,29 @@ bool Guard::pause(int ms) {
 void Guard::run() {
     std::string failure;
     try {
-        std::unique_ptr<platform::FolderWatch> watch = p_.pc.files.watchFolders();
-        std::vector<std::string> dirs;
-        const std::string local = p_.localAppData();
-        for (const char* flavor : kFlavors) {
-            const std::string dir = local + "\\" + flavor;
-            if (local.empty() || p_.pc.files.type(dir) != platform::PathType::Directory) continue;
-            if (!watch) {
-                failure = "this PC offers no folder change notification";
-                break;
+        // Made again when a watched folder went away and came back (Discord reinstalled).
+        for (bool again = true; again && failure.empty();) {
+            again = false;
+            std::unique_ptr<platform::FolderWatch> watch = p_.pc.files.watchFolders();
+            std::vector<std::string> dirs;
+            const std::string local = p_.localAppData();
+            for (const char* flavor : kFlavors) {
+                const std::string dir = local + "\\" + flavor;
+                if (local.empty() || p_.pc.files.type(dir) != platform::PathType::Directory) continue;
+                if (!watch) {
+                    failure = "this PC offers no folder change notification";
+                    break;
+                }
+                if (watch->add(dir) == platform::FileError::None) dirs.push_back(dir);
             }
-            if (watch->add(dir) == platform::FileError::None) dirs.push_back(dir);
-        }
-        if (failure.empty()) {
-            {
-                std::lock_guard lock(mutex_);
-                watch_ = watch.get();
+            if (failure.empty()) {
+                {
+                    std::lock_guard lock(mutex_);
+                    watch_ = watch.get();
+                }
+                pushWatching(dirs.size());
+                again = watchLoop(watch.get(), dirs);
             }
-            p_.events.push("guardStatus", "{\"running\":true,\"watching\":" + std::to_string(dirs.size()) + "}");
-            watchLoop(watch.get(), dirs);
-        }
-        {
             std::lock_guard lock(mutex_);
             watch_ = nullptr;
         }
@@ -93,17 +96,28 @@ void Guard::run() {
     p_.alert("Discord Guard", "Discord Guard stopped: " + failure + ". Open Discord Protection to turn it on again.");
 }
 
-void Guard::watchLoop(platform::FolderWatch* watch, const std::vector<std::string>& dirs) {
+void Guard::pushWatching(size_t count) {
+    p_.events.push("guardStatus", "{\"running\":true,\"watching\":" + std::to_string(count) + "}");
+}
+
+bool Guard::watchLoop(platform::FolderWatch* watch, const std::vector<std::string>& dirs) {
+    std::vector<std::string> lost;  // watched folders that went away
     for (;;) {
         {
             std::lock_guard lock(mutex_);
-            if (!running_) return;
+            if (!running_) return false;
         }
+        for (const auto& dir : lost)
+            if (p_.pc.files.type(dir) == platform::PathType::Directory) return true;
         if (dirs.empty()) {
             pause(1000);
             continue;
         }
         const platform::FolderWaitResult r = watch->wait(1000);
+        // Never silently: the count the page shows drops until the folder is back.
+        for (const size_t i : r.failed)
+            if (i < dirs.size() && std::find(lost.begin(), lost.end(), dirs[i]) == lost.end()) lost.push_back(dirs[i]);
+        if (!r.failed.empty()) pushWatching(dirs.size() - lost.size());
         // One loader named several times in one batch is looked at once.
         std::vector<std::string> paths;
         std::set<std::string> seen;
@@ -119,7 +133,7 @@ void Guard::watchLoop(platform::FolderWatch* watch, const std::vector<std::strin
         if (!r.overflowed.empty())
             for (const auto& in : findDiscordInstalls(p_)) consider(in.path);
         for (const auto& path : paths) {
-            if (!running_) return;
+            if (!running_) return false;
             check(path);
         }
     }

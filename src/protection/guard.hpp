@@ -42,7 +42,9 @@ public:
 
 private:
     void run();
-    void watchLoop(platform::FolderWatch* watch, const std::vector<std::string>& dirs);
+    // True when the watches must be made again: a folder that went away is back.
+    bool watchLoop(platform::FolderWatch* watch, const std::vector<std::string>& dirs);
+    void pushWatching(size_t count);
     void check(const std::string& path);
     bool pause(int ms);  // false when the guard is stopping
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "protect_support.hpp"
 #include "protection/protect_json.hpp"
@@ -28,6 +29,13 @@ protected:
     void start(bool autoRestore) {
         p().guard.start(autoRestore);
         ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardStatus\"", seen));
+    }
+    // Discord runs and quits when asked to close.
+    void discordRunning() {
+        pc.machine["processes"] = {{{"pid", 7},
+                                    {"name", "Discord.exe"},
+                                    {"path", kLocal + "\\Discord\\app-1.0.9001\\Discord.exe"},
+                                    {"closesOnRequest", true}}};
     }
     std::vector<std::string> alerts() const {
         std::vector<std::string> out;
@@ -69,10 +77,7 @@ TEST_F(DiscordGuard, ReportsATamperedLoaderOnceWhenRestoreIsOff) {
 }
 
 TEST_F(DiscordGuard, RestoresAtOnceAndClosesDiscord) {
-    pc.machine["processes"] = {{{"pid", 7},
-                                {"name", "Discord.exe"},
-                                {"path", kLocal + "\\Discord\\app-1.0.9001\\Discord.exe"},
-                                {"closesOnRequest", true}}};
+    discordRunning();
     start(true);
     pc.file(loader(), kEvil);
     ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", seen));
@@ -122,6 +127,55 @@ TEST_F(DiscordGuard, AnOverflowLooksAtEveryLoader) {
     fs::rename(staged, pc.host(kLocal + "\\Discord") / "app-1.0.9002");
     ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", seen));
     EXPECT_NE(alerts()[0].find("app-1.0.9002"), std::string::npos);
+}
+
+// The user believes the guard is on: a guard that cannot run says so on the
+// page and in the tray, and counts as stopped.
+TEST_F(DiscordGuard, AGuardThatCannotWatchIsReported) {
+    pc.machine["folderWatch"] = false;
+    p().guard.start(true);
+    ASSERT_TRUE(waitForEvent(pc.app(), "Discord Guard stopped:", seen));
+    EXPECT_EQ(countHolding(seen, "{\"running\":false,\"error\":\"this PC offers no folder change notification\"}"), 1u);
+    EXPECT_EQ(countHolding(seen, "\"running\":true"), 0u);
+    EXPECT_FALSE(p().guard.running());
+    p().guard.join();
+    ASSERT_EQ(pc.journal("balloon").size(), 1u);
+    EXPECT_EQ(pc.journal("balloon")[0]["title"], "Discord Guard");
+}
+
+// Stopping the guard from the UI thread returns while a repair it started is
+// still under way; the repair then finishes and is reported.
+TEST_F(DiscordGuard, StopDoesNotWaitForARepairInProgress) {
+    discordRunning();
+    start(true);
+    std::unique_lock quarantine(p().quarantineLock);  // the repair's backup waits here
+    pc.file(loader(), kEvil);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pc.journal("close").empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(pc.journal("close").size(), 1u);  // the repair has begun
+    auto stopped = std::async(std::launch::async, [&] { p().guard.stop(); });
+    const bool returned = stopped.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    quarantine.unlock();
+    EXPECT_TRUE(returned);
+    ASSERT_TRUE(waitForEvent(pc.app(), "{\"running\":false}", seen));
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_NE(alerts()[0].find("\"restored\":true"), std::string::npos);
+    EXPECT_EQ(pc.read(loader()), kStock);
+}
+
+// Discord uninstalled and installed again: the page sees the watch go, and the
+// new install is watched without the user turning the guard off and on.
+TEST_F(DiscordGuard, AFolderThatWentAwayIsWatchedAgainWhenItIsBack) {
+    start(false);
+    fs::remove_all(pc.host(kLocal + "\\Discord"));
+    std::vector<std::string> gone, back;
+    ASSERT_TRUE(waitForEvent(pc.app(), "{\"running\":true,\"watching\":1}", gone));
+    install(pc, coreDir(), kStock);
+    ASSERT_TRUE(waitForEvent(pc.app(), "{\"running\":true,\"watching\":2}", back));
+    pc.file(loader(), kEvil);
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", back));
+    EXPECT_EQ(countHolding(back, "\"path\":" + protection::dpQuote(loader())), 1u);
 }
 
 TEST_F(DiscordGuard, RestoreModeChangesWithoutARestart) {

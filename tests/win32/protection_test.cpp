@@ -21,8 +21,8 @@ bool writeWithHandle(const std::string& path, const std::string& data) {
     return h && WriteFile(h.get(), data.data(), static_cast<DWORD>(data.size()), &done, nullptr) && done == data.size();
 }
 
-// Not yet passing under Wine: no change arrives within 10 s (cause not found yet).
-TEST_F(ProtectionAdapters, DISABLED_WatchSeesALoaderRewriteBelowTheFolder) {
+// The loader sits four folders below the watched one, in folders made before the watch.
+TEST_F(ProtectionAdapters, WatchSeesALoaderRewriteBelowTheFolder) {
     const std::string core = path("Discord\\app-1.0.1\\modules\\discord_desktop_core-1\\discord_desktop_core");
     ASSERT_EQ(pc.files.createDirectories(core), FileError::None);
     ASSERT_EQ(pc.files.write(core + "\\index.js", "module.exports = require('./core.asar');\n"), FileError::None);

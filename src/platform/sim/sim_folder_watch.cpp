@@ -138,6 +138,8 @@ FileError SimFiles::clearAttributes(const std::string& path) {
 }
 
 std::unique_ptr<FolderWatch> SimFiles::watchFolders() {
+    // A PC that offers no change notification, as the base platform says.
+    if (!m_.config().value("folderWatch", true)) return nullptr;
     return std::make_unique<SimFolderWatch>(*this);
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,43 @@ constexpr DWORD kNotifyFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANG
                                 FILE_NOTIFY_CHANGE_CREATION;
 static_assert(kNotifyFilter == 0x59);
 constexpr DWORD kBufferBytes = 65536;
+
+// Wine builds a subtree watch from inotify watches, one per folder, but adds
+// only the folders created after the watch began and those opened after it:
+// a change deep in an existing tree would go unseen. Windows needs none of this.
+bool underWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Opens every folder below root once, parents before children (each is added
+// only when its parent already is). Without recursion and without following
+// junctions; a tree beyond the limit is watched in part.
+void openSubfolders(const std::wstring& root) {
+    constexpr size_t kMaxFolders = 4096;
+    std::deque<std::wstring> queue{root};
+    size_t opened = 0;
+    while (!queue.empty()) {
+        const std::wstring dir = std::move(queue.front());
+        queue.pop_front();
+        WIN32_FIND_DATAW fd{};
+        FindHandle find(FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH));
+        if (!find) continue;
+        do {
+            const std::wstring_view name(fd.cFileName);
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+                (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || name == L"." || name == L"..")
+                continue;
+            if (++opened > kMaxFolders) return;
+            std::wstring sub = dir + L"\\" + std::wstring(name);
+            Handle h(CreateFileW(sub.c_str(), FILE_LIST_DIRECTORY,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            if (h) queue.push_back(std::move(sub));
+        } while (FindNextFileW(find.get(), &fd));
+    }
+}
 
 FileError mapCode(DWORD code) {
     switch (code) {
@@ -61,6 +99,7 @@ public:
         if (!w->event) return FileError::Other;
         w->buffer.resize(kBufferBytes / sizeof(DWORD));
         if (!arm(*w)) return mapCode(GetLastError());
+        if (underWine()) openSubfolders(*p);
         watches_.push_back(std::move(w));
         return FileError::None;
     }
@@ -128,7 +167,12 @@ private:
             r.overflowed.push_back(i);
         }
         w.pending = false;
-        if (!arm(w)) r.failed.push_back(i);  // the folder went away, or the system gave up on it
+        if (!arm(w)) {
+            r.failed.push_back(i);  // the folder went away, or the system gave up on it
+            // A folder being deleted is gone only once no handle holds it: an
+            // uninstall followed by an install must be able to make it again.
+            w.dir.reset();
+        }
     }
 
     static void parse(size_t i, const Watch& w, DWORD bytes, FolderWaitResult& r) {
