@@ -23,7 +23,12 @@ long hex4(std::string_view text, size_t at) {
 
 // Where the value of "key": begins, past the colon and any spaces; npos when the key is absent.
 size_t valueStart(std::string_view text, std::string_view key) {
-    const std::string needle = "\"" + std::string(key) + "\":";
+    // Built by appends: GCC 12's -Wrestrict misreads "..." + std::string at -O3.
+    std::string needle;
+    needle.reserve(key.size() + 3);
+    needle += '"';
+    needle += key;
+    needle += "\":";
     size_t at = text.find(needle);
     if (at == std::string_view::npos) return at;
     at += needle.size();
