@@ -97,7 +97,9 @@ TEST_F(ProtectionAdapters, WaitsForAProcessWithALimit) {
     wchar_t cmd[] = L"ping.exe -n 60 127.0.0.1";
     ASSERT_TRUE(CreateProcessW(nullptr, cmd, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
     platform::win32::Handle process(pi.hProcess), thread(pi.hThread);
-    EXPECT_FALSE(pc.processes.waitForExit(pi.dwProcessId, 50));
+    // Long enough for the child to have started fully: under Wine a process ended while it
+    // is still starting can keep the test's output open.
+    EXPECT_FALSE(pc.processes.waitForExit(pi.dwProcessId, 500));
     EXPECT_FALSE(pc.processes.closeWindows(pi.dwProcessId));  // a console program has no window to ask
     ASSERT_TRUE(pc.processes.terminate(pi.dwProcessId));
     EXPECT_TRUE(pc.processes.waitForExit(pi.dwProcessId, 5000));
