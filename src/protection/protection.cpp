@@ -9,6 +9,13 @@ namespace rgw::protection {
 
 namespace {
 
+// One item of a comma-separated list. Appended in steps: MinGW's GCC 12 at -O3
+// reads `"" + std::string` as an overlapping copy (-Wrestrict).
+void appendListItem(std::string& list, const std::string& item) {
+    if (!list.empty()) list += ',';
+    list += item;
+}
+
 constexpr uint64_t kSettingsCap = 1048576;
 
 std::string boolText(bool v) {
@@ -85,7 +92,7 @@ ProtectionSettings Protection::loadSettings() {
 
 bool Protection::saveSettings(const ProtectionSettings& s) {
     std::string ignored;
-    for (const auto& id : s.ignored) ignored += (ignored.empty() ? "" : ",") + dpQuote(id);
+    for (const auto& id : s.ignored) appendListItem(ignored, dpQuote(id));
     const std::string text = "{\"guard\":" + boolText(s.guard) + ",\"autoRestore\":" + boolText(s.autoRestore) +
                              ",\"startupWatch\":" + boolText(s.startupWatch) +
                              ",\"pauseNewStartup\":" + boolText(s.pauseNewStartup) + ",\"ignored\":[" + ignored +
@@ -148,7 +155,7 @@ void Protection::repairAsync(const std::string& indexPath, bool closeIfRunning) 
     runWorker([this, indexPath, closeIfRunning] {
         const RepairResult r = repairInstall(*this, indexPath, closeIfRunning);
         std::string qids;
-        for (const auto& q : r.qids) qids += (qids.empty() ? "" : ",") + dpQuote(q);
+        for (const auto& q : r.qids) appendListItem(qids, dpQuote(q));
         std::string payload = "{\"ok\":" + boolText(r.ok) + ",\"needClose\":" + boolText(r.needClose) +
                               ",\"coreAsarMissing\":" + boolText(r.coreAsarMissing) + ",\"qids\":[" + qids +
                               "],\"error\":" + dpQuote(r.error) + ",\"path\":" + dpQuote(indexPath);
