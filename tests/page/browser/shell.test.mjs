@@ -132,7 +132,8 @@ test("a command outside the confirmation set runs at once and logs its start", a
   await page.click('.tool [data-act=go][data-arg="trimRam"]');
   await waitForSent(page, (c) => c.cmd === "trimRam", "trimRam");
   assert.equal(await page.isVisible(".modal"), false);
-  assert.match(await page.textContent("#activity-list"), /Trim RAM started\.\.\./);
+  // The start line is the command's answer: it arrives after the message went out.
+  await page.waitForFunction(() => document.querySelector("#activity-list").textContent.includes("Trim RAM started..."));
   assert.match(await page.textContent('.tool [data-cmd="trimRam"]'), /^Last ran \d+s ago$/);
 });
 
@@ -158,7 +159,7 @@ test("a command of the confirmation set asks first, with its risk and the admini
   await page.click('.tool [data-act=go][data-arg="deepClean"]');
   await page.click("text=I understand, run it");
   await waitForSent(page, (c) => c.cmd === "deepClean", "deepClean");
-  assert.match(await page.textContent("#activity-list"), /Deep Clean started\.\.\./);
+  await page.waitForFunction(() => document.querySelector("#activity-list").textContent.includes("Deep Clean started..."));
 });
 
 test("with the confirm option off, deepClean runs without the box", async () => {

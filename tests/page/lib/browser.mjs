@@ -8,6 +8,8 @@ export const CHROMIUM = process.env.RGW_CHROMIUM || "/usr/bin/chromium";
 export const FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
 const LOCAL = /^(file:|data:|blob:|about:|http:\/\/127\.0\.0\.1[:/]|http:\/\/localhost[:/])/;
+const STEAM_IMAGES = /^https:\/\/shared\.cloudflare\.steamstatic\.com\//;
+const PIXEL = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=", "base64");
 
 // A browser with its own profile. Requests to anything but this machine are refused and recorded.
 export async function openBrowser({ width = 1280, height = 800 } = {}) {
@@ -22,6 +24,9 @@ export async function openBrowser({ width = 1280, height = 800 } = {}) {
   await context.route("**/*", (route) => {
     const url = route.request().url();
     if (LOCAL.test(url)) return route.continue();
+    // Game covers come from Steam's image host by design: a stand-in picture answers them,
+    // so the check below still catches any other address the page reaches for.
+    if (STEAM_IMAGES.test(url)) return route.fulfill({ status: 200, contentType: "image/png", body: PIXEL });
     outside.push(url);
     return route.abort("internetdisconnected");
   });

@@ -156,8 +156,19 @@ function loadProtectionTab(doc) {
   doc.head.appendChild(js);
 }
 
+// The bridge serves the program's icon; a page opened from a file has none to ask for.
+function linkIcon(doc) {
+  if (globalThis.location?.protocol !== "http:") return;
+  const icon = doc.createElement("link");
+  icon.rel = "icon";
+  icon.type = "image/svg+xml";
+  icon.href = "/favicon.svg";
+  doc.head.append(icon);
+}
+
 export function start() {
   const doc = globalThis.document;
+  linkIcon(doc);
   blockBrowserKeys(doc);
   app.S = createState();
   autumnSwitch(app.S);
