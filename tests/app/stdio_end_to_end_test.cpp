@@ -54,7 +54,9 @@ TEST(StdioBridge, DrivesTheWholeProgramAndShutsDownInOrder) {
     // The scan's outcome comes whenever it ends, so it is looked at apart.
     std::vector<nlohmann::json> outcomes;
     for (const auto& m : r.out)
-        if (m.value("type", "") == "taskDone")
+        if (m.value("type", "") == "dp")
+            continue;  // the Discord guard reports its status on its own schedule
+        else if (m.value("type", "") == "taskDone")
             outcomes.push_back(m);
         else if (m.value("type", "") != "state" || answers.empty() || answers.back().contains("ok"))
             answers.push_back(m);
