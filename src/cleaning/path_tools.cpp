@@ -79,6 +79,33 @@ FileError removeTree(platform::Files& files, const std::string& dir) {
     return FileError::None;
 }
 
+FileError copyTree(platform::Files& files, const std::string& from, const std::string& to) {
+    if (files.status(to).type != PathType::None) return FileError::AlreadyExists;
+    if (FileError e = files.createDirectories(to); e != FileError::None) return e;
+    TreeWalk walk(files);
+    if (FileError e = walk.enter(from); e != FileError::None) return e;
+    // Every path the walk meets starts with `from`: its copy swaps that start for `to`.
+    auto copyOf = [&](const std::string& path) { return to + path.substr(from.size()); };
+    while (!walk.done()) {
+        auto& f = walk.top();
+        if (f.next == f.entries.size()) {
+            walk.leave();
+            continue;
+        }
+        const DirEntry& entry = f.entries[f.next++];
+        const std::string child = joinPath(f.dir, entry.name);
+        FileError e;
+        if (entry.isLink)
+            e = files.copyLink(child, copyOf(child));
+        else if (!entry.isDir)
+            e = files.copyNew(child, copyOf(child));
+        else if ((e = files.createDirectories(copyOf(child))) == FileError::None)
+            e = walk.enter(child);
+        if (e != FileError::None) return e;
+    }
+    return FileError::None;
+}
+
 bool removePath(App& app, const std::string& path, std::string* error) {
     if (app.settings.dryRun) return true;
     auto& files = app.pc.files;

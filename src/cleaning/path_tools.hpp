@@ -26,6 +26,11 @@ bool removePath(App& app, const std::string& path, std::string* error = nullptr)
 // failure ends it (what was already removed stays removed).
 platform::FileError removeTree(platform::Files& files, const std::string& dir);
 
+// Copies a folder tree to `to`, which must not exist yet: folders are made,
+// files copied (never over another), links copied as links. The first failure
+// ends it; what was copied by then stays for the caller to remove.
+platform::FileError copyTree(platform::Files& files, const std::string& from, const std::string& to);
+
 // One level of a folder, read whole before the caller changes anything in it.
 // Returns the listing error; the entries read before it are kept.
 platform::FileError listFolder(platform::Files& files, const std::string& dir,

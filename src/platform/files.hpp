@@ -91,6 +91,10 @@ public:
     // Files other programs hold open (even for deleting) are read too.
     virtual std::optional<std::string> readCapped(const std::string& path, uint64_t maxBytes, bool* truncated,
                                                   FileError* err = nullptr);
+    // Makes `to` a link of the same kind as the link at `from`, with the target
+    // exactly as stored (a relative one stays relative); what it points at is
+    // not copied. Fails when something is at `to`.
+    virtual FileError copyLink(const std::string& /*from*/, const std::string& /*to*/) { return FileError::Other; }
     // A watch over folder trees; null where the machine offers none.
     virtual std::unique_ptr<FolderWatch> watchFolders() { return nullptr; }
 };

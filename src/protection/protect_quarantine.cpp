@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "cleaning/path_tools.hpp"
 #include "common/name_compare.hpp"
 #include "common/text.hpp"
 #include "protection/protect_json.hpp"
@@ -78,15 +79,34 @@ uint64_t sizeOf(platform::Files& files, const std::string& path, bool isDir) {
 }
 
 bool moveAside(Protection& p, const std::string& from, const std::string& to, bool isDir, std::string* error) {
+    auto fail = [&](std::string text) {
+        if (error) *error = std::move(text);
+        return false;
+    };
     platform::Files& files = p.pc.files;
     files.clearAttributes(from);
-    const FileError e = files.move(from, to, false);
-    if (e == FileError::None) return true;
-    if (error) {
-        *error = isDir ? "Could not move the folder (" + std::string(platform::fileErrorText(e)) + ")."
-                       : "Move failed (error " + std::to_string(windowsErrorCode(e)) + "). Is the file in use?";
+    const FileError moved = files.move(from, to, false);
+    if (moved == FileError::None) return true;
+    if (!isDir) {
+        std::string text = "Move failed (error ";
+        return fail(text.append(std::to_string(windowsErrorCode(moved))).append("). Is the file in use?"));
     }
-    return false;
+    // A folder is renamed only within its drive, and not while something in it
+    // is held open: it is copied instead, checked, and only then removed. A
+    // link or junction is copied as a link: what it points at is never walked.
+    auto failed = [&](const char* why) { return fail(std::string("Could not move the folder (") + why + ")."); };
+    if (files.status(to).type != PathType::None) return failed(platform::fileErrorText(FileError::AlreadyExists));
+    const bool link = files.status(from).link;
+    const FileError copied = link ? files.copyLink(from, to) : copyTree(files, from, to);
+    if (copied != FileError::None || (!link && sizeOf(files, to, true) != sizeOf(files, from, true))) {
+        link ? files.removeEmptyDirectory(to) : removeTree(files, to);
+        return failed(copied != FileError::None ? platform::fileErrorText(copied) : "size mismatch");
+    }
+    if (FileError e = link ? files.removeEmptyDirectory(from) : removeTree(files, from); e != FileError::None) {
+        std::string text = "Copied to quarantine, but the original folder is in use: ";
+        return fail(text.append(platform::fileErrorText(e)));
+    }
+    return true;
 }
 
 bool isDiscordPath(Protection& p, const std::string& path) {

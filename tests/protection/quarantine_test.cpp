@@ -139,5 +139,76 @@ TEST_F(ProtectionQuarantine, AnUnreadableLogIsSetAsideNotReplaced) {
     EXPECT_EQ(countHolding(events, "\"ev\":\"toast\""), 1u);
 }
 
+// A folder that cannot be renamed (another drive, or a file in it held open)
+// is copied, checked and then removed; links inside stay links and what they
+// point at is never copied or emptied.
+TEST_F(ProtectionQuarantine, AFolderThatCannotBeRenamedIsCopiedLinksAndAll) {
+    namespace fs = std::filesystem;
+    const std::string dir = coreDir() + "\\plugins";
+    const std::string outside = kLocal + "\\Other";
+    struct Case {
+        const char* what;
+        const char* faultOp;  // a second fault besides the rename's
+        const char* faultPath;
+        const char* error;  // empty: the folder is taken
+        bool recordKept;
+    } cases[] = {
+        {"copied", nullptr, nullptr, "", true},
+        {"a file cannot be read", "read", "*plugins\\deep\\b.js", "Could not move the folder (access denied).", false},
+        {"the copy cannot be written", "write", "*dp-*\\b.js", "Could not move the folder (access denied).", false},
+        {"the original is held open", "remove", "*plugins\\deep\\b.js",
+         "Copied to quarantine, but the original folder is in use: access denied", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPc fresh;
+        fresh.machine["clock"] = "2026-12-13T03:15:00";
+        fresh.machine["clockFrozen"] = true;
+        fresh.machine["faults"] = {{{"op", "move"}, {"path", "*plugins"}}};
+        if (c.faultOp) fresh.machine["faults"].push_back({{"op", c.faultOp}, {"path", c.faultPath}});
+        fresh.file(dir + "\\a.js", "aaaa");
+        fresh.file(dir + "\\deep\\b.js", "bb");
+        fresh.file(outside + "\\victim.txt", "keep");
+        fs::create_directory_symlink(fresh.host(outside), fresh.host(dir + "\\deep\\out"));
+        auto& p = fresh.app().protection;
+        QuarantineItem it;
+        std::string error;
+        const bool ok = quarantineAdd(p, dir, "why", true, &it, &error);
+        if (std::string(c.error).empty()) {
+            ASSERT_TRUE(ok) << error;
+            EXPECT_FALSE(fresh.exists(dir));
+            EXPECT_EQ(fresh.read(it.stored + "\\deep\\b.js"), "bb");
+            EXPECT_EQ(it.size, 6u);  // regular files only: the link's target is not counted
+            const fs::path link = fresh.host(it.stored + "\\deep\\out");
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(fs::read_symlink(link), fresh.host(outside));
+            EXPECT_TRUE(fresh.exists(outside + "\\victim.txt"));
+            // Back the same way: the stored folder cannot be renamed either.
+            ASSERT_TRUE(quarantineRestore(p, it.id, &error)) << error;
+            EXPECT_EQ(fresh.read(dir + "\\a.js"), "aaaa");
+            EXPECT_TRUE(fs::is_symlink(fresh.host(dir + "\\deep\\out")));
+            EXPECT_EQ(fresh.read(outside + "\\victim.txt"), "keep");
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, c.error);
+        // Nothing is lost: the original keeps its files, and a copy in the
+        // quarantine is always listed with its way back.
+        EXPECT_EQ(fresh.read(dir + "\\deep\\b.js"), "bb");
+        EXPECT_EQ(fresh.read(outside + "\\victim.txt"), "keep");
+        const auto list = quarantineList(p);
+        EXPECT_EQ(list.size(), c.recordKept ? 1u : 0u);
+        if (c.recordKept) {
+            EXPECT_EQ(fresh.read(list[0].stored + "\\a.js"), "aaaa");
+        } else {
+            bool anyItem = false;
+            if (fresh.exists(kQuarantine))
+                for (const auto& e : fs::directory_iterator(fresh.host(kQuarantine)))
+                    anyItem = anyItem || e.path().filename().string().starts_with("dp-");
+            EXPECT_FALSE(anyItem);  // the partial copy and its item folder are gone
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rgw::test

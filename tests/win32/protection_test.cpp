@@ -105,5 +105,20 @@ TEST_F(ProtectionAdapters, WaitsForAProcessWithALimit) {
     EXPECT_TRUE(pc.processes.waitForExit(pi.dwProcessId, 5000));
 }
 
+// The folder fallback of the protection quarantine copies links as links.
+TEST_F(ProtectionAdapters, CopiesALinkAsALink) {
+    const std::string target = path("target"), link = path("link"), copy = path("copy");
+    ASSERT_EQ(pc.files.write(path("target\\inside.txt"), "x"), FileError::None);
+    auto wTarget = platform::win32::toWidePath(target), wLink = platform::win32::toWidePath(link);
+    if (!CreateSymbolicLinkW(wLink->c_str(), wTarget->c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        GTEST_SKIP() << "this system makes no directory links here (error " << GetLastError() << ")";
+    ASSERT_EQ(pc.files.copyLink(link, copy), FileError::None);
+    EXPECT_TRUE(pc.files.status(copy).link);
+    EXPECT_EQ(pc.files.read(copy + "\\inside.txt").value_or(""), "x");
+    EXPECT_EQ(pc.files.copyLink(link, copy), FileError::AlreadyExists);
+    EXPECT_EQ(pc.files.copyLink(target, path("plain")), FileError::NotFound);  // not a link
+}
+
 }  // namespace
 }  // namespace rgw::test

@@ -214,6 +214,8 @@ FileError SimFiles::move(const std::string& from, const std::string& to, bool re
     const bool taken = to_.exists();
     if (taken && (!replace || fs::is_directory(b, ec) || fs::is_directory(a, ec))) return FileError::AlreadyExists;
     const bool otherDrive = driveOf(from) != driveOf(to);
+    // Windows moves a folder only within its volume (ERROR_NOT_SAME_DEVICE).
+    if (otherDrive && S_ISDIR(from_.st.st_mode)) return FileError::Other;
     const int64_t moved = otherDrive ? static_cast<int64_t>(treeSize(a)) : 0;
     const int64_t replaced = taken ? static_cast<int64_t>(treeSize(b)) : 0;
     fs::rename(a, b, ec);

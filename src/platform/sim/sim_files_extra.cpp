@@ -70,4 +70,22 @@ FileError SimFiles::copyFile(const std::string& from, const std::string& to, boo
     return FileError::None;
 }
 
+FileError SimFiles::copyLink(const std::string& from, const std::string& to) {
+    if (FileError f = fault("read", from); f != FileError::None) return f;
+    if (FileError f = fault("write", to); f != FileError::None) return f;
+    const HostEntry source = resolve(from), target = resolve(to);
+    if (source.path.empty() || target.path.empty()) return FileError::InvalidPath;
+    if (!source.exists() || !S_ISLNK(source.st.st_mode)) return FileError::NotFound;
+    if (target.exists()) return FileError::AlreadyExists;
+    const NameIndex::Before before = names_.before(target.path);
+    if (!before.folder) return FileError::NotFound;
+    std::error_code ec;
+    const fs::path points = fs::read_symlink(source.path, ec);
+    if (ec) return fromErrorCode(ec);
+    fs::create_symlink(points, target.path, ec);
+    if (ec) return fromErrorCode(ec);
+    names_.added(target.path, before);
+    return FileError::None;
+}
+
 }  // namespace rgw::platform::sim

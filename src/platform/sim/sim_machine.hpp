@@ -61,6 +61,7 @@ public:
     std::unique_ptr<AppendFile> openAppend(const std::string& path, FileError* err) override;
     // Discord protection: sim_folder_watch.cpp
     FileError clearAttributes(const std::string& path) override;
+    FileError copyLink(const std::string& from, const std::string& to) override;  // sim_files_extra.cpp
     std::unique_ptr<FolderWatch> watchFolders() override;
 
     // The host path a Windows path stands for; empty when the path is not a

@@ -231,6 +231,49 @@ public:
         return CopyFileW(src->c_str(), dst->c_str(), TRUE) ? FileError::None : lastError();
     }
 
+    // The link's reparse data copied byte for byte: a symbolic link keeps its
+    // target as written (relative or not), a junction its folder. Making a
+    // symbolic link needs the right to create one (an administrator, or
+    // developer mode); without it the copy fails and nothing is left behind.
+    FileError copyLink(const std::string& from, const std::string& to) override {
+        std::optional<std::wstring> src = toWidePath(from);
+        std::optional<std::wstring> dst = toWidePath(to);
+        if (!src || !dst) return FileError::InvalidPath;
+        const DWORD a = GetFileAttributesW(src->c_str());
+        if (a == INVALID_FILE_ATTRIBUTES) return lastError();
+        if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) return FileError::NotFound;
+        std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+        DWORD got = 0;
+        {
+            Handle in(CreateFileW(src->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            if (!in) return lastError();
+            if (!DeviceIoControl(in.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                 static_cast<DWORD>(data.size()), &got, nullptr))
+                return lastError();
+        }
+        const bool dir = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (dir) {
+            if (!CreateDirectoryW(dst->c_str(), nullptr)) return lastError();
+        } else {
+            Handle made(
+                CreateFileW(dst->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!made) return lastError();
+        }
+        Handle out(CreateFileW(dst->c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        DWORD none = 0;
+        if (out && DeviceIoControl(out.get(), FSCTL_SET_REPARSE_POINT, data.data(), got, nullptr, 0, &none, nullptr))
+            return FileError::None;
+        const FileError e = lastError();
+        out.reset();
+        if (dir)
+            RemoveDirectoryW(dst->c_str());
+        else
+            DeleteFileW(dst->c_str());
+        return e;
+    }
+
     PathStatus status(const std::string& path) override {
         PathStatus s;
         std::optional<std::wstring> p = toWidePath(path);
