@@ -1,5 +1,6 @@
 // Files and folders through the wide Win32 file calls.
 #include <windows.h>
+#include <winioctl.h>  // FSCTL_GET/SET_REPARSE_POINT
 
 #include <algorithm>
 #include <memory>
