@@ -19,14 +19,24 @@ void TrayHandler::trayMenu(int itemId) {
     switch (itemId) {
         case kMenuShow: bringHostToFront(app_); break;
         case kMenuExit: app_.requestQuit(); break;
-        case kMenuQuickOptimize: app_.tasks.start([this] { quickOptimize(app_); }); break;
-        case kMenuPreQueue: app_.tasks.start([this] { preQueueAction(app_); }); break;
+        case kMenuQuickOptimize: startQuickOptimize(app_); break;
+        case kMenuPreQueue: startPreQueue(app_); break;
         default: break;
     }
 }
 
 void TrayHandler::hotkey() {
-    app_.tasks.start([this] { preQueueAction(app_); });
+    startPreQueue(app_);
+}
+
+// Started under their command names, like the page's own, so the page shows
+// them running and gets their outcome.
+void startQuickOptimize(App& app) {
+    app.tasks.start("quickOptimize", commandLabel("quickOptimize"), [&app] { quickOptimize(app); });
+}
+
+void startPreQueue(App& app) {
+    app.tasks.start("preQueue", "Pre-queue ritual", [&app] { preQueueAction(app); });
 }
 
 void bringHostToFront(App& app) {
@@ -66,7 +76,7 @@ void scheduledCleanCheck(App& app) {
     app.store.lastScheduledRun = app.pc.clock.unixNow();
     StoreFile::save(app);
     app.notices.balloon("Scheduled clean", "Sunday quiet optimize starting.", platform::BalloonIcon::Info);
-    app.tasks.start([&app] { quickOptimize(app); });
+    startQuickOptimize(app);
 }
 
 void exportLog(App& app) {

@@ -36,5 +36,9 @@ void scheduledCleanCheck(App& app);
 
 // The pre-queue ritual the tray and the hotkey start; its feature fills it in.
 void preQueueAction(App& app);
+// Quick Optimize and the pre-queue ritual as named tasks, from the tray, the
+// hotkey and the Sunday schedule; nothing starts while another task runs.
+void startQuickOptimize(App& app);
+void startPreQueue(App& app);
 
 }  // namespace rgw

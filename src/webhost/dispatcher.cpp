@@ -28,6 +28,16 @@ std::string fieldText(const json& j, const char* name) {
 
 std::span<const Command> replacementTable;
 
+}  // namespace
+
+std::span<const std::span<const Command>> commandTables() {
+    static const std::span<const Command> tables[] = {shellCommands(), systoolsCommands(), cleaningCommands(),
+                                                      discordCommands(), gamesCommands()};
+    return tables;
+}
+
+namespace {
+
 const Command* findIn(std::span<const Command> table, const std::string& name) {
     for (const auto& c : table)
         if (name == c.name) return &c;
@@ -36,9 +46,7 @@ const Command* findIn(std::span<const Command> table, const std::string& name) {
 
 const Command* findCommand(const std::string& name) {
     if (!replacementTable.empty()) return findIn(replacementTable, name);
-    static const std::span<const Command> tables[] = {shellCommands(), systoolsCommands(), cleaningCommands(),
-                                                      discordCommands(), gamesCommands()};
-    for (const auto& table : tables)
+    for (const auto& table : commandTables())
         if (const Command* c = findIn(table, name)) return c;
     return nullptr;
 }

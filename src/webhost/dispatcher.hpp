@@ -47,6 +47,8 @@ std::span<const Command> systoolsCommands();
 std::span<const Command> cleaningCommands();
 std::span<const Command> discordCommands();
 std::span<const Command> gamesCommands();
+// Every feature's table, in the order they are searched.
+std::span<const std::span<const Command>> commandTables();
 
 // Puts one table in place of the features' tables (an empty one gives them
 // back), so the whole message path can be driven with actions that only record.

@@ -85,11 +85,19 @@ TEST(Tray, MenuItemsAndTheHotkeyReachTheirActions) {
     tray.inject("menu 3");
     tray.pump();
     app.tasks.wait();
-    EXPECT_FALSE(app.log.lines().empty());  // Quick Optimize reported
+    // Started under its name, so the page gets its outcome like a click's.
+    auto finished = app.tasks.takeFinished();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].cmd, "quickOptimize");
+    EXPECT_EQ(finished[0].label, "Quick Optimize");
+    EXPECT_FALSE(finished[0].notices.empty());
     tray.inject("hotkey");
     tray.inject("menu 99");  // a menu closed with Escape chooses nothing
     tray.pump();
     app.tasks.wait();
+    finished = app.tasks.takeFinished();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].cmd, "preQueue");
     EXPECT_FALSE(app.quitRequested);
     tray.inject("menu 2");
     tray.pump();

@@ -248,7 +248,7 @@ TEST_F(TableFixture, ATaskIsAcknowledgedAsStartedAndItsOutcomeFollowsWhenItEnds)
 }
 
 TEST(CommandTables, EveryCommandHasAHumanLabel) {
-    for (const auto& table : {shellCommands(), systoolsCommands(), cleaningCommands()})
+    for (const auto& table : commandTables())
         for (const auto& c : table) {
             ASSERT_NE(c.label, nullptr) << c.name;
             EXPECT_NE(std::string(c.label), c.name);
