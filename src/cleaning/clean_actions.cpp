@@ -66,12 +66,16 @@ private:
 
 // Cleans every ticked, existing row into the open session and adds up what
 // each freed. False when a row's folder status could not be read: the clean
-// ends there.
+// ends there, and says so.
 bool cleanTicked(App& app, uint64_t& total, void (*freed)(App&, const CleanRow&, uint64_t, std::string&),
                  std::string& details) {
     for (const auto& row : CleanTargets::rows(app)) {
         if (!row.selected || !row.exists) continue;
-        if (app.pc.files.status(row.path).error != FileError::None) return false;
+        if (const FileError e = app.pc.files.status(row.path).error; e != FileError::None) {
+            app.notices.issue("Clean stopped: " + row.path + " could not be read (" + platform::fileErrorText(e) +
+                              ").");
+            return false;
+        }
         const uint64_t before = measurePath(app.pc.files, row.path);
         clearFolder(app, row.path);
         const uint64_t after = measurePath(app.pc.files, row.path);

@@ -76,7 +76,10 @@ std::string basePath(App& app, const TargetSpec& t) {
 bool addRow(App& app, std::vector<CleanRow>& rows, const std::string& name, const std::string& description,
             const std::string& path, bool on) {
     const auto st = app.pc.files.status(path);
-    if (st.error != FileError::None) return false;
+    if (st.error != FileError::None) {
+        app.notices.issue("Scan stopped: " + path + " could not be read (" + platform::fileErrorText(st.error) + ").");
+        return false;
+    }
     CleanRow row{name, 0, description, false, path, st.type != PathType::None};
     if (row.exists) row.bytes = measurePath(app.pc.files, path);
     row.selected = on && row.exists;

@@ -151,7 +151,10 @@ TEST(CleanSelected, EndsAtATargetWhoseStatusCannotBeReadKeepingWhatMoved) {
     ASSERT_TRUE(CleanTargets::build(app));
     c.pc.sim().addFault({"stat", "C:\\Windows\\Temp", platform::FileError::AccessDenied});
     cleanSelected(app);
-    EXPECT_EQ(c.notices(), (std::vector<Said>{{"Done", "User Temp freed 3.0 KB"}}));
+    // It says where it stopped: a clean that ended early is no success.
+    EXPECT_EQ(c.notices(),
+              (std::vector<Said>{{"Done", "User Temp freed 3.0 KB"},
+                                 {"Issue", "Clean stopped: C:\\Windows\\Temp could not be read (access denied)."}}));
     EXPECT_FALSE(app.clean.card.visible);
     EXPECT_TRUE(app.clean.openSession.empty());
     EXPECT_TRUE(c.pc.exists("C:\\Windows\\Temp\\setup.log"));

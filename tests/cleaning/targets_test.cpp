@@ -120,10 +120,14 @@ TEST(CleanTargets, BuildStopsAtARowWhoseStatusCannotBeRead) {
     quietSettings(app);
     EXPECT_FALSE(CleanTargets::build(app));
     EXPECT_EQ(names(app), (std::vector<std::string>{"User Temp", "Windows Temp"}));
+    app.log.clear();
 
-    // The scan ends there too: no total, no history entry.
+    // The scan ends there too, saying where: no total, no history entry.
     scanTargets(app);
-    EXPECT_EQ(said(app), (std::vector<Said>{{"plain", "Scanning this Windows account..."}}));
+    EXPECT_EQ(said(app), (std::vector<Said>{{"plain", "Scanning this Windows account..."},
+                                            {"Issue",
+                                             "Scan stopped: C:\\Windows\\Prefetch could not be read "
+                                             "(access denied)."}}));
     EXPECT_TRUE(app.clean.history.empty());
 }
 

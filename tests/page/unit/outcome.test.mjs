@@ -46,7 +46,7 @@ test("a task's outcome is logged with its kinds, toasted by its last Issue or el
   const finished = applyMessage(S, { type: "taskDone", cmd: "sfc", label: "SFC scan", ok: true, notices: [{ kind: "notice", text: "SFC running." }, { kind: "done", text: "SFC finished." }] }, ctx);
   assert.deepEqual(finished.toast, { text: "SFC finished.", kind: "ok" });
   const silent = applyMessage(S, { type: "taskDone", cmd: "hardware", label: "Hardware snapshot", ok: true, notices: [] }, ctx);
-  assert.deepEqual(silent.toast, { text: "Hardware snapshot finished.", kind: "ok" });
+  assert.deepEqual(silent.toast, { text: "Hardware snapshot finished.", kind: "inf" });
   assert.equal(S.logs[0].text, "Hardware snapshot finished.");
 });
 

@@ -115,11 +115,12 @@ const KIND_OF = { done: "ok", notice: "warn", issue: "bad", plain: "inf", start:
 // Commands the page sends on its own (opening a page, ticking a box): their answers stay in the log.
 export const QUIET = new Set(["edgeRefresh", "audioRefresh", "scanToggle", "setOpt", "gameTuneSet"]);
 // The toast of a finished task: its last Issue when it raised one, else its last word
-// (a progress notice such as "SFC running." is followed by the result).
+// (a progress notice such as "SFC running." is followed by the result). A task that
+// said nothing gets a neutral line: a declined box is no success.
 export function outcomeToast(m) {
   const list = Array.isArray(m.notices) ? m.notices.filter((n) => n && typeof n.text === "string" && n.text && n.kind !== "plain") : [];
   const best = list.filter((n) => n.kind === "issue").at(-1) || list.at(-1);
-  if (!best) return { text: `${m.label || "Task"} finished.`, kind: m.ok === false ? "bad" : "ok" };
+  if (!best) return { text: `${m.label || "Task"} finished.`, kind: m.ok === false ? "bad" : "inf" };
   return { text: best.text, kind: KIND_OF[best.kind] || "inf" };
 }
 
