@@ -71,6 +71,8 @@ export function processRows(S) {
     .join("");
 }
 
+const SHOWN_WHOLE = new Set(["gpu", "adapter", "host"]);
+
 export function refreshLive(S, root, now = Date.now()) {
   for (const el of root.querySelectorAll("[data-live]")) {
     const name = el.dataset.live;
@@ -86,6 +88,8 @@ export function refreshLive(S, root, now = Date.now()) {
     if (!v) continue;
     if (v.width !== undefined) el.style.width = `${Math.max(0, Math.min(100, Number(v.width) || 0))}%`;
     if (v.text !== undefined && el.textContent !== String(v.text)) el.textContent = v.text;
+    // Long names are cut with an ellipsis on narrow cards: the whole text is a hover away.
+    if (SHOWN_WHOLE.has(name) && v.text !== undefined) el.title = String(v.text);
     if (v.tone !== undefined) {
       el.classList.toggle("tone-warn", v.tone === "warn");
       el.classList.toggle("tone-good", v.tone === "good");

@@ -119,6 +119,7 @@ export function render() {
     showError(err);
     return;
   }
+  refreshLive(S, doc.getElementById("app"));
   const size = windowSizeOf(S.page);
   if (size !== app.lastFit) {
     app.lastFit = size;

@@ -2,7 +2,7 @@
 import { esc } from "../util.mjs";
 import { lastRanText } from "../state.mjs";
 import { memoryStat, diskStat } from "../live.mjs";
-import { pageHead, section, stat, toolCard, goButton, grid, empty } from "../widgets.mjs";
+import { pageHead, section, stat, toolCard, goButton, grid, empty, busyAttrs } from "../widgets.mjs";
 
 // The newest run of any clean command, as a "last ran" text.
 export function lastCleanText(S, now = Date.now()) {
@@ -31,7 +31,7 @@ export function selectedTotal(rows) {
 }
 
 function scanRows(S) {
-  if (!S.scan.length) return empty("Nothing measured yet", `<button class="btn btn-primary" data-act="go" data-arg="scan">Run scan</button>`);
+  if (!S.scan.length) return empty("Nothing measured yet", `<button class="btn btn-primary" data-act="go" data-arg="scan"${busyAttrs(S, "scan")}>Run scan</button>`);
   return `<div class="table scan-table" role="list">${S.scan
     .map(
       (r, i) => `<label class="row scan-row" role="listitem"><input type="checkbox" class="check" data-act="scanToggle" data-arg="${i}"${r.selected ? " checked" : ""}>
