@@ -166,6 +166,9 @@ void linkDiscord(App& app) {
         app.notices.issue(beside
                               ? std::string("Discord bot is not set up. Put botToken in discord.json next to the exe.")
                               : "Discord bot is not set up. Put botToken in " + where + ".");
+        // The file the notice names sits beside the discord.json to fill in.
+        const std::string guide = joinPath(parentPath(where), "DISCORD-LINK.txt");
+        if (app.pc.files.type(guide) == platform::PathType::None) app.pc.files.write(guide, kSetupGuide);
         app.notices.notice("Open DISCORD-LINK.txt \u2014 5 minute setup. The tool creates the RGW User role itself.");
         return;
     }

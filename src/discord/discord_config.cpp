@@ -30,6 +30,27 @@ std::string configTemplate() {
            "\",\n  \"roleId\": \"\"\n}\n";
 }
 
+const char* const kSetupGuide =
+    "Rigwarden - linking Discord accounts (about 5 minutes)\r\n"
+    "\r\n"
+    "Linking signs a user in to Discord, adds them to your server and gives them\r\n"
+    "the \"RGW User\" role. It needs a Discord application with a bot, set up once\r\n"
+    "by whoever runs the server. The settings go into discord.json, in the same\r\n"
+    "folder as this file.\r\n"
+    "\r\n"
+    "1. Open https://discord.com/developers/applications and choose New Application.\r\n"
+    "2. OAuth2 page: copy the Client ID into \"clientId\". Under Redirects add\r\n"
+    "   http://127.0.0.1:17891/callback and save.\r\n"
+    "3. Bot page: choose Reset Token, copy the token into \"botToken\". Keep it\r\n"
+    "   secret: anyone holding it controls the bot.\r\n"
+    "4. Invite the bot to your server with the Manage Roles and Create Instant\r\n"
+    "   Invite permissions (OAuth2 > URL Generator, scope \"bot\").\r\n"
+    "5. In Discord turn on Developer Mode (Settings > Advanced), right-click your\r\n"
+    "   server, Copy Server ID, and put it into \"guildId\".\r\n"
+    "6. Leave \"roleId\" empty: Rigwarden finds or creates the RGW User role itself.\r\n"
+    "   Drag the bot's own role above it in Server Settings > Roles.\r\n"
+    "7. Save discord.json and press Link Discord again.\r\n";
+
 DiscordConfig readConfig(std::string_view text) {
     DiscordConfig c;
     c.clientId = configuredId(text, "clientId");

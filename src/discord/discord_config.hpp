@@ -14,6 +14,9 @@ namespace discord {
 // The text written when no discord.json exists; its token is a placeholder
 // that reads as not configured.
 std::string configTemplate();
+// DISCORD-LINK.txt, the setup steps the not-set-up notice points to; written
+// beside the discord.json in use when it is missing.
+extern const char* const kSetupGuide;
 // Reads the keys by the plain-text rules: a missing key, a non-string value or
 // a placeholder counts as empty; ids that are not 1-20 digits count as empty;
 // clientId and guildId keep their defaults when empty.

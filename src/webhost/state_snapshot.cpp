@@ -21,6 +21,11 @@ std::vector<T> copyUnder(std::mutex& m, const std::vector<T>& v) {
 
 void writeDiscord(JsonWriter& w, App& app) {
     auto& d = app.discord;
+    std::string configPath;
+    {
+        std::lock_guard lock(d.configLock);
+        configPath = d.configPath;
+    }
     std::lock_guard lock(d.cardLock);
     w.beginObject("discord");
     w.boolean("ok", d.ok).str("name", d.name.empty() ? "Quillhaven" : d.name);
@@ -38,7 +43,7 @@ void writeDiscord(JsonWriter& w, App& app) {
     for (const auto& c : d.channels) w.str({}, c);
     w.end();
     w.boolean("linked", d.linked).str("linkName", d.linkName).str("linkId", d.linkId).str("linkAvatar", d.linkAvatar);
-    w.boolean("linkReady", d.linkReady);
+    w.boolean("linkReady", d.linkReady).str("linkConfig", configPath);
     w.end();
 }
 

@@ -202,6 +202,9 @@ TEST_F(Link, TemplateIsCreatedInTheDataFolderAndReadsAsNotSetUp) {
     EXPECT_EQ(l.back(), "Open DISCORD-LINK.txt \u2014 5 minute setup. The tool creates the RGW User role itself.");
     EXPECT_TRUE(pc.journal("listen").empty());
     EXPECT_FALSE(a.discord.linkReady);
+    // The guide the notice names is beside the file to fill in.
+    const std::string guide = "C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\DISCORD-LINK.txt";
+    EXPECT_NE(pc.read(guide).find("http://127.0.0.1:17891/callback"), std::string::npos);
 }
 
 TEST_F(Link, TheFileBesideTheExeIsReadWhenPresent) {
@@ -211,6 +214,7 @@ TEST_F(Link, TheFileBesideTheExeIsReadWhenPresent) {
     EXPECT_EQ(lines(a)[lines(a).size() - 2],
               "Discord bot is not set up. Put botToken in discord.json next to the exe.");
     EXPECT_FALSE(pc.exists(kDataConfig));
+    EXPECT_TRUE(pc.exists("C:\\Program Files\\Rigwarden\\DISCORD-LINK.txt"));
 }
 
 TEST_F(Link, RoleRulesDecideLookupAndCreation) {

@@ -34,7 +34,7 @@ function linkCard(d) {
 <div class="btn-row">${goButton("Unlink this PC", "unlinkDiscord")}</div></div>`;
   }
   return `<div class="card"><h3 class="card-title">Link your Discord</h3><p class="muted">Linking joins you to the server and gives you the RGW User role.</p>
-${d.linkReady ? "" : `<p class="note">The link needs a bot token: put it into <span class="mono">discord.json</span> next to the executable.</p>`}
+${d.linkReady ? "" : `<p class="note">The link needs a bot token: put it into <span class="mono">${esc(d.linkConfig || "discord.json")}</span> (steps in DISCORD-LINK.txt beside it).</p>`}
 <div class="btn-row">${goButton("Link Discord", "linkDiscord", "btn-primary")}</div></div>`;
 }
 
