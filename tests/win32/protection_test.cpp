@@ -108,11 +108,16 @@ TEST_F(ProtectionAdapters, WaitsForAProcessWithALimit) {
 // The folder fallback of the protection quarantine copies links as links.
 TEST_F(ProtectionAdapters, CopiesALinkAsALink) {
     const std::string target = path("target"), link = path("link"), copy = path("copy");
+    ASSERT_EQ(pc.files.createDirectories(target), FileError::None);
     ASSERT_EQ(pc.files.write(path("target\\inside.txt"), "x"), FileError::None);
     auto wTarget = platform::win32::toWidePath(target), wLink = platform::win32::toWidePath(link);
     if (!CreateSymbolicLinkW(wLink->c_str(), wTarget->c_str(),
                              SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
         GTEST_SKIP() << "this system makes no directory links here (error " << GetLastError() << ")";
+    // Wine 8 reports success but leaves a link Windows' own calls cannot open.
+    const DWORD attrs = GetFileAttributesW(wLink->c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "the directory link made here is not a reparse point (Wine)";
     ASSERT_EQ(pc.files.copyLink(link, copy), FileError::None);
     EXPECT_TRUE(pc.files.status(copy).link);
     EXPECT_EQ(pc.files.read(copy + "\\inside.txt").value_or(""), "x");
