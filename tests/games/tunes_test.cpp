@@ -265,6 +265,10 @@ TEST(TuneRollback, WhatCouldNotBePutBackIsKeptForTheNextRollback) {
         EXPECT_EQ(raised(pc).back(), (Raised{"Issue", "Rolled back the last tune snapshot, except " + c.left +
                                                           "; kept for the next rollback."}));
         EXPECT_EQ(registryFiles(pc) == before, c.powerAgain);
+        if (c.powerAgain) {
+            const auto r = raised(pc);
+            EXPECT_EQ(r[r.size() - 2], (Raised{"Issue", "Power plan could not be restored (powercfg exit code 1)."}));
+        }
 
         pc.restart();
         pc.machine = machine;
