@@ -51,7 +51,9 @@ struct App {
     UpdateState update;
     protection::Protection protection{pc};
 
-    // Dispatcher state read by the game and network actions.
+    // Dispatcher state read by the game and network actions. selectedGameId is
+    // set from the dispatcher, the launch watcher and the tune task: only under
+    // games.tuneLock (tunes::selectGame).
     std::string selectedGameId;
     int selectedAdapterIndex = 0;
 

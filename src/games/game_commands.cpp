@@ -8,9 +8,12 @@ namespace rgw {
 namespace {
 
 // A task command, so its start line and its outcome are its own; the task
-// gets the game's id by value from its message.
+// gets the game's id by value from its message, and the id becomes the
+// selection the later game actions work on.
 void gameTune(App& app, const PageMessage& m) {
-    tunes::applyTune(app, m.key.empty() ? "cod" : m.key);
+    const std::string id = m.key.empty() ? "cod" : m.key;
+    tunes::selectGame(app, id);
+    tunes::applyTune(app, id);
 }
 
 void gameTuneSet(App& app, const PageMessage& m) {

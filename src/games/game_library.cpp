@@ -110,22 +110,42 @@ using games::isNonGameFolder;
 using games::knownGameId;
 using games::largestExe;
 
-// A scan source whose folder exists but cannot be looked at: the scan stops.
+// A source's own folder exists but its status cannot be read: the scan stops.
 struct BadFolder : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Whether the folder exists; a status that cannot be read is not "missing".
-bool folderExists(App& app, const std::string& path) {
+// A folder inside one source's walk cannot be read: that source ends, the scan goes on.
+struct SourceEnded {};
+
+// Whether a source's own folder exists; a status that cannot be read is not "missing".
+bool sourceFolderExists(App& app, const std::string& path) {
     const auto st = app.pc.files.status(path);
     if (st.error != FileError::None && st.error != FileError::NotFound) throw BadFolder(path);
     return st.type == PathType::Directory;
 }
 
+// Whether a folder met during a source's walk exists.
+bool folderExists(App& app, const std::string& path) {
+    const auto st = app.pc.files.status(path);
+    if (st.error != FileError::None && st.error != FileError::NotFound) throw SourceEnded{};
+    return st.type == PathType::Directory;
+}
+
 std::vector<platform::DirEntry> listFolder(App& app, const std::string& path) {
     std::vector<platform::DirEntry> out;
-    app.pc.files.list(path, [&](const platform::DirEntry& e) { out.push_back(e); });
+    if (app.pc.files.list(path, [&](const platform::DirEntry& e) { out.push_back(e); }) != FileError::None)
+        throw SourceEnded{};
     return out;
+}
+
+// Runs one source (a Steam library, Epic's or Xbox's games); an error inside it ends that source only.
+template <typename Walk>
+void oneSource(Walk&& walk) {
+    try {
+        walk();
+    } catch (const SourceEnded&) {
+    }
 }
 
 std::string slug(std::string prefix, std::string_view name, size_t maxLength) {
@@ -163,7 +183,8 @@ public:
             auto more = games::libraryRoots(*vdf);
             roots.insert(roots.end(), more.begin(), more.end());
         }
-        for (const auto& root : roots) steamRoot(root);
+        // A library that cannot be read (its folder included: the list names any path) ends that library only.
+        for (const auto& root : roots) oneSource([&] { steamRoot(root); });
     }
 
     void steamRoot(const std::string& root) {
@@ -186,11 +207,14 @@ public:
 
     void epic() {
         const std::string fortnite = "C:\\Program Files\\Epic Games\\Fortnite";
-        if (folderExists(app_, fortnite))
+        if (sourceFolderExists(app_, fortnite))
             add("fn", "Fortnite", "", fortnite,
                 findExe(app_.pc.files, fortnite, "FortniteClient-Win64-Shipping.exe", 3));
         const std::string root = "C:\\Program Files\\Epic Games";
-        if (!folderExists(app_, root)) return;
+        if (sourceFolderExists(app_, root)) oneSource([&] { epicGames(root); });
+    }
+
+    void epicGames(const std::string& root) {
         for (const auto& e : listFolder(app_, root)) {
             const std::string lower = toLower(e.name);
             if (!e.isDir || e.isLink || lower.find("launcher") != std::string::npos || lower == "directxredist")
@@ -204,7 +228,10 @@ public:
 
     void xbox() {
         const std::string root = "C:\\XboxGames";
-        if (!folderExists(app_, root)) return;
+        if (sourceFolderExists(app_, root)) oneSource([&] { xboxGames(root); });
+    }
+
+    void xboxGames(const std::string& root) {
         for (const auto& e : listFolder(app_, root)) {
             if (!e.isDir || e.isLink || isNonGameFolder(e.name)) continue;
             const std::string folder = joinPath(root, e.name);
@@ -222,21 +249,44 @@ public:
         const std::string local = app_.pc.shell.knownFolder(KnownFolder::LocalAppData);
         if (!local.empty()) {
             const std::string riot = joinPath(local, "Riot Games"), roblox = joinPath(local, "Roblox");
-            if (folderExists(app_, riot))
+            if (sourceFolderExists(app_, riot))
                 add("val", "Valorant", "", riot, findExe(files, riot, "VALORANT-Win64-Shipping.exe", 3));
-            if (folderExists(app_, roblox))
+            if (sourceFolderExists(app_, roblox))
                 add("stroblox", "Roblox", "", roblox, findExe(files, roblox, "RobloxPlayerBeta.exe", 3));
         }
         const std::string profile = app_.pc.shell.knownFolder(KnownFolder::Profile);
         if (!profile.empty()) {
             const std::string cf = joinPath(profile, "curseforge\\minecraft");
-            if (folderExists(app_, cf)) add("mc", "Minecraft (CurseForge)", "", cf, findExe(files, cf, "javaw.exe", 3));
+            if (sourceFolderExists(app_, cf))
+                add("mc", "Minecraft (CurseForge)", "", cf, findExe(files, cf, "javaw.exe", 3));
         }
     }
 
 private:
     App& app_;
 };
+
+// The scanned games, then the hand-added ones in their old order. A hand-added
+// game gives way only to a scanned entry of the same game; when the list is
+// full, scanned games are the ones left out.
+std::vector<GameEntry> withHandAdded(std::vector<GameEntry> scanned, const std::vector<GameEntry>& handAdded) {
+    std::vector<GameEntry> hand;
+    for (const auto& g : handAdded) appendUnique(hand, g);
+    std::vector<bool> shadowed(hand.size(), false);  // a scanned entry already stands for it
+    size_t handLeft = hand.size();
+    std::vector<GameEntry> out;
+    for (auto& g : scanned) {
+        size_t nowShadowed = 0;
+        for (size_t i = 0; i < hand.size(); ++i) nowShadowed += !shadowed[i] && games::sameGame(g, hand[i]);
+        if (out.size() + 1 + handLeft - nowShadowed > GamesState::kMaxGames) continue;
+        if (appendUnique(out, std::move(g)) != AddResult::Added) continue;
+        for (size_t i = 0; i < hand.size(); ++i)
+            if (!shadowed[i] && games::sameGame(out.back(), hand[i])) shadowed[i] = true;
+        handLeft -= nowShadowed;
+    }
+    for (auto& g : hand) appendUnique(out, std::move(g));
+    return out;
+}
 
 }  // namespace
 
@@ -340,10 +390,10 @@ void scan(App& app) {
     size_t count = 0;
     {
         std::lock_guard lock(app.games.libraryLock);
-        // Hand-added games go back after the scanned ones, in their old order.
+        std::vector<GameEntry> handAdded;
         for (const auto& g : app.games.library)
-            if (startsWith(g.id, "usr_")) addTo(app, s.list, g);
-        app.games.library = std::move(s.list);
+            if (startsWith(g.id, "usr_")) handAdded.push_back(g);
+        app.games.library = withHandAdded(std::move(s.list), handAdded);
         count = app.games.library.size();
     }
     StoreFile::save(app);

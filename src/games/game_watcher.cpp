@@ -87,7 +87,7 @@ void checkLaunch(App& app, const std::string& id, const std::vector<platform::Pr
     }
     if (app.tasks.busy()) return;  // tried again on the next pass
     app.notices.plain("Detected " + id + " launch \u2014 auto-applying tune.");
-    app.selectedGameId = id;
+    tunes::selectGame(app, id);
     // The id goes to the task by value: the selection may change meanwhile.
     if (!app.tasks.start("gameTune", commandLabel("gameTune"), [&app, id] { tunes::applyTune(app, id); })) return;
     std::lock_guard lock(app.games.tuneLock);

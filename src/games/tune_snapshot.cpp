@@ -209,48 +209,70 @@ bool empty(App& app) {
     return app.games.tuneSnapshot.empty();
 }
 
-void clear(App& app) {
-    std::lock_guard lock(app.games.tuneLock);
-    app.games.tuneSnapshot.clear();
+void LeftOver::leave(const std::string& key, const std::string& name, const char* why) {
+    keys.insert(key);
+    names.push_back(name + " (" + why + ")");
 }
 
-int restoreValues(App& app) {
-    std::map<std::string, std::string> copy;
-    {
-        std::lock_guard lock(app.games.tuneLock);
-        copy = app.games.tuneSnapshot;
-    }
+void restoreValues(App& app, const std::map<std::string, std::string>& snapshot, LeftOver& left) {
     const bool admin = app.pc.system.isAdmin();
-    int failed = 0;
-    for (const auto& [key, text] : copy) {
+    auto& reg = app.pc.registry;
+    std::vector<RegRef> kept;
+    for (const auto& [key, text] : snapshot) {
         const auto ref = refOf(key);
         std::optional<RegValue> value;
+        // Other records are the caller's; a value record that does not read can never be put back, so it goes.
         if (!ref || !parseValueText(text, value)) continue;
-        if (ref->hive == Hive::LocalMachine && !admin) continue;
-        auto& reg = app.pc.registry;
-        bool ok;
-        if (value)
-            ok = reg.set(ref->hive, ref->key, ref->name, *value);
-        else
-            ok = !reg.get(ref->hive, ref->key, ref->name) || reg.removeValue(ref->hive, ref->key, ref->name);
-        if (!ok) ++failed;
+        const std::string& name = ref->name.empty() ? ref->key : ref->name;
+        if (ref->hive == Hive::LocalMachine && !admin) {
+            // A value that was never changed has nothing to give back.
+            if (reg.get(ref->hive, ref->key, ref->name) == value) continue;
+            left.leave(key, name, "run as Administrator");
+            kept.push_back(*ref);
+            continue;
+        }
+        const bool ok =
+            value ? reg.set(ref->hive, ref->key, ref->name, *value)
+                  : !reg.get(ref->hive, ref->key, ref->name) || reg.removeValue(ref->hive, ref->key, ref->name);
+        if (!ok) {
+            left.leave(key, name, "could not be written");
+            kept.push_back(*ref);
+        }
     }
-    // Keys that were not there go again when left empty, the deepest first.
-    std::vector<std::pair<Hive, std::string>> created;
-    for (const auto& [key, text] : copy) {
+    // Keys that were not there go again when left empty, the deepest first; a
+    // key that still holds a value kept for later stays recorded with it; while
+    // not elevated, an HKLM key with nothing kept in it is left as it is.
+    struct CreatedKey {
+        Hive hive;
+        std::string name;
+    };
+    std::vector<CreatedKey> created;
+    for (const auto& [key, text] : snapshot) {
         const auto parts = split(key, '|');
         if (parts.size() != 3 || parts[0] != "regkey" || text != kAbsent) continue;
         const Hive hive = parts[1] == "HKCU" ? Hive::CurrentUser : Hive::LocalMachine;
         const auto name = unescape(parts[2]);
-        if (name && !name->empty() && (hive == Hive::CurrentUser || admin)) created.emplace_back(hive, *name);
+        if (!name || name->empty()) continue;
+        const bool holdsKept = std::any_of(kept.begin(), kept.end(), [&](const RegRef& r) {
+            return r.hive == hive && (iequals(r.key, *name) || startsWith(toLower(r.key), toLower(*name) + "\\"));
+        });
+        if (holdsKept)
+            left.keys.insert(key);
+        else if (hive == Hive::CurrentUser || admin)
+            created.push_back({hive, *name});
     }
     std::sort(created.begin(), created.end(),
-              [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
-    auto& reg = app.pc.registry;
-    for (const auto& [hive, name] : created)
-        if (reg.keyExists(hive, name) && reg.valueNames(hive, name).empty() && reg.subkeys(hive, name).empty())
-            reg.removeKey(hive, name);
-    return failed;
+              [](const CreatedKey& a, const CreatedKey& b) { return a.name.size() > b.name.size(); });
+    for (const auto& k : created)
+        if (reg.keyExists(k.hive, k.name) && reg.valueNames(k.hive, k.name).empty() &&
+            reg.subkeys(k.hive, k.name).empty())
+            reg.removeKey(k.hive, k.name);
+}
+
+void forgetRestored(App& app, const std::map<std::string, std::string>& snapshot, const LeftOver& left) {
+    std::lock_guard lock(app.games.tuneLock);
+    for (const auto& entry : snapshot)
+        if (!left.keys.count(entry.first)) app.games.tuneSnapshot.erase(entry.first);
 }
 
 }  // namespace TuneSnapshot

@@ -8,8 +8,10 @@
 //   auto hold = TuneSnapshot::lockChange(app);
 //   takeTuneSnapshot(app, {{Hive::CurrentUser, key, name}, ...});
 //   ... writes ...
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,19 @@ void recordValues(App& app, const std::vector<RegRef>& values);
 // Records the active power plan (its class and scheme GUID) unless already recorded.
 void recordPower(App& app);
 bool empty(App& app);
-void clear(App& app);
-// Writes back (or deletes again) every recorded registry value; HKLM values
-// only when elevated. Returns how many writes failed.
-int restoreValues(App& app);
+
+// What a rollback could not put back: the records the snapshot keeps for the
+// next rollback, and the value names the user is told about.
+struct LeftOver {
+    std::set<std::string> keys;
+    std::vector<std::string> names;  // "HwSchMode (run as Administrator)"
+    void leave(const std::string& key, const std::string& name, const char* why);
+};
+// Writes back (or deletes again) every registry value recorded in snapshot;
+// HKLM values only when elevated. What it could not put back goes into left.
+void restoreValues(App& app, const std::map<std::string, std::string>& snapshot, LeftOver& left);
+// Drops the records of snapshot that a rollback put back; left's stay.
+void forgetRestored(App& app, const std::map<std::string, std::string>& snapshot, const LeftOver& left);
 
 // The map key of one registry value, and the recorded value's text.
 std::string keyOf(const RegRef& ref);

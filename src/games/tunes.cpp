@@ -29,19 +29,29 @@ uint32_t snapNumber(const std::map<std::string, std::string>& s, const char* key
     return it == s.end() ? fallback : static_cast<uint32_t>(leadingInt(it->second));
 }
 
-void restorePower(App& app, const std::map<std::string, std::string>& s) {
+// Switches back to the recorded plan; a plan that did not come back stays recorded.
+void restorePower(App& app, const std::map<std::string, std::string>& s, TuneSnapshot::LeftOver& left) {
     auto power = s.find("power");
-    const std::string cls = power == s.end() ? "bal" : power->second;
+    if (power == s.end()) return;  // an earlier rollback put it back
+    const std::string& cls = power->second;
     auto guid = s.find("powerGuid");
+    bool restored = true;
     if (cls == "other" && guid != s.end() && TuneSnapshot::isSchemeGuid(guid->second)) {
         // The user's own plan comes back, not a stand-in.
-        CommandRunner::run(app, "powercfg /setactive " + guid->second, nullptr);
-        app.notices.done("Power plan restored.");
+        const int code = CommandRunner::run(app, "powercfg /setactive " + guid->second, nullptr);
+        restored = code == 0;
+        if (restored)
+            app.notices.done("Power plan restored.");
+        else
+            app.notices.issue(format("Power plan could not be restored (powercfg exit code %d).", code));
     } else if (cls == "high") {
-        systools::setHighPerformance(app);
+        restored = systools::setHighPerformance(app);
     } else {
         systools::setBalanced(app);
     }
+    if (restored) return;
+    left.leave("power", "the power plan", "not switched");
+    if (guid != s.end()) left.keys.insert("powerGuid");
 }
 
 // An older snapshot holds only the one-word records of a value.
@@ -51,21 +61,43 @@ bool heldExactly(const std::map<std::string, std::string>& s, const char* word) 
     return false;
 }
 
-void restoreOlderRecords(App& app, const std::map<std::string, std::string>& s) {
+void restoreOlderRecords(App& app, const std::map<std::string, std::string>& s, TuneSnapshot::LeftOver& left) {
     auto& reg = app.pc.registry;
-    if (!heldExactly(s, "gamemode")) {
+    const bool admin = app.pc.system.isAdmin();
+    // Only the words still held: one an earlier rollback put back is not written again.
+    auto older = [&](const char* word) { return s.count(word) && !heldExactly(s, word); };
+    auto put = [&](const char* word, Hive hive, const char* key, const char* name, const RegValue& v) {
+        if (hive == Hive::LocalMachine && !admin)
+            left.leave(word, name, "run as Administrator");
+        else if (!reg.set(hive, key, name, v))
+            left.leave(word, name, "could not be written");
+    };
+    if (older("gamemode")) {
         const uint32_t gm = snapNumber(s, "gamemode", 0);
-        reg.set(Hive::CurrentUser, kGameBarKey, "AllowAutoGameMode", RegValue::dword(gm));
-        reg.set(Hive::CurrentUser, kGameBarKey, "AutoGameModeEnabled", RegValue::dword(gm));
+        put("gamemode", Hive::CurrentUser, kGameBarKey, "AllowAutoGameMode", RegValue::dword(gm));
+        put("gamemode", Hive::CurrentUser, kGameBarKey, "AutoGameModeEnabled", RegValue::dword(gm));
     }
-    if (!heldExactly(s, "hags") && app.pc.system.isAdmin()) {
-        const uint32_t hags = snapNumber(s, "hags", 0);
-        reg.set(Hive::LocalMachine, kGraphicsKey, "HwSchMode", RegValue::dword(hags == 0 ? 1 : hags));
+    if (older("hags")) {
+        const uint32_t hags = snapNumber(s, "hags", 0), back = hags == 0 ? 1 : hags;
+        // Not elevated, a value that was never changed has nothing to give back.
+        const auto now = reg.get(Hive::LocalMachine, kGraphicsKey, "HwSchMode");
+        const uint32_t nowNumber =
+            now && now->type == platform::RegType::Dword ? static_cast<uint32_t>(now->number) : 0;
+        if (admin || (nowNumber != hags && nowNumber != back))
+            put("hags", Hive::LocalMachine, kGraphicsKey, "HwSchMode", RegValue::dword(back));
     }
-    if (!heldExactly(s, "mouse") && reg.keyExists(Hive::CurrentUser, kMouseKey))
-        reg.set(Hive::CurrentUser, kMouseKey, "MouseSpeed", RegValue::str(std::to_string(snapNumber(s, "mouse", 1))));
-    if (!heldExactly(s, "gamedvr"))
-        reg.set(Hive::CurrentUser, kGameDvrKey, "AppCaptureEnabled", RegValue::dword(snapNumber(s, "gamedvr", 1)));
+    if (older("mouse") && reg.keyExists(Hive::CurrentUser, kMouseKey))
+        put("mouse", Hive::CurrentUser, kMouseKey, "MouseSpeed",
+            RegValue::str(std::to_string(snapNumber(s, "mouse", 1))));
+    if (older("gamedvr"))
+        put("gamedvr", Hive::CurrentUser, kGameDvrKey, "AppCaptureEnabled",
+            RegValue::dword(snapNumber(s, "gamedvr", 1)));
+}
+
+// A one-word record that stands for exact ones stays while any of them does.
+void keepWordsOfLeftValues(const std::map<std::string, std::string>& s, TuneSnapshot::LeftOver& left) {
+    for (const auto& v : kTunedValues)
+        if (s.count(v.word) && left.keys.count(TuneSnapshot::keyOf({v.hive, v.key, v.name}))) left.keys.insert(v.word);
 }
 
 }  // namespace
@@ -137,6 +169,16 @@ void applyTune(App& app, const std::string& id) {
     app.notices.done("Tune applied for " + id + ". Restart the game if it was open.");
 }
 
+void selectGame(App& app, const std::string& id) {
+    std::lock_guard lock(app.games.tuneLock);
+    app.selectedGameId = id;
+}
+
+std::string selectedGame(App& app) {
+    std::lock_guard lock(app.games.tuneLock);
+    return app.selectedGameId;
+}
+
 void setAutoTune(App& app, const std::string& id, bool on) {
     if (id.empty()) return;
     {
@@ -151,7 +193,7 @@ void setAutoTune(App& app, const std::string& id, bool on) {
         app.notices.notice("Auto-tune OFF for " + id + ".");
         return;
     }
-    app.selectedGameId = id;
+    selectGame(app, id);
     if (app.tasks.start("gameTune", commandLabel("gameTune"), [&app, id] { applyTune(app, id); }))
         app.notices.done("Auto-tune ON for " + id + " \u2014 applies now and when the game launches.");
     else
@@ -165,16 +207,25 @@ void rollbackTune(App& app) {
         app.notices.notice("No tune snapshot yet. Run a tune or Pre-queue first.");
         return;
     }
-    restorePower(app, s);
-    restoreOlderRecords(app, s);
-    const int failed = TuneSnapshot::restoreValues(app);
-    // Used once: the next change records the values as they are then.
-    TuneSnapshot::clear(app);
+    TuneSnapshot::LeftOver left;
+    restorePower(app, s, left);
+    restoreOlderRecords(app, s, left);
+    TuneSnapshot::restoreValues(app, s, left);
+    keepWordsOfLeftValues(s, left);
+    // What was put back is used up; what was not stays for the next rollback.
+    TuneSnapshot::forgetRestored(app, s, left);
     StoreFile::save(app);
-    if (failed)
-        app.notices.issue(format("Rolled back the last tune snapshot; %d value(s) could not be written.", failed));
-    else
+    if (left.names.empty()) {
         app.notices.done("Rolled back the last tune snapshot.");
+        return;
+    }
+    std::string text = "Rolled back the last tune snapshot, except ";
+    for (size_t i = 0; i < left.names.size(); ++i) {
+        if (i) text += ", ";
+        text += left.names[i];
+    }
+    text += "; kept for the next rollback.";
+    app.notices.issue(text);
 }
 
 void undoTune(App& app) {

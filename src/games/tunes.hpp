@@ -55,6 +55,9 @@ void enableHags(App& app);
 // The game's executable: the known names, CurseForge's java for "mc", then the library.
 std::string findGameExe(App& app, const std::string& id);
 void applyTune(App& app, const std::string& id);
+// The game the next game action works on.
+void selectGame(App& app, const std::string& id);
+std::string selectedGame(App& app);
 void setAutoTune(App& app, const std::string& id, bool on);
 void rollbackTune(App& app);
 // Undo of a "tune" entry: the rollback runs on the task runner like every other change.

@@ -1,5 +1,7 @@
 #pragma once
 // Simulated PCs with game installs, and what the game tests look at.
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "games/game_library.hpp"
@@ -22,6 +24,27 @@ inline void steamGame(TestPc& pc, const std::string& root, const std::string& ap
                       const std::string& dir, const std::string& exe, size_t size = 2000) {
     pc.file(root + "\\appmanifest_" + appId + ".acf", manifest(appId, name, dir));
     if (!exe.empty()) pc.file(root + "\\common\\" + dir + "\\" + exe, std::string(size, 'x'));
+}
+
+// Has the simulated PC write both hives once in its own form, so that later
+// registry files compare byte for byte with them.
+inline void settleRegistry(TestPc& pc) {
+    auto& reg = pc.sim().registry;
+    for (auto hive : {platform::Hive::CurrentUser, platform::Hive::LocalMachine}) {
+        reg.set(hive, "Software\\Probe", "x", platform::RegValue::dword(1));
+        reg.removeKey(hive, "Software\\Probe");
+    }
+}
+
+// Both hives' registry files, one after the other.
+inline std::string registryFiles(const TestPc& pc) {
+    std::string out;
+    for (const char* hive : {"HKEY_CURRENT_USER.reg", "HKEY_LOCAL_MACHINE.reg"}) {
+        std::ifstream in(pc.dir() / "registry" / hive, std::ios::binary);
+        out.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        out += '\n';
+    }
+    return out;
 }
 
 inline std::vector<std::string> ids(App& app) {

@@ -134,6 +134,37 @@ TEST_F(Library, AScanThatStopsKeepsTheListAndTheStore) {
     EXPECT_EQ(pc.read(R"(C:\Users\Gamer\AppData\Local\Rigwarden\rgw.store)"), store);
 }
 
+TEST_F(Library, AnErrorInsideOneSourceEndsThatSourceOnly) {
+    steamWithTwoLibraries();
+    pc.file(R"(C:\XboxGames\Forza Horizon 5\Content\ForzaHorizon5.exe)", "exe!");
+    pc.file(R"(C:\Users\Gamer\AppData\Local\Riot Games\VALORANT\live\VALORANT-Win64-Shipping.exe)", "x");
+    const struct {
+        const char* op;
+        const char* path;
+        std::vector<std::string> want;
+    } cases[] = {
+        // A game folder whose status cannot be read ends its library; the games before it stay.
+        {"stat",
+         R"(D:\Apex Games\steamapps\common\Valheim)",
+         {"cod", "st570", "ep_rocketleague", "xb_forzahorizon5", "val"}},
+        {"list", R"(D:\Apex Games\steamapps)", {"cod", "ep_rocketleague", "xb_forzahorizon5", "val"}},
+        {"stat", R"(D:\Apex Games\steamapps)", {"cod", "ep_rocketleague", "xb_forzahorizon5", "val"}},
+        {"list", R"(C:\Program Files\Epic Games)", {"cod", "st570", "st892970", "xb_forzahorizon5", "val"}},
+        {"stat", R"(C:\XboxGames\Forza Horizon 5\Content)", {"cod", "st570", "st892970", "ep_rocketleague", "val"}},
+        {"list", R"(C:\XboxGames)", {"cod", "st570", "st892970", "ep_rocketleague", "val"}},
+    };
+    App& app = pc.app();
+    for (const auto& c : cases) {
+        pc.sim().clearFaults();
+        pc.sim().addFault({c.op, c.path, platform::FileError::AccessDenied});
+        GameLibrary::scan(app);
+        EXPECT_EQ(ids(app), c.want) << c.op << " " << c.path;
+        EXPECT_EQ(raised(pc).back(),
+                  (Raised{"Done", "Found " + std::to_string(c.want.size()) + " games. Saved to Games and Audio."}))
+            << c.op << " " << c.path;
+    }
+}
+
 TEST_F(Library, HandAddedNamesAreTrimmedAndGiveBoundedIds) {
     App& app = pc.app();
     const struct {
@@ -187,14 +218,25 @@ TEST_F(Library, OnlyHandAddedGamesCanBeRemoved) {
     EXPECT_EQ(ids(app), (std::vector<std::string>{"cod"}));
 }
 
-TEST_F(Library, AFullListDropsThePutBackHandAddedGamesSilently) {
+TEST_F(Library, AFullListKeepsTheHandAddedGames) {
     for (int i = 0; i < 64; ++i) pc.file(R"(C:\XboxGames\Game)" + std::to_string(i) + R"(\g.exe)", "exe");
     App& app = pc.app();
     GameLibrary::addCustom(app, "Blaster", "", "");
+    // Added by hand from a folder the scan finds too: the scanned entry stands for it.
+    GameLibrary::addCustom(app, "Mine", R"(C:\XboxGames\Game0)", "");
     GameLibrary::scan(app);
-    EXPECT_EQ(ids(app).size(), 64u);
-    EXPECT_EQ(GameLibrary::find(app, "usr_blaster").id, "");
+    const auto list = ids(app);
+    ASSERT_EQ(list.size(), 64u);
+    // The scanned games beyond the limit are the ones left out.
+    EXPECT_EQ(list.back(), "usr_blaster");
+    EXPECT_EQ(list.front(), "xb_game0");
+    EXPECT_EQ(GameLibrary::find(app, "usr_mine").id, "");
     EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Found 64 games. Saved to Games and Audio."}));
+    // The store holds it too, so the next run still has it.
+    pc.restart();
+    App& again = pc.app();
+    loadPersistedState(again);
+    EXPECT_EQ(GameLibrary::find(again, "usr_blaster").name, "Blaster");
 }
 
 TEST_F(Library, TheOlderGameListIsTakenWithTheDuplicateTest) {

@@ -4,20 +4,12 @@
 #include <sys/wait.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "games/tunes.hpp"
 #include "games_support.hpp"
 
 namespace rgw::test {
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(StdioTune, AGameStartedWhileRunningIsTunedAndRollbackRestoresTheRegistry) {
     TestPc pc;
@@ -31,17 +23,8 @@ TEST(StdioTune, AGameStartedWhileRunningIsTunedAndRollbackRestoresTheRegistry) {
            "[HKEY_CURRENT_USER\\Control Panel\\Mouse]\n\"MouseSpeed\"=\"0\"\n\n"
            "[HKEY_CURRENT_USER\\Software\\Microsoft\\GameBar]\n\"AutoGameModeEnabled\"=dword:00000000\n");
     pc.reg("HKEY_LOCAL_MACHINE", "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers]\n");
-    {
-        // The simulated PC writes both hives in its own form once, so the files compare byte for byte.
-        auto& reg = pc.sim().registry;
-        for (auto hive : {platform::Hive::CurrentUser, platform::Hive::LocalMachine}) {
-            reg.set(hive, "Software\\Probe", "x", platform::RegValue::dword(1));
-            reg.removeKey(hive, "Software\\Probe");
-        }
-    }
-    const auto hkcu = pc.dir() / "registry" / "HKEY_CURRENT_USER.reg";
-    const auto hklm = pc.dir() / "registry" / "HKEY_LOCAL_MACHINE.reg";
-    const std::string beforeCu = slurp(hkcu), beforeLm = slurp(hklm);
+    settleRegistry(pc);
+    const std::string before = registryFiles(pc);
     pc.restart();
 
     std::ofstream(pc.dir() / "tray.in") << R"(process start {"pid":4242,"name":"cs2.exe"})"
@@ -60,8 +43,7 @@ TEST(StdioTune, AGameStartedWhileRunningIsTunedAndRollbackRestoresTheRegistry) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Tune applied for cs2. Restart the game if it was open."),
               texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Rolled back the last tune snapshot."), texts.end());
-    EXPECT_EQ(slurp(hkcu), beforeCu);
-    EXPECT_EQ(slurp(hklm), beforeLm);
+    EXPECT_EQ(registryFiles(pc), before);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 #include "games/tune_snapshot.hpp"
 #include "games_support.hpp"
+#include "persistence/store_file.hpp"
 #include "systools/startup_items.hpp"
 
 namespace rgw::test {
@@ -17,15 +19,25 @@ using platform::RegValue;
 constexpr const char* kLayers = tunes::kLayersKey;
 constexpr const char* kCodExe = R"(C:\Program Files (x86)\Steam\steamapps\common\Call of Duty\cod.exe)";
 
+// An elevated PC on the Balanced plan with Call of Duty installed.
+void tunableMachine(TestPc& pc, const char* powerAnswer = kBalancedAnswer) {
+    pc.machine["elevated"] = true;
+    pc.commands = nlohmann::json::array();
+    pc.command(R"(.*powercfg /getactivescheme)", 0, powerAnswer);
+    pc.command(R"(.*powercfg /setactive .*)", 0);
+    pc.command(R"(.*ipconfig /flushdns)", 0);
+    pc.file(kCodExe, "exe");
+}
+
+int powerSwitches(const TestPc& pc) {
+    int n = 0;
+    for (const auto& l : commandLines(pc)) n += l.find("powercfg /setactive") != std::string::npos;
+    return n;
+}
+
 class Tunes : public ::testing::Test {
 protected:
-    void SetUp() override {
-        pc.machine["elevated"] = true;
-        pc.command(R"(.*powercfg /getactivescheme)", 0, kBalancedAnswer);
-        pc.command(R"(.*powercfg /setactive .*)", 0);
-        pc.command(R"(.*ipconfig /flushdns)", 0);
-        pc.file(kCodExe, "exe");
-    }
+    void SetUp() override { tunableMachine(pc); }
     std::optional<RegValue> get(Hive h, const std::string& key, const std::string& name) {
         return pc.app().pc.registry.get(h, key, name);
     }
@@ -118,6 +130,23 @@ TEST_F(Tunes, AnOlderSnapshotIsRolledBackByItsOneWordRecords) {
     EXPECT_EQ(get(Hive::LocalMachine, tunes::kGraphicsKey, "HwSchMode"), RegValue::dword(1));
 }
 
+TEST_F(Tunes, WithoutElevationAValueTheTuneLeftAloneNeedsNoAdministrator) {
+    pc.machine["elevated"] = false;
+    App& app = pc.app();
+    tunes::applyTune(app, "cod");
+    tunes::rollbackTune(app);
+    EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Rolled back the last tune snapshot."}));
+    tunes::rollbackTune(app);
+    EXPECT_EQ(raised(pc).back(), (Raised{"Notice", "No tune snapshot yet. Run a tune or Pre-queue first."}));
+    // An older snapshot's one-word record too.
+    {
+        std::lock_guard lock(app.games.tuneLock);
+        app.games.tuneSnapshot = {{"power", "bal"}, {"hags", "0"}};
+    }
+    tunes::rollbackTune(app);
+    EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Rolled back the last tune snapshot."}));
+}
+
 TEST_F(Tunes, MinecraftUnderCurseForgeFlagsItsJava) {
     const std::string java = R"(C:\Users\Gamer\curseforge\minecraft\Install\runtime\java-runtime\bin\javaw.exe)";
     pc.file(java, "java");
@@ -175,6 +204,84 @@ TEST_F(Tunes, AutoTuneDoesNotClaimItAppliesNowWhenBusy) {
     EXPECT_EQ(raised(pc).back(), (Raised{"Notice", "Auto-tune ON for cs2 \u2014 applies when the game launches."}));
     tunes::setAutoTune(app, "cs2", false);
     EXPECT_EQ(raised(pc).back(), (Raised{"Notice", "Auto-tune OFF for cs2."}));
+}
+
+TEST_F(Tunes, TheGameTuneCommandSelectsItsGame) {
+    App& app = pc.app();
+    const struct {
+        const char* key;
+        const char* selected;
+    } cases[] = {{"cs2", "cs2"}, {"", "cod"}};
+    for (const auto& c : cases) {
+        dispatch(app, {"gameTune", c.key, "", ""});
+        app.tasks.wait();
+        EXPECT_EQ(tunes::selectedGame(app), c.selected) << c.key;
+    }
+}
+
+// What a rollback cannot put back stays in the snapshot, and only that: the
+// next rollback, once the hindrance is gone, gives back the rest and no more.
+TEST(TuneRollback, WhatCouldNotBePutBackIsKeptForTheNextRollback) {
+    const struct {
+        const char* what;
+        const char* powerAnswer;
+        std::function<void(TestPc&)> hinder;
+        std::string left;
+        bool powerAgain;  // the next rollback switches the plan (the registry is already back)
+    } cases[] = {
+        {"not elevated", kBalancedAnswer, [](TestPc& pc) { pc.machine["elevated"] = false; },
+         "HwSchMode (run as Administrator)", false},
+        {"a write refused", kBalancedAnswer,
+         [](TestPc& pc) {
+             pc.machine["faults"] = {
+                 {{"op", "regWrite"}, {"path", std::string("HKEY_CURRENT_USER\\") + kLayers + "\\*"}}};
+         },
+         std::string(kCodExe) + " (could not be written)", false},
+        {"powercfg failed", kCustomAnswer,
+         [](TestPc& pc) {
+             pc.commands = nlohmann::json::array();
+             pc.command(R"(.*powercfg /setactive 1a2b3c4d.*)", 1);
+             pc.command(R"(.*)", 0);
+         },
+         "the power plan (not switched)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPc pc;
+        tunableMachine(pc, c.powerAnswer);
+        pc.reg("HKEY_CURRENT_USER",
+               "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers]\n"
+               "\"C:\\\\Program Files (x86)\\\\Steam\\\\steamapps\\\\common\\\\Call of Duty\\\\cod.exe\"=\"~ "
+               "RUNASADMIN\"\n");
+        settleRegistry(pc);
+        const std::string before = registryFiles(pc);
+        const nlohmann::json machine = pc.machine, commands = pc.commands;
+        tunes::applyTune(pc.app(), "cod");
+
+        pc.restart();
+        c.hinder(pc);
+        loadPersistedState(pc.app());
+        tunes::rollbackTune(pc.app());
+        EXPECT_EQ(raised(pc).back(), (Raised{"Issue", "Rolled back the last tune snapshot, except " + c.left +
+                                                          "; kept for the next rollback."}));
+        EXPECT_EQ(registryFiles(pc) == before, c.powerAgain);
+        if (c.powerAgain) {
+            const auto r = raised(pc);
+            EXPECT_EQ(r[r.size() - 2], (Raised{"Issue", "Power plan could not be restored (powercfg exit code 1)."}));
+        }
+
+        pc.restart();
+        pc.machine = machine;
+        pc.commands = commands;
+        loadPersistedState(pc.app());
+        const int switches = powerSwitches(pc);
+        tunes::rollbackTune(pc.app());
+        EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Rolled back the last tune snapshot."}));
+        EXPECT_EQ(registryFiles(pc), before);
+        EXPECT_EQ(powerSwitches(pc), switches + (c.powerAgain ? 1 : 0));
+        tunes::rollbackTune(pc.app());
+        EXPECT_EQ(raised(pc).back(), (Raised{"Notice", "No tune snapshot yet. Run a tune or Pre-queue first."}));
+    }
 }
 
 TEST(TuneSnapshotText, ValuesSurviveTheirRecordForm) {

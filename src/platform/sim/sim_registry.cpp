@@ -22,6 +22,11 @@ std::string readAll(const fs::path& p) {
     return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
 }
 
+// A "regWrite" fault on "<hive>\<key>\<name>" refuses writes and deletions of that value.
+bool refused(SimMachine& m, Hive h, const std::string& key, const std::string& name) {
+    return m.matchFault("regWrite", std::string(rootName(h)) + "\\" + normalKey(key) + "\\" + name).has_value();
+}
+
 }  // namespace
 
 SimRegistry::SimRegistry(SimMachine& m) : m_(m) {
@@ -58,7 +63,7 @@ std::optional<RegValue> SimRegistry::get(Hive h, const std::string& key, const s
 
 bool SimRegistry::set(Hive h, const std::string& key, const std::string& name, const RegValue& value) {
     const std::string path = normalKey(key);
-    if (path.empty()) return false;
+    if (path.empty() || refused(m_, h, key, name)) return false;
     std::lock_guard lock(mutex_);
     auto& hv = hive(h);
     // Creating a key creates its parents, as RegCreateKeyEx does.
@@ -75,6 +80,7 @@ bool SimRegistry::set(Hive h, const std::string& key, const std::string& name, c
 }
 
 bool SimRegistry::removeValue(Hive h, const std::string& key, const std::string& name) {
+    if (refused(m_, h, key, name)) return false;
     std::lock_guard lock(mutex_);
     auto& hv = hive(h);
     auto k = hv.find(toLower(normalKey(key)));
