@@ -192,6 +192,7 @@ TEST(WebBridge, AWindowWhosePageNeverArrivesHandsOverToTheFallback) {
 }  // namespace rgw
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -215,6 +216,14 @@ public:
     }
     HeldConnection(const HeldConnection&) = delete;
     HeldConnection& operator=(const HeldConnection&) = delete;
+    // The first bytes the server sends back within the time given.
+    std::string firstAnswer(int ms) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, ms) != 1) return {};
+        char buf[512];
+        const ssize_t got = recv(fd_, buf, sizeof buf, 0);
+        return got > 0 ? std::string(buf, static_cast<size_t>(got)) : std::string();
+    }
     bool connected = false;
 
 private:
@@ -259,6 +268,17 @@ TEST_F(HardenedBridge, OpenEventStreamsAndHalfSentRequestsDoNotStallThePage) {
     auto msg = client().Post("/msg", {{"Cookie", "rgw=" + token}}, R"({"cmd":"saveSettings"})", "text/plain");
     ASSERT_TRUE(msg);
     EXPECT_EQ(msg->status, 204);
+}
+
+// A request without the token is answered from its headers: its body is
+// never waited for, so a stranger cannot hold a worker by sending it slowly.
+TEST_F(HardenedBridge, ARequestWithoutTheTokenIsRefusedBeforeItsBody) {
+    ASSERT_FALSE(token.empty());
+    HeldConnection stranger(bridge.port(), "POST /msg HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(bridge.port()) +
+                                               "\r\nContent-Type: text/plain\r\nContent-Length: 60000\r\n\r\n");
+    ASSERT_TRUE(stranger.connected);
+    const std::string answer = stranger.firstAnswer(1000);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 403", 0), 0u) << answer;
 }
 
 TEST_F(HardenedBridge, AnOversizedMessageIsRefusedAndNotKept) {
