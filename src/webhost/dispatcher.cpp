@@ -36,8 +36,8 @@ const Command* findIn(std::span<const Command> table, const std::string& name) {
 
 const Command* findCommand(const std::string& name) {
     if (!replacementTable.empty()) return findIn(replacementTable, name);
-    static const std::span<const Command> tables[] = {shellCommands(), systoolsCommands(), cleaningCommands(),
-                                                      discordCommands(), gamesCommands()};
+    static const std::span<const Command> tables[] = {shellCommands(),   systoolsCommands(), cleaningCommands(),
+                                                      discordCommands(), gamesCommands(),    audioCommands()};
     for (const auto& table : tables)
         if (const Command* c = findIn(table, name)) return c;
     return nullptr;

@@ -47,6 +47,7 @@ std::span<const Command> systoolsCommands();
 std::span<const Command> cleaningCommands();
 std::span<const Command> discordCommands();
 std::span<const Command> gamesCommands();
+std::span<const Command> audioCommands();
 
 // Puts one table in place of the features' tables (an empty one gives them
 // back), so the whole message path can be driven with actions that only record.
