@@ -7,6 +7,7 @@
 #include "audio/mix_desk.hpp"
 #include "audio_support.hpp"
 #include "common/text.hpp"
+#include "persistence/settings.hpp"
 #include "platform/crypto.hpp"
 
 namespace rgw::test {
@@ -211,6 +212,18 @@ TEST_F(AudioApoInstall, BadDownloadsAreDeletedAndTheFallbackTried) {
         }
         EXPECT_TRUE(p.journal("runas").empty());
     }
+}
+
+TEST_F(AudioApoInstall, TheDownloadHostsAreSettings) {
+    App& app = pc.app();
+    ASSERT_TRUE(applySettingsJson(app.settings, R"({"apoDownloadHost": "mirror.example.net",
+                                                    "apoProjectHost": "bad/host?x="})"));
+    EXPECT_EQ(app.settings.apoDownloadHost, "mirror.example.net");
+    EXPECT_EQ(app.settings.apoProjectHost, "sourceforge.net");  // not a host name: kept
+    httpAnswer(pc, "mirror.example.net", apo::kPrimaryPath, exe(450000));
+    apo::installApo(app);
+    EXPECT_EQ(pc.journal("https").front()["host"], "mirror.example.net");
+    EXPECT_TRUE(pc.exists(kDataDir + "\\EqualizerAPO64.exe"));
 }
 
 TEST_F(AudioApoInstall, AFoundInstallerRunsOnlyWhenConfirmed) {

@@ -4,6 +4,7 @@
 #include "audio/mix_desk.hpp"
 #include "audio_support.hpp"
 #include "persistence/store_file.hpp"
+#include "webhost/state_snapshot.hpp"
 
 namespace rgw::test {
 namespace {
@@ -173,6 +174,35 @@ TEST_F(AudioProfiles, SharingTheLiveState) {
     EXPECT_EQ(code.rfind("RGWA1-apex-balanced-", 0), 0u);
     EXPECT_EQ(code.substr(code.size() - 13), "-apexbalanced");
     EXPECT_EQ(lastNotice(pc), (Raised{"Done", "Share code copied: " + code}));
+}
+
+}  // namespace
+}  // namespace rgw::test
+
+namespace rgw::test {
+namespace {
+
+TEST_F(AudioProfiles, TheStateCarriesTheMixDeskDevicesAndProfiles) {
+    App& app = pc.app();
+    mix::applyMix(app, "RGWEQ2|val|steps|80|7|-1|8|1.35|2|-2|12|-7|0|1|1|0|0|2|0");
+    profiles::saveProfile(app, "abc", "cod|steps|1|0|0|2");
+    const auto state = nlohmann::json::parse(buildState(app));
+    const auto& fx = state["audioFx"];
+    EXPECT_EQ(fx["preset"], "val:mix");
+    EXPECT_EQ(fx["play"], kHeadset);
+    EXPECT_EQ(fx["mic"], kMic);
+    EXPECT_EQ(fx["apo"], true);
+    EXPECT_EQ(fx["hook"], true);
+    EXPECT_EQ(fx["art"], false);
+    EXPECT_EQ(fx["note"], "RGW EQ is hooked into Equalizer APO.");
+    EXPECT_EQ(fx["duck"], 2);
+    EXPECT_EQ(fx["share"], "RGWA1-cod-steps-21AC-abc");
+    ASSERT_EQ(fx["profiles"].size(), 1u);
+    EXPECT_EQ(fx["profiles"][0]["code"], "RGWA1-cod-steps-21AC-abc");
+    const auto& devices = state["edge"]["audio"];
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[2]["rec"], true);
+    EXPECT_EQ(devices[0]["def"], true);
 }
 
 }  // namespace
