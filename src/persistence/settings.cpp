@@ -58,6 +58,18 @@ bool validImageHost(const std::string& h) {
     return true;
 }
 
+// Settings that name a host; each becomes part of an address the program or the page opens.
+struct HostKey {
+    const char* key;
+    std::string Settings::*field;
+};
+
+constexpr HostKey kHostKeys[] = {
+    {"apoDownloadHost", &Settings::apoDownloadHost},
+    {"apoProjectHost", &Settings::apoProjectHost},
+    {"steamImageHost", &Settings::steamImageHost},
+};
+
 }  // namespace
 
 std::string settingsToJson(const Settings& s) {
@@ -66,7 +78,7 @@ std::string settingsToJson(const Settings& s) {
     // Widened to double: nlohmann prints the shortest text that reads back the same.
     for (const auto& k : kFloatKeys) j[k.key] = static_cast<double>(s.*k.field);
     j["scheduleHour"] = s.scheduleHour;
-    j["steamImageHost"] = validUtf8(s.steamImageHost);
+    for (const auto& k : kHostKeys) j[k.key] = validUtf8(s.*k.field);
     json list = json::array();
     for (const auto& w : s.whitelist) list.push_back(validUtf8(w));
     j["whitelist"] = std::move(list);
@@ -86,8 +98,9 @@ bool applySettingsJson(Settings& s, const std::string& text) {
         if (it != j.end() && it->is_number()) s.*k.field = it->get<float>();
     }
     if (auto it = j.find("scheduleHour"); it != j.end() && it->is_number_integer()) s.scheduleHour = it->get<int>();
-    if (auto it = j.find("steamImageHost"); it != j.end() && it->is_string() && validImageHost(it->get<std::string>()))
-        s.steamImageHost = it->get<std::string>();
+    for (const auto& k : kHostKeys)
+        if (auto it = j.find(k.key); it != j.end() && it->is_string() && validImageHost(it->get<std::string>()))
+            s.*k.field = it->get<std::string>();
     if (auto it = j.find("whitelist"); it != j.end() && it->is_array()) {
         s.whitelist.clear();
         for (const auto& e : *it)

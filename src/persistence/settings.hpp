@@ -33,6 +33,9 @@ struct Settings {
     std::vector<std::string> whitelist;
     // Where Steam's store images come from (covers of scanned games).
     std::string steamImageHost = "shared.cloudflare.steamstatic.com";
+    // Where Equalizer APO's official installer and project page are fetched from.
+    std::string apoDownloadHost = "downloads.sourceforge.net";
+    std::string apoProjectHost = "sourceforge.net";
 };
 
 // settings.json text: every key, sorted, two-space indent.

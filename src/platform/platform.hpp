@@ -5,6 +5,7 @@
 // has its own header; this one gathers them.
 #include <functional>
 
+#include "platform/audio.hpp"
 #include "platform/files.hpp"
 #include "platform/loopback.hpp"
 #include "platform/network.hpp"
@@ -35,6 +36,7 @@ struct Platform {
     Programs& programs = unavailablePrograms();
     Pipes& pipes = unavailablePipes();
     Loopback& loopback = unavailableLoopback();
+    Audio& audio = unavailableAudio();
 };
 
 }  // namespace rgw::platform

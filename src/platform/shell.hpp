@@ -1,5 +1,6 @@
 #pragma once
 // The shell: known folders, opening things, Yes/No boxes, the clipboard, the Recycle Bin.
+#include <cstdint>
 #include <string>
 
 namespace rgw::platform {
@@ -16,12 +17,20 @@ enum class KnownFolder {
     Documents
 };
 
+// What became of a program started elevated and waited for.
+struct ElevatedRun {
+    bool started = false;  // false: the elevation prompt was declined or the start failed
+    bool ended = false;    // it ended within the wait
+};
+
 class Shell {
 public:
     virtual ~Shell() = default;
     virtual std::string knownFolder(KnownFolder folder) = 0;
     virtual bool open(const std::string& target) = 0;  // URL or file with the default handler
     virtual bool runAs(const std::string& exe) = 0;    // elevated start
+    // Starts a program elevated in a normal window and waits up to timeoutMs for it to end.
+    virtual ElevatedRun runAsAndWait(const std::string& exe, uint32_t timeoutMs);
     // Opens a page in a chromeless browser window (Edge/Chromium --app), else
     // the default browser. False when nothing could be opened.
     virtual bool openAppWindow(const std::string& url) = 0;
@@ -38,6 +47,11 @@ public:
 
 inline std::string Shell::tempFolder() {
     return knownFolder(KnownFolder::LocalAppData) + "\\Temp";
+}
+
+inline ElevatedRun Shell::runAsAndWait(const std::string& exe, uint32_t timeoutMs) {
+    (void)timeoutMs;
+    return {runAs(exe), false};
 }
 
 inline bool Shell::emptyRecycleBin() {

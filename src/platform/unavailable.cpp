@@ -1,3 +1,4 @@
+#include "platform/audio.hpp"
 #include "platform/loopback.hpp"
 #include "platform/network.hpp"
 #include "platform/pipes.hpp"
@@ -29,7 +30,24 @@ public:
     std::unique_ptr<LoopbackListener> listen(uint16_t) override { return nullptr; }
 };
 
+class NoAudio final : public Audio {
+public:
+    std::optional<std::vector<AudioEndpoint>> activeEndpoints(AudioFlow) override { return std::nullopt; }
+    std::string defaultEndpoint(AudioFlow, AudioRole) override { return {}; }
+    bool setDefaultEndpoint(const std::string&, AudioRole) override { return false; }
+    bool setEndpointVisibility(const std::string&, bool) override { return false; }
+    std::optional<uint32_t> disableSysFx(const std::string&) override { return std::nullopt; }
+    bool setDisableSysFx(const std::string&, bool) override { return false; }
+    bool playSoundFile(const std::string&) override { return false; }
+    bool playSoundMemory(const std::string&) override { return false; }
+};
+
 }  // namespace
+
+Audio& unavailableAudio() {
+    static NoAudio none;
+    return none;
+}
 
 Pipes& unavailablePipes() {
     static NoPipes none;

@@ -31,8 +31,8 @@ std::span<const Command> replacementTable;
 }  // namespace
 
 std::span<const std::span<const Command>> commandTables() {
-    static const std::span<const Command> tables[] = {shellCommands(), systoolsCommands(), cleaningCommands(),
-                                                      discordCommands(), gamesCommands()};
+    static const std::span<const Command> tables[] = {shellCommands(),   systoolsCommands(), cleaningCommands(),
+                                                      discordCommands(), gamesCommands(),    audioCommands()};
     return tables;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/app.hpp"
+#include "audio/audio_profiles.hpp"
 #include "common/version.hpp"
 #include "systools/network_tools.hpp"
 #include "webhost/dispatcher.hpp"
@@ -120,8 +121,9 @@ void writeAudio(JsonWriter& w, App& app) {
     w.beginObject("audioFx");
     w.str("preset", a.preset).boolean("loudness", a.loudness).boolean("sonic", a.sonic).boolean("raw", a.raw);
     w.integer("duck", a.duck).boolean("admin", admin).str("play", a.play).str("mic", a.mic);
-    w.str("game", a.game).str("style", a.style).boolean("apo", a.apo).boolean("art", a.art).boolean("hook", a.hook);
-    w.str("note", a.note).str("share", a.share);
+    w.str("game", a.game).str("style", a.style);
+    w.boolean("apo", a.apo.installed).boolean("art", a.apo.otherStack).boolean("hook", a.apo.hooked);
+    w.str("note", a.apo.note).str("share", a.share);
     w.beginArray("profiles");
     for (const auto& p : a.profiles)
         w.beginObject()
@@ -133,7 +135,7 @@ void writeAudio(JsonWriter& w, App& app) {
             .boolean("sonic", p.sonic)
             .boolean("raw", p.raw)
             .integer("duck", p.duck)
-            .str("code", "")
+            .str("code", profiles::shareCodeOf(p))
             .end();
     w.end().end();
 }

@@ -239,6 +239,26 @@ bool SimShell::runAs(const std::string& exe) {
     return accepted;
 }
 
+ElevatedRun SimShell::runAsAndWait(const std::string& exe, uint32_t timeoutMs) {
+    const std::string dialog = m_.config().value("dialogAnswer", "yes");
+    const bool accepted = m_.config().value("elevationAnswer", dialog) == "yes";
+    const json run = m_.config().value("elevatedRun", json::object());
+    const bool ends = !run.is_object() || run.value("ends", true);
+    m_.journal({{"kind", "runas"},
+                {"target", exe},
+                {"accepted", accepted},
+                {"waitMs", timeoutMs},
+                {"ended", accepted && ends}});
+    if (!accepted) return {};
+    // What the program leaves on disk, as an installer would.
+    if (run.is_object() && run.contains("creates") && run["creates"].is_object())
+        for (const auto& [path, content] : run["creates"].items()) {
+            m_.files.createDirectories(parentPath(path));
+            m_.files.write(path, content.is_string() ? content.get<std::string>() : std::string());
+        }
+    return {true, ends};
+}
+
 bool SimShell::openAppWindow(const std::string& url) {
     bool opened = false;
     if (m_.options.openBrowser && url.find('\'') == std::string::npos) {

@@ -20,6 +20,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/sim/reg_file.hpp"
+#include "platform/sim/sim_audio.hpp"
 #include "platform/sim/sim_ipc.hpp"
 #include "platform/sim/sim_name_index.hpp"
 #include "platform/sim/sim_network.hpp"
@@ -167,6 +168,9 @@ public:
     std::string tempFolder() override;
     bool open(const std::string& target) override;
     bool runAs(const std::string& exe) override;
+    // Accepted when dialogAnswer is "yes"; then lays down machine.json's
+    // "elevatedRun" files and ends within the wait unless it says otherwise.
+    ElevatedRun runAsAndWait(const std::string& exe, uint32_t timeoutMs) override;
     bool openAppWindow(const std::string& url) override;
     bool askYesNo(const std::string& title, const std::string& text) override;
     bool setClipboardText(const std::string& text) override;
@@ -285,8 +289,9 @@ public:
     SimPrograms programs{*this};
     SimPipes pipes{*this};
     SimLoopback loopback{*this};
-    Platform platform{files, registry, processes, console,  shell, tray,    system,
-                      clock, {},       network,   programs, pipes, loopback};
+    SimAudio audio{*this};
+    Platform platform{files, registry, processes, console,  shell, tray,     system,
+                      clock, {},       network,   programs, pipes, loopback, audio};
     SimOptions options;
 
 private:

@@ -20,8 +20,9 @@ Win32Platform::Win32Platform()
       programs(win32::makePrograms()),
       pipes(win32::makePipes()),
       loopback(win32::makeLoopback()),
-      platform{*files,   *registry, *processes, *console, *shell, *tray, *system, *clock, &win32TaskThreadHook,
-               *network, *programs, *pipes,     *loopback} {}
+      audio(win32::makeAudio()),
+      platform{*files,   *registry, *processes, *console,  *shell, *tray, *system, *clock, &win32TaskThreadHook,
+               *network, *programs, *pipes,     *loopback, *audio} {}
 
 Win32Platform::~Win32Platform() = default;
 

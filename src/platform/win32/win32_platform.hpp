@@ -32,6 +32,7 @@ struct Win32Platform {
     std::unique_ptr<Programs> programs;
     std::unique_ptr<Pipes> pipes;
     std::unique_ptr<Loopback> loopback;
+    std::unique_ptr<Audio> audio;
     Platform platform;  // refers to the adapters above
 };
 

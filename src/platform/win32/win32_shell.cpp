@@ -137,6 +137,10 @@ public:
 
     bool runAs(const std::string& exe) override { return shellExecute(L"runas", exe); }
 
+    ElevatedRun runAsAndWait(const std::string& exe, uint32_t timeoutMs) override {
+        return runElevatedAndWait(exe, timeoutMs);
+    }
+
     bool openAppWindow(const std::string& url) override {
         if (!isWebUrl(url)) return false;
         std::optional<std::wstring> wurl = toWide(url);

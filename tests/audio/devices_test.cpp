@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "audio/audio_devices.hpp"
+#include "audio_support.hpp"
+
+namespace rgw::test {
+namespace {
+
+using platform::Hive;
+using platform::RegValue;
+
+class AudioDevices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        audioEndpoints(pc);
+        pc.machine["elevated"] = true;
+    }
+    std::optional<RegValue> hklm(const std::string& key, const std::string& name) {
+        return pc.app().pc.registry.get(Hive::LocalMachine, key, name);
+    }
+    TestPc pc;
+};
+
+TEST_F(AudioDevices, EnumerationListsPlaybackThenRecordingWithDefaults) {
+    App& app = pc.app();
+    audio::enumerateAudioDevices(app);
+    std::lock_guard lock(app.audio.lock);
+    ASSERT_EQ(app.audio.devices.size(), 3u);
+    EXPECT_EQ(app.audio.devices[0].name, "Headset (Arctis 7)");
+    EXPECT_TRUE(app.audio.devices[0].isDefault);
+    EXPECT_FALSE(app.audio.devices[1].isDefault);
+    EXPECT_TRUE(app.audio.devices[2].capture);
+    EXPECT_EQ(app.audio.play, kHeadset);
+    EXPECT_EQ(app.audio.mic, kMic);
+    EXPECT_EQ(lastNotice(pc), (Raised{"Done", "Audio devices: 3"}));
+}
+
+TEST_F(AudioDevices, AtMostSixteenPerKindAndUnnamedOnesAreDevice) {
+    nlohmann::json many = nlohmann::json::array();
+    for (int i = 0; i < 20; ++i) many.push_back({{"id", "{0.0.0.00000000}.{p" + std::to_string(i) + "}"}});
+    pc.machine["audio"]["playback"] = many;
+    App& app = pc.app();
+    audio::enumerateAudioDevices(app);
+    std::lock_guard lock(app.audio.lock);
+    ASSERT_EQ(app.audio.devices.size(), 17u);
+    EXPECT_EQ(app.audio.devices[15].id, "{0.0.0.00000000}.{p15}");
+    EXPECT_EQ(app.audio.devices[15].name, "Device");
+    EXPECT_TRUE(app.audio.devices[16].capture);
+}
+
+TEST_F(AudioDevices, AFailedEnumeratorIsReported) {
+    pc.machine["audio"]["enumerator"] = false;
+    App& app = pc.app();
+    audio::enumerateAudioDevices(app);
+    EXPECT_EQ(lastNotice(pc), (Raised{"Notice", "Audio enumerator failed."}));
+}
+
+TEST_F(AudioDevices, TheEndpointKeyIsTheIdsLastBraceGroup) {
+    EXPECT_EQ(audio::endpointKey(kHeadset), kRenderKey);
+    EXPECT_EQ(audio::endpointKey("plain"),
+              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\MMDevices\\Audio\\Render\\plain");
+}
+
+TEST_F(AudioDevices, SetAudioWithOnlyAMicChangesOnlyTheCommunicationsDefault) {
+    App& app = pc.app();
+    audio::enumerateAudioDevices(app);
+    audio::setDefaultDevices(app, "", kMic);
+    const auto set = pc.journal("audioDefault");
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0]["id"], kMic);
+    EXPECT_EQ(set[0]["role"], "communications");
+    EXPECT_EQ(raised(pc)[raised(pc).size() - 2], (Raised{"Done", "Chat / Discord mic set."}));
+}
+
+TEST_F(AudioDevices, SetAudioSetsConsoleAndMultimediaForPlayback) {
+    App& app = pc.app();
+    audio::enumerateAudioDevices(app);
+    audio::setDefaultDevices(app, kSpeakers, "");
+    const auto set = pc.journal("audioDefault");
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set[0]["role"], "console");
+    EXPECT_EQ(set[1]["role"], "multimedia");
+    std::lock_guard lock(app.audio.lock);
+    EXPECT_EQ(app.audio.play, kSpeakers);  // the enumeration after it finds the new default
+}
+
+TEST_F(AudioDevices, SetAudioRefusesIdsThatAreNotInTheList) {
+    App& app = pc.app();
+    audio::enumerateAudioDevices(app);
+    const std::pair<std::string, std::string> cases[] = {
+        {"{0.0.0.00000000}.{x}\\..\\..\\Run", ""},  // not listed
+        {kMic, ""},                                 // a microphone as playback
+        {"", kHeadset},                             // a playback endpoint as microphone
+    };
+    for (const auto& [play, mic] : cases) {
+        audio::setDefaultDevices(app, play, mic);
+        EXPECT_EQ(lastNotice(pc),
+                  (Raised{"Issue", "That audio device is not in the current list. Read devices and pick again."}));
+    }
+    EXPECT_TRUE(pc.journal("audioDefault").empty());
+}
+
+TEST_F(AudioDevices, AFailingPolicyObjectIsReportedNotCalledDone) {
+    pc.machine["audio"]["policy"] = false;
+    App& app = pc.app();
+    audio::enumerateAudioDevices(app);
+    audio::setDefaultDevices(app, kSpeakers, "");
+    for (const auto& r : raised(pc)) EXPECT_NE(r.text, "Game playback device set.");
+    EXPECT_EQ(raised(pc)[raised(pc).size() - 2].kind, "Issue");
+}
+
+TEST_F(AudioDevices, LoudnessOnWritesTheFourValuesAndOffDeletesTheTexts) {
+    App& app = pc.app();
+    const std::string fx = kRenderKey + "\\FxProperties";
+    ASSERT_TRUE(audio::setLoudness(app, true));
+    EXPECT_EQ(hklm(fx, audio::kLoudnessStream), RegValue::str(audio::kLoudnessFxClsid));
+    EXPECT_EQ(hklm(fx, audio::kLoudnessMode), RegValue::str(audio::kLoudnessFxClsid));
+    EXPECT_EQ(hklm(fx, audio::kLoudnessEnable), RegValue::dword(1));
+    EXPECT_EQ(hklm(fx, audio::kLoudnessRelease)->bytes, (std::vector<uint8_t>{0x0B, 0, 0, 0}));
+    ASSERT_TRUE(audio::setLoudness(app, false));
+    EXPECT_EQ(hklm(fx, audio::kLoudnessStream), std::nullopt);
+    EXPECT_EQ(hklm(fx, audio::kLoudnessMode), std::nullopt);
+    EXPECT_EQ(hklm(fx, audio::kLoudnessEnable), RegValue::dword(0));
+    audio::readAudioState(app);
+    std::lock_guard lock(app.audio.lock);
+    EXPECT_FALSE(app.audio.loudness);
+}
+
+TEST_F(AudioDevices, EffectsOffGiveBackWhatTheDriverHad) {
+    const std::string fx = kRenderKey + "\\FxProperties", props = kRenderKey + "\\Properties";
+    pc.reg("HKEY_LOCAL_MACHINE", "[HKEY_LOCAL_MACHINE\\" + fx +
+                                     "]\n\"{d04e05a6-594b-4fb6-a80d-01af5eed7dc8},1\"=\"{DRIVER-STREAM}\"\n"
+                                     "\"{d04e05a6-594b-4fb6-a80d-01af5eed7dc8},2\"=\"{DRIVER-MODE}\"\n\n"
+                                     "[HKEY_LOCAL_MACHINE\\" +
+                                     props + "]\n\"{e4870e26-3cc5-4cd2-ba46-ca0a9a70ed04},0\"=\"{DOLBY}\"\n");
+    App& app = pc.app();
+    ASSERT_TRUE(audio::setLoudness(app, true));
+    ASSERT_TRUE(audio::setSpatial(app, true));
+    EXPECT_EQ(hklm(props, audio::kSpatialFormat), RegValue::str(audio::kSonicClsid));
+    // A second "on" keeps the first record: the driver's values, not ours.
+    ASSERT_TRUE(audio::setLoudness(app, true));
+    pc.restart();  // the record outlives the run
+    App& again = pc.app();
+    ASSERT_TRUE(audio::setLoudness(again, false));
+    ASSERT_TRUE(audio::setSpatial(again, false));
+    EXPECT_EQ(hklm(fx, audio::kLoudnessStream), RegValue::str("{DRIVER-STREAM}"));
+    EXPECT_EQ(hklm(fx, audio::kLoudnessMode), RegValue::str("{DRIVER-MODE}"));
+    EXPECT_EQ(hklm(fx, audio::kLoudnessEnable), RegValue::dword(0));
+    EXPECT_EQ(hklm(fx, audio::kLoudnessRelease), std::nullopt);
+    EXPECT_EQ(hklm(props, audio::kSpatialFormat), RegValue::str("{DOLBY}"));
+    EXPECT_EQ(hklm(props, audio::kSpatialEnable), RegValue::dword(0));
+}
+
+TEST_F(AudioDevices, EndpointEffectsNeedAdmin) {
+    pc.machine["elevated"] = false;
+    App& app = pc.app();
+    EXPECT_FALSE(audio::setLoudness(app, true));
+    EXPECT_EQ(lastNotice(pc), (Raised{"Notice", "Loudness EQ needs Admin (HKLM audio device)."}));
+    EXPECT_FALSE(audio::setSpatial(app, true));
+    EXPECT_EQ(lastNotice(pc), (Raised{"Notice", "Spatial audio needs Admin."}));
+    EXPECT_FALSE(hklm(kRenderKey + "\\FxProperties", audio::kLoudnessEnable));
+}
+
+TEST_F(AudioDevices, DuckingOffIsWindowsDoNothing) {
+    // UserDuckingPreference: 0 mute others, 1 lower by 80%, 2 lower by 50%, 3 do nothing.
+    struct Case {
+        int asked;
+        uint32_t written;
+        int published;
+    };
+    const Case cases[] = {{1, 1, 1}, {0, 0, 1}, {2, 3, 2}, {3, 3, 2}, {7, 3, 2}};
+    App& app = pc.app();
+    for (const auto& c : cases) {
+        audio::setDucking(app, c.asked);
+        EXPECT_EQ(app.pc.registry.get(Hive::CurrentUser, audio::kDuckingKey, audio::kDuckingValue),
+                  RegValue::dword(c.written))
+            << c.asked;
+        audio::readAudioState(app);
+        std::lock_guard lock(app.audio.lock);
+        EXPECT_EQ(app.audio.duck, c.published) << c.asked;
+    }
+}
+
+TEST_F(AudioDevices, RawModeGoesThroughTheDefaultEndpointsPropertyStore) {
+    App& app = pc.app();
+    ASSERT_TRUE(audio::setRawMode(app, true));
+    EXPECT_EQ(hklm(kRenderKey + "\\FxProperties", platform::kDisableSysFxKey), RegValue::dword(1));
+    audio::readAudioState(app);
+    {
+        std::lock_guard lock(app.audio.lock);
+        EXPECT_TRUE(app.audio.raw);
+    }
+    ASSERT_TRUE(audio::setRawMode(app, false));
+    audio::readAudioState(app);
+    std::lock_guard lock(app.audio.lock);
+    EXPECT_FALSE(app.audio.raw);
+}
+
+TEST_F(AudioDevices, ReassertingHidesAndShowsTheSelectedEndpoint) {
+    App& app = pc.app();
+    audio::enumerateAudioDevices(app);
+    audio::reassertPlaybackDevice(app);
+    const auto v = pc.journal("audioVisibility");
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0]["visible"], false);
+    EXPECT_EQ(v[1]["visible"], true);
+    EXPECT_EQ(v[1]["id"], kHeadset);
+}
+
+}  // namespace
+}  // namespace rgw::test
