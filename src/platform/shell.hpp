@@ -13,7 +13,8 @@ enum class KnownFolder {
     ProgramFilesX86,
     Windows,
     Desktop,
-    Documents
+    Documents,
+    Downloads
 };
 
 class Shell {
