@@ -32,13 +32,15 @@ declare -A sources=(
   [vdf]="src/games/vdf.cpp src/common/text.cpp"
   [rtss]="src/games/rtss.cpp"
   [protect_json]="src/protection/protect_json.cpp src/protection/loader_rule.cpp src/common/text.cpp"
+  [protect_startup]="$core_on_sim"
+  [program_of]="$core_on_sim"
   [protect_log]="src/protection/protect_log.cpp src/protection/protect_json.cpp src/protection/protect_common.cpp src/common/text.cpp src/common/name_compare.cpp src/platform/files_common.cpp"
 )
 # The simulated PC's randomness and hashing come from OpenSSL.
-declare -A libs=([web_message]="-lcrypto")
+declare -A libs=([web_message]="-lcrypto" [protect_startup]="-lcrypto" [program_of]="-lcrypto")
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message discord_config discord_callback
-  discord_widget vdf rtss protect_json protect_log)
+  discord_widget vdf rtss protect_json protect_log protect_startup program_of)
 for t in "${targets[@]}"; do
   # shellcheck disable=SC2086
   clang++ "${flags[@]}" "fuzz/fuzz_$t.cpp" ${sources[$t]} ${libs[$t]:-} -o "$out/fuzz_$t"

@@ -74,10 +74,16 @@ void Protection::alert(const std::string& title, const std::string& body) {
     if (balloon) balloon(title, body);
 }
 
-ProtectionSettings Protection::loadSettings() {
+ProtectionSettings Protection::updateSettings(const std::function<void(ProtectionSettings&)>& change) {
+    std::lock_guard lock(settingsMutex_);
+    ProtectionSettings s = loadSettings();
+    change(s);
+    saveSettings(s);
+    return s;
+}
+
+ProtectionSettings parseProtectionSettings(std::string_view text) {
     ProtectionSettings s;
-    std::string text;
-    if (!readFileCapped(pc.files, protectionFile("settings.json"), kSettingsCap, text)) return s;
     auto v = parseJson(text);
     if (!v || !v->isObject()) return s;
     s.guard = v->boolOr("guard", s.guard);
@@ -90,14 +96,25 @@ ProtectionSettings Protection::loadSettings() {
     return s;
 }
 
-bool Protection::saveSettings(const ProtectionSettings& s) {
+std::string protectionSettingsText(const ProtectionSettings& s) {
     std::string ignored;
     for (const auto& id : s.ignored) appendListItem(ignored, dpQuote(id));
-    const std::string text = "{\"guard\":" + boolText(s.guard) + ",\"autoRestore\":" + boolText(s.autoRestore) +
-                             ",\"startupWatch\":" + boolText(s.startupWatch) +
-                             ",\"pauseNewStartup\":" + boolText(s.pauseNewStartup) + ",\"ignored\":[" + ignored +
-                             "]}\n";
-    return writeProtectedFile(pc.files, protectionFile("settings.json"), text) == platform::FileError::None;
+    std::string text = "{\"guard\":";
+    text += boolText(s.guard);
+    text += ",\"autoRestore\":" + boolText(s.autoRestore) + ",\"startupWatch\":" + boolText(s.startupWatch) +
+            ",\"pauseNewStartup\":" + boolText(s.pauseNewStartup) + ",\"ignored\":[" + ignored + "]}\n";
+    return text;
+}
+
+ProtectionSettings Protection::loadSettings() {
+    std::string text;
+    if (!readFileCapped(pc.files, protectionFile("settings.json"), kSettingsCap, text)) return {};
+    return parseProtectionSettings(text);
+}
+
+bool Protection::saveSettings(const ProtectionSettings& s) {
+    return writeProtectedFile(pc.files, protectionFile("settings.json"), protectionSettingsText(s)) ==
+           platform::FileError::None;
 }
 
 void Protection::startFromSettings() {
@@ -106,7 +123,9 @@ void Protection::startFromSettings() {
 }
 
 void Protection::shutDown() {
+    stopping = true;
     guard.join();
+    startup.watchJoin();
     waitForWorkers();
 }
 

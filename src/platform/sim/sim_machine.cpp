@@ -207,14 +207,18 @@ int SimConsole::run(const std::string& commandLine, std::string* output, uint32_
 }
 
 int SimConsole::runProgram(const std::string& exe, const std::vector<std::string>& args, std::string* output,
-                           uint32_t timeoutMs) {
+                           uint32_t timeoutMs, const std::atomic<bool>* stop) {
     const std::string line = programCommandLine(exe, args);
     int exit = -1;  // a program no answer names cannot be started
     for (const auto& a : answers_) {
         if (!std::regex_match(line, a.match)) continue;
         if (output) output->append(a.output, 0, kProgramOutputCap);
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(a.delayMs, timeoutMs)));
-        exit = a.delayMs > timeoutMs ? 1 : a.exit;  // ended at the limit with exit code 1
+        // Waits in short steps so that a stop request is seen within moments.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(a.delayMs, timeoutMs));
+        bool stopped = false;
+        while (std::chrono::steady_clock::now() < until && !(stopped = stop && stop->load()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        exit = a.delayMs > timeoutMs || stopped ? 1 : a.exit;  // ended at the limit with exit code 1
         break;
     }
     m_.journal({{"kind", "program"}, {"line", line}, {"exit", exit}});

@@ -153,7 +153,7 @@ public:
             const std::atomic<bool>* stop = nullptr) override;
     // Answered like a console command, matched against programCommandLine's text.
     int runProgram(const std::string& exe, const std::vector<std::string>& args, std::string* output,
-                   uint32_t timeoutMs) override;
+                   uint32_t timeoutMs, const std::atomic<bool>* stop = nullptr) override;
 
 private:
     struct Answer {
