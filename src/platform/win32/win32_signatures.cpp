@@ -2,10 +2,12 @@
 // is checked without the network (no revocation, cached URLs only).
 #include <windows.h>
 // after windows.h
+#include <wincrypt.h>
+// after wincrypt.h
+#include <wintrust.h>
+// after wintrust.h
 #include <mscat.h>
 #include <softpub.h>
-#include <wincrypt.h>
-#include <wintrust.h>
 
 #include <vector>
 
@@ -75,6 +77,48 @@ private:
     LONG result_ = -1;
 };
 
+// The SHA-256 catalog calls exist from Windows 8 on and are missing from
+// MinGW's import library: looked up at run time.
+using AcquireContext2 = BOOL(WINAPI*)(HCATADMIN*, const GUID*, const WCHAR*, const CERT_STRONG_SIGN_PARA*, DWORD);
+using CalcHash2 = BOOL(WINAPI*)(HCATADMIN, HANDLE, DWORD*, BYTE*, DWORD);
+
+struct CatalogCalls {
+    AcquireContext2 acquire = nullptr;
+    CalcHash2 hash = nullptr;
+    CatalogCalls() {
+        HMODULE wintrust = GetModuleHandleW(L"wintrust.dll");
+        if (!wintrust) return;
+        acquire = reinterpret_cast<AcquireContext2>(
+            reinterpret_cast<void*>(GetProcAddress(wintrust, "CryptCATAdminAcquireContext2")));
+        hash = reinterpret_cast<CalcHash2>(
+            reinterpret_cast<void*>(GetProcAddress(wintrust, "CryptCATAdminCalcHashFromFileHandle2")));
+    }
+};
+
+const CatalogCalls& catalogCalls() {
+    static const CatalogCalls calls;
+    return calls;
+}
+
+// A catalog admin context for the algorithm (null: the system's default) and
+// the file's hash under it.
+bool catalogHash(CatAdmin& admin, const wchar_t* algorithm, HANDLE file, std::vector<BYTE>& hash) {
+    const CatalogCalls& calls = catalogCalls();
+    DWORD size = 0;
+    if (algorithm) {
+        if (!calls.acquire || !calls.hash || !calls.acquire(admin.put(), nullptr, algorithm, nullptr, 0)) return false;
+        calls.hash(admin.get(), file, &size, nullptr, 0);
+        if (size == 0) return false;
+        hash.resize(size);
+        return calls.hash(admin.get(), file, &size, hash.data(), 0) && size == hash.size();
+    }
+    if (!CryptCATAdminAcquireContext(admin.put(), nullptr, 0)) return false;
+    CryptCATAdminCalcHashFromFileHandle(file, &size, nullptr, 0);
+    if (size == 0) return false;
+    hash.resize(size);
+    return CryptCATAdminCalcHashFromFileHandle(file, &size, hash.data(), 0) && size == hash.size();
+}
+
 void offlineSettings(WINTRUST_DATA& data) {
     data.cbStruct = sizeof data;
     data.dwUIChoice = WTD_UI_NONE;
@@ -102,12 +146,9 @@ std::optional<Signature> catalogued(const std::wstring& path) {
     // SHA-256 catalogs first, then the system's default hash.
     for (const wchar_t* algorithm : {L"SHA256", static_cast<const wchar_t*>(nullptr)}) {
         CatAdmin admin;
-        if (!CryptCATAdminAcquireContext2(admin.put(), nullptr, algorithm, nullptr, 0)) continue;
-        DWORD size = 0;
-        CryptCATAdminCalcHashFromFileHandle2(admin.get(), file.get(), &size, nullptr, 0);
-        if (size == 0) continue;
-        std::vector<BYTE> hash(size);
-        if (!CryptCATAdminCalcHashFromFileHandle2(admin.get(), file.get(), &size, hash.data(), 0)) continue;
+        std::vector<BYTE> hash;
+        if (!catalogHash(admin, algorithm, file.get(), hash)) continue;
+        const DWORD size = static_cast<DWORD>(hash.size());
         CatalogInfo info(admin.get(), CryptCATAdminEnumCatalogFromHash(admin.get(), hash.data(), size, 0, nullptr));
         if (!info.get()) continue;
         CATALOG_INFO catalog{};
