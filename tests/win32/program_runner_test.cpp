@@ -1,9 +1,13 @@
 // The hidden program runner, signatures and the environment expansion of the
 // startup inventory under Wine.
 #include <windows.h>
+// after windows.h
+#include <wincrypt.h>
 
 #include <chrono>
+#include <cstdio>
 
+#include "platform/win32/win32_text.hpp"
 #include "test_support.hpp"
 
 namespace rgw::test {
@@ -54,6 +58,36 @@ TEST_F(ProgramRunnerTest, AnUnsignedFileIsNotSigned) {
     std::string path;
     for (DWORD i = 0; i < n; ++i) path += static_cast<char>(self[i]);
     EXPECT_EQ(pc.programs.signature(path).state, platform::SignState::Unsigned);
+}
+
+std::string slashes(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+TEST_F(ProgramRunnerTest, AnEmbeddedSignatureIsSeenAndAChangedFileIsNot) {
+#ifndef RGW_SIG_DIR
+    GTEST_SKIP() << "osslsigncode or openssl was not found when the tests were built";
+#else
+    const std::string dir = slashes(RGW_SIG_DIR);
+    // The test certificate signs for itself: trusted as a root in this Wine prefix only.
+    std::string der;
+    {
+        FILE* f = _wfopen(platform::win32::toWide(dir + "\\root.cer")->c_str(), L"rb");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        size_t n = 0;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) der.append(buf, n);
+        fclose(f);
+    }
+    ASSERT_TRUE(CertAddEncodedCertificateToSystemStoreW(L"Root", reinterpret_cast<const BYTE*>(der.data()),
+                                                        static_cast<DWORD>(der.size())));
+    const platform::Signature signedOne = pc.programs.signature(dir + "\\signed.exe");
+    EXPECT_EQ(signedOne.state, platform::SignState::Signed);
+    EXPECT_EQ(signedOne.publisher, "Rigwarden Test Signer");
+    EXPECT_EQ(pc.programs.signature(dir + "\\tampered.exe").state, platform::SignState::Unsigned);
+#endif
 }
 
 TEST_F(ProgramRunnerTest, ExpandsEnvironmentVariables) {
