@@ -82,30 +82,6 @@ ProtectionSettings Protection::updateSettings(const std::function<void(Protectio
     return s;
 }
 
-ProtectionSettings parseProtectionSettings(std::string_view text) {
-    ProtectionSettings s;
-    auto v = parseJson(text);
-    if (!v || !v->isObject()) return s;
-    s.guard = v->boolOr("guard", s.guard);
-    s.autoRestore = v->boolOr("autoRestore", s.autoRestore);
-    s.startupWatch = v->boolOr("startupWatch", s.startupWatch);
-    s.pauseNewStartup = v->boolOr("pauseNewStartup", s.pauseNewStartup);
-    if (const JsonValue* ignored = v->find("ignored"); ignored && ignored->isArray())
-        for (const auto& e : ignored->items)
-            if (e.type == JsonValue::Type::String) s.ignored.push_back(e.text);
-    return s;
-}
-
-std::string protectionSettingsText(const ProtectionSettings& s) {
-    std::string ignored;
-    for (const auto& id : s.ignored) appendListItem(ignored, dpQuote(id));
-    std::string text = "{\"guard\":";
-    text += boolText(s.guard);
-    text += ",\"autoRestore\":" + boolText(s.autoRestore) + ",\"startupWatch\":" + boolText(s.startupWatch) +
-            ",\"pauseNewStartup\":" + boolText(s.pauseNewStartup) + ",\"ignored\":[" + ignored + "]}\n";
-    return text;
-}
-
 ProtectionSettings Protection::loadSettings() {
     std::string text;
     if (!readFileCapped(pc.files, protectionFile("settings.json"), kSettingsCap, text)) return {};

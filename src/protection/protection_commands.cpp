@@ -13,15 +13,6 @@ namespace rgw::protection {
 
 namespace {
 
-std::string boolText(bool v) {
-    return v ? "true" : "false";
-}
-
-void appendItem(std::string& list, const std::string& item) {
-    if (!list.empty()) list += ',';
-    list += item;
-}
-
 bool flagOn(const std::string& user) {
     return user == "1" || user == "true";
 }
@@ -40,7 +31,7 @@ constexpr Scanner kScanners[] = {
 // {"ok":…,"id":…,"error":…}
 std::string idAnswer(bool ok, const std::string& id, const std::string& error) {
     std::string out = "{\"ok\":";
-    out += boolText(ok);
+    out += jsonBool(ok);
     out += ",\"id\":" + dpQuote(id) + ",\"error\":" + dpQuote(error) + "}";
     return out;
 }
@@ -61,7 +52,7 @@ struct Finding {
 
 std::string findingJson(const Finding& f) {
     std::string why;
-    for (const auto& w : f.why) appendItem(why, dpQuote(w));
+    for (const auto& w : f.why) appendJsonItem(why, dpQuote(w));
     std::string out = "{\"id\":";
     out += dpQuote(f.id);
     out += ",\"kind\":" + dpQuote(f.kind) + ",\"sev\":" + dpQuote(f.sev) + ",\"title\":" + dpQuote(f.title) +
@@ -168,11 +159,11 @@ std::string Protection::statusJson() {
     size_t tampered = 0;
     for (const auto& in : installs) tampered += in.tampered();
     std::string out = "{\"guard\":";
-    out += boolText(s.guard);
-    out += ",\"autoRestore\":" + boolText(s.autoRestore) + ",\"startupWatch\":" + boolText(s.startupWatch) +
-           ",\"pauseNewStartup\":" + boolText(s.pauseNewStartup) + ",\"guardRunning\":" + boolText(guard.running()) +
-           ",\"startupWatchRunning\":" + boolText(startup.watchRunning()) +
-           ",\"discordRunning\":" + boolText(!findDiscordProcesses(*this).empty()) +
+    out += jsonBool(s.guard);
+    out += ",\"autoRestore\":" + jsonBool(s.autoRestore) + ",\"startupWatch\":" + jsonBool(s.startupWatch) +
+           ",\"pauseNewStartup\":" + jsonBool(s.pauseNewStartup) + ",\"guardRunning\":" + jsonBool(guard.running()) +
+           ",\"startupWatchRunning\":" + jsonBool(startup.watchRunning()) +
+           ",\"discordRunning\":" + jsonBool(!findDiscordProcesses(*this).empty()) +
            ",\"coresFound\":" + std::to_string(installs.size()) + ",\"coresTampered\":" + std::to_string(tampered) +
            ",\"quarantineCount\":" + std::to_string(quarantineCount(*this)) + "}";
     return out;
@@ -233,7 +224,7 @@ void Protection::command(const std::string& cmd, const std::string& key, const s
         // Signature checks of every program: never on the window's thread.
         runWorker([this] {
             std::string entries;
-            for (const auto& e : startup.list()) appendItem(entries, startupEntryToJson(e));
+            for (const auto& e : startup.list()) appendJsonItem(entries, startupEntryToJson(e));
             events.push("startupList", "{\"ok\":true,\"entries\":[" + entries + "]}");
         });
     } else if (cmd == "dpStartupDisable" || cmd == "dpStartupEnable") {
@@ -251,7 +242,7 @@ void Protection::command(const std::string& cmd, const std::string& key, const s
     } else if (cmd == "dpQuarantineList") {
         runWorker([this] {
             std::string items;
-            for (const auto& item : quarantineList(*this)) appendItem(items, itemJson(item));
+            for (const auto& item : quarantineList(*this)) appendJsonItem(items, itemJson(item));
             events.push("quarantineList", "{\"ok\":true,\"items\":[" + items + "]}");
         });
     } else if (cmd == "dpQuarantineRestore") {
@@ -275,7 +266,7 @@ void Protection::command(const std::string& cmd, const std::string& key, const s
             events.push("openScanner", "{\"ok\":false,\"error\":\"Unknown scanner.\"}");
         } else {
             const bool ok = pc.shell.open(found->url);
-            events.push("openScanner", "{\"ok\":" + boolText(ok) + ",\"site\":" + dpQuote(key) + "}");
+            events.push("openScanner", "{\"ok\":" + jsonBool(ok) + ",\"site\":" + dpQuote(key) + "}");
         }
     } else if (cmd == "dpDefender") {
         startDefender(key.empty() ? "custom" : key);
@@ -386,9 +377,9 @@ void Protection::runProtectionScan() {
         tool.empty() ? "MpCmdRun.exe not found" : "MpCmdRun.exe found; no Defender scan was run by this check";
 
     std::string list;
-    for (const auto& f : findings) appendItem(list, findingJson(f));
+    for (const auto& f : findings) appendJsonItem(list, findingJson(f));
     std::string cores;
-    for (const auto& in : installs) appendItem(cores, installToJson(*this, in));
+    for (const auto& in : installs) appendJsonItem(cores, installToJson(*this, in));
     std::string result = "{\"ok\":true,\"lastScan\":";
     result += dpQuote(timeText(pc.clock, pc.clock.unixNow()));
     result += ",\"findings\":[" + list + "],\"cores\":[" + cores +
