@@ -16,6 +16,8 @@ core_on_sim=$(
   printf '%s\n' src/{common,persistence,systools,webhost,app,cleaning,games,audio,discord,protection,update}/*.cpp \
     src/platform/*.cpp src/platform/sim/*.cpp |
     grep -v -x -e src/app/main.cpp -e src/app/run.cpp -e src/webhost/web_bridge.cpp | tr '\n' ' '
+  # The page assets the core carries, as the host build generates them.
+  if [ -f build/host/generated/embedded_assets.cpp ]; then echo build/host/generated/embedded_assets.cpp; fi
 )
 declare -A sources=(
   [ping]="src/systools/outside_text.cpp"
@@ -34,13 +36,15 @@ declare -A sources=(
   [protect_json]="src/protection/protect_json.cpp src/protection/loader_rule.cpp src/common/text.cpp"
   [mix_text]="src/audio/mix_text.cpp src/common/text.cpp"
   [share_code]="src/audio/share_code.cpp src/common/text.cpp"
+  [protect_startup]="src/protection/startup_files.cpp src/protection/protect_settings.cpp src/protection/protect_json.cpp src/protection/loader_rule.cpp src/common/text.cpp"
+  [program_of]="$core_on_sim"
   [protect_log]="src/protection/protect_log.cpp src/protection/protect_json.cpp src/protection/protect_common.cpp src/common/text.cpp src/common/name_compare.cpp src/platform/files_common.cpp"
 )
 # The simulated PC's randomness and hashing come from OpenSSL.
-declare -A libs=([web_message]="-lcrypto")
+declare -A libs=([web_message]="-lcrypto" [program_of]="-lcrypto")
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message discord_config discord_callback
-  discord_widget vdf rtss protect_json protect_log mix_text share_code)
+  discord_widget vdf rtss protect_json protect_log mix_text share_code protect_startup program_of)
 for t in "${targets[@]}"; do
   # shellcheck disable=SC2086
   clang++ "${flags[@]}" "fuzz/fuzz_$t.cpp" ${sources[$t]} ${libs[$t]:-} -o "$out/fuzz_$t"

@@ -63,6 +63,20 @@ public:
     // on its own.
     virtual int run(const std::string& commandLine, std::string* output, uint32_t timeoutMs,
                     const std::atomic<bool>* stop = nullptr) = 0;
+
+    // Starts the program itself (no shell in between), hidden, with the
+    // command line programCommandLine (command_line.hpp) builds. Standard output and error go to
+    // *output (when given) up to kProgramOutputCap bytes; more is read and
+    // dropped. At the time limit, or once *stop (when given) is true, the
+    // process is ended with exit code 1. Returns the exit code, -1 when it
+    // could not be started.
+    virtual int runProgram(const std::string& exe, const std::vector<std::string>& args, std::string* output,
+                           uint32_t timeoutMs, const std::atomic<bool>* stop = nullptr) {
+        (void)exe, (void)args, (void)output, (void)timeoutMs, (void)stop;
+        return -1;
+    }
 };
+
+inline constexpr size_t kProgramOutputCap = 1048576;
 
 }  // namespace rgw::platform

@@ -14,7 +14,8 @@ enum class KnownFolder {
     ProgramFilesX86,
     Windows,
     Desktop,
-    Documents
+    Documents,
+    Downloads
 };
 
 // What became of a program started elevated and waited for.

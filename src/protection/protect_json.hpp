@@ -35,4 +35,15 @@ std::optional<JsonValue> parseJson(std::string_view text);
 // first, so the result is always a valid JSON string.
 std::string dpQuote(std::string_view utf8);
 
+inline std::string jsonBool(bool v) {
+    return v ? "true" : "false";
+}
+
+// One element of a comma-separated list, appended in steps: MinGW's GCC 12 at
+// -O3 reads `"" + std::string` as an overlapping copy (-Wrestrict).
+inline void appendJsonItem(std::string& list, const std::string& item) {
+    if (!list.empty()) list += ',';
+    list += item;
+}
+
 }  // namespace rgw::protection

@@ -74,30 +74,23 @@ void Protection::alert(const std::string& title, const std::string& body) {
     if (balloon) balloon(title, body);
 }
 
-ProtectionSettings Protection::loadSettings() {
-    ProtectionSettings s;
-    std::string text;
-    if (!readFileCapped(pc.files, protectionFile("settings.json"), kSettingsCap, text)) return s;
-    auto v = parseJson(text);
-    if (!v || !v->isObject()) return s;
-    s.guard = v->boolOr("guard", s.guard);
-    s.autoRestore = v->boolOr("autoRestore", s.autoRestore);
-    s.startupWatch = v->boolOr("startupWatch", s.startupWatch);
-    s.pauseNewStartup = v->boolOr("pauseNewStartup", s.pauseNewStartup);
-    if (const JsonValue* ignored = v->find("ignored"); ignored && ignored->isArray())
-        for (const auto& e : ignored->items)
-            if (e.type == JsonValue::Type::String) s.ignored.push_back(e.text);
+ProtectionSettings Protection::updateSettings(const std::function<void(ProtectionSettings&)>& change) {
+    std::lock_guard lock(settingsMutex_);
+    ProtectionSettings s = loadSettings();
+    change(s);
+    saveSettings(s);
     return s;
 }
 
+ProtectionSettings Protection::loadSettings() {
+    std::string text;
+    if (!readFileCapped(pc.files, protectionFile("settings.json"), kSettingsCap, text)) return {};
+    return parseProtectionSettings(text);
+}
+
 bool Protection::saveSettings(const ProtectionSettings& s) {
-    std::string ignored;
-    for (const auto& id : s.ignored) appendListItem(ignored, dpQuote(id));
-    const std::string text = "{\"guard\":" + boolText(s.guard) + ",\"autoRestore\":" + boolText(s.autoRestore) +
-                             ",\"startupWatch\":" + boolText(s.startupWatch) +
-                             ",\"pauseNewStartup\":" + boolText(s.pauseNewStartup) + ",\"ignored\":[" + ignored +
-                             "]}\n";
-    return writeProtectedFile(pc.files, protectionFile("settings.json"), text) == platform::FileError::None;
+    return writeProtectedFile(pc.files, protectionFile("settings.json"), protectionSettingsText(s)) ==
+           platform::FileError::None;
 }
 
 void Protection::startFromSettings() {
@@ -106,7 +99,9 @@ void Protection::startFromSettings() {
 }
 
 void Protection::shutDown() {
+    stopping = true;
     guard.join();
+    startup.watchJoin();
     waitForWorkers();
 }
 

@@ -6,12 +6,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/platform.hpp"
 #include "protection/guard.hpp"
 #include "protection/protect_common.hpp"
+#include "protection/startup.hpp"
 
 namespace rgw::protection {
 
@@ -19,9 +21,14 @@ struct ProtectionSettings {
     bool guard = true;
     bool autoRestore = true;
     bool startupWatch = true;
-    bool pauseNewStartup = false;
+    bool pauseNewStartup = true;
     std::vector<std::string> ignored;
 };
+
+// The settings file's text and its reading: defaults for what is absent,
+// not a boolean, or not an object at all.
+ProtectionSettings parseProtectionSettings(std::string_view text);
+std::string protectionSettingsText(const ProtectionSettings& s);
 
 class Protection {
 public:
@@ -33,6 +40,7 @@ public:
     platform::Platform& pc;
     ProtectionEvents events;
     Guard guard{*this};
+    StartupInventory startup{*this};
 
     std::string localAppData();
     std::string appFolder();  // %LOCALAPPDATA%\Rigwarden, empty when unknown
@@ -47,6 +55,16 @@ public:
 
     ProtectionSettings loadSettings();
     bool saveSettings(const ProtectionSettings& s);
+    // Load, change and save under the settings lock.
+    ProtectionSettings updateSettings(const std::function<void(ProtectionSettings&)>& change);
+
+    // Every page command whose name begins with "dp"; each is answered by one
+    // event. Anything that can take more than moments runs on a worker.
+    void command(const std::string& cmd, const std::string& key, const std::string& user);
+    std::string statusJson();
+    // The full scan (a worker started by "dpScan"); pushes its progress and result.
+    void runProtectionScan();
+    bool scanRunning() const { return scanRunning_; }
 
     // Program start: the guard runs when the user left it on.
     void startFromSettings();
@@ -63,9 +81,17 @@ public:
     // Held by every quarantine operation for its whole run.
     std::mutex quarantineLock;
     std::atomic<uint16_t> idCounter{0};
+    // Set at program end: outside programs a worker waits on are ended.
+    std::atomic<bool> stopping{false};
 
 private:
     void runWorker(std::function<void()> work);
+    void applySettings(const ProtectionSettings& s);
+    void startScan();
+    void startDefender(const std::string& mode);
+    std::atomic<bool> scanRunning_{false};
+    std::atomic<bool> defenderRunning_{false};
+    std::mutex settingsMutex_;
     std::mutex foldersMutex_;
     bool foldersRead_ = false;
     std::string localAppData_;

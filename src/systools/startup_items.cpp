@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "common/text.hpp"
+#include "protection/startup.hpp"
 #include "systools/command_runner.hpp"
 #include "systools/outside_text.hpp"
 #include "systools/process_tools.hpp"
@@ -95,9 +96,12 @@ std::string unescapeField(const std::string& s) {
     return out;
 }
 
-// The data folder's file: records of HKCU entries. It is writable by every
-// program of the user, so HKLM records found in it (an earlier release kept
-// them there) are never listed nor turned on; they are written back as read.
+// The older record file of the data folder. HKCU records are now kept in the
+// one record of disabled entries that Discord protection's startup inventory
+// shares (so an entry turned off in one tool shows in the other); those found
+// here are moved over once. It is writable by every program of the user, so
+// HKLM records found in it (an earlier release kept them there) are never
+// listed nor turned on; they are written back as read.
 std::vector<Remembered> loadFileRecords(App& app) {
     std::vector<Remembered> out;
     auto text = app.pc.files.read(app.dataFile(StartupItems::kDisabledFile));
@@ -121,6 +125,32 @@ bool saveFileRecords(App& app, const std::vector<Remembered>& list) {
            platform::FileError::None;
 }
 
+protection::DisabledRecord sharedRecord(App& app, const std::string& name, const std::string& command,
+                                        bool expandable) {
+    protection::DisabledRecord r;
+    r.id = protection::startupId(protection::kSourceHkcuRun, name);
+    r.source = protection::kSourceHkcuRun;
+    r.name = name;
+    r.command = command;
+    r.location = "HKCU\\...\\Run";
+    r.when = protection::timeText(app.pc.clock, app.pc.clock.unixNow());
+    r.expandable = expandable;
+    return r;
+}
+
+// HKCU records of the older file move into the shared record; the file keeps
+// the rest. A record that cannot be moved stays where it is.
+void moveOlderRecords(App& app) {
+    if (app.pc.files.type(app.dataFile(StartupItems::kDisabledFile)) == platform::PathType::None) return;
+    auto list = loadFileRecords(app);
+    const size_t before = list.size();
+    std::erase_if(list, [&](const Remembered& r) {
+        return r.source == StartupSource::HkcuRun &&
+               app.protection.startup.addDisabled(sharedRecord(app, r.name, r.command, r.expandable));
+    });
+    if (list.size() != before) saveFileRecords(app, list);
+}
+
 // Records of HKLM entries: values under the program's own HKLM key, which
 // only Administrators can write, named like the Run value and of its type.
 std::vector<Remembered> loadMachineRecords(App& app) {
@@ -138,13 +168,12 @@ std::vector<Remembered> loadMachineRecords(App& app) {
 // The records of one Run key that may be listed and turned on again.
 std::vector<Remembered> loadRemembered(App& app, StartupSource source) {
     if (source == StartupSource::HklmRun) return loadMachineRecords(app);
-    auto list = loadFileRecords(app);
-    std::erase_if(list, [](const Remembered& r) { return r.source != StartupSource::HkcuRun; });
-    return list;
-}
-
-bool sameEntry(const Remembered& r, StartupSource source, const std::string& name) {
-    return r.source == source && iequals(r.name, name);  // value names ignore case
+    moveOlderRecords(app);
+    std::vector<Remembered> out;
+    for (const auto& r : app.protection.startup.disabledRecords())
+        if (r.source == protection::kSourceHkcuRun)
+            out.push_back({StartupSource::HkcuRun, r.expandable, r.name, r.command});
+    return out;
 }
 
 bool forget(App& app, StartupSource source, const std::string& name) {
@@ -153,9 +182,11 @@ bool forget(App& app, StartupSource source, const std::string& name) {
         return !reg.get(Hive::LocalMachine, StartupItems::kMachineRecordsKey, name) ||
                reg.removeValue(Hive::LocalMachine, StartupItems::kMachineRecordsKey, name);
     }
-    auto list = loadFileRecords(app);
-    std::erase_if(list, [&](const Remembered& r) { return sameEntry(r, source, name); });
-    return saveFileRecords(app, list);
+    bool ok = true;
+    for (const auto& r : app.protection.startup.disabledRecords())
+        if (r.source == protection::kSourceHkcuRun && iequals(r.name, name))  // value names ignore case
+            ok = app.protection.startup.removeDisabled(r.id) && ok;
+    return ok;
 }
 
 bool remember(App& app, const StartupItem& item) {
@@ -164,10 +195,7 @@ bool remember(App& app, const StartupItem& item) {
         if (item.expandable) v.type = RegType::ExpandString;
         return app.pc.registry.set(Hive::LocalMachine, StartupItems::kMachineRecordsKey, item.name, v);
     }
-    auto list = loadFileRecords(app);
-    std::erase_if(list, [&](const Remembered& r) { return sameEntry(r, item.source, item.name); });
-    list.push_back({item.source, item.expandable, item.name, item.command});
-    return saveFileRecords(app, list);
+    return app.protection.startup.addDisabled(sharedRecord(app, item.name, item.command, item.expandable));
 }
 
 // ---- listing ---------------------------------------------------------------------

@@ -5,8 +5,10 @@
 // A Run-key entry is turned off by deleting its value. So that it can be
 // turned on again later, even after a restart, its name, command and type are
 // first recorded; the listing shows such entries as disabled after the live
-// values of their key. HKCU entries are recorded in startup_disabled.txt in the
-// data folder; HKLM entries, which start for every account, under the
+// values of their key. HKCU entries are recorded in the record of disabled
+// startup entries that Discord protection's inventory shares
+// (discord-protect\startup-disabled.json; older startup_disabled.txt records
+// move there); HKLM entries, which start for every account, under the
 // program's own HKLM key, where only Administrators can write.
 #include <cstddef>
 #include <string>

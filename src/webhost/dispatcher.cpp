@@ -174,8 +174,11 @@ void postTaskOutcomes(App& app) {
 
 Dispatched dispatch(App& app, const PageMessage& msg) {
     if (msg.cmd.empty()) return Dispatched::Nothing;
-    if (startsWith(msg.cmd, "dp"))
-        return Dispatched::Nothing;  // the Discord protection handler takes these once it exists
+    if (startsWith(msg.cmd, "dp")) {
+        // Answered by the protection handler's own events, never acknowledged here.
+        app.protection.command(msg.cmd, msg.key, msg.user);
+        return Dispatched::Ran;
+    }
     const Command* c = findCommand(msg.cmd);
     if (!c) return Dispatched::Nothing;
     if (c->runs == Runs::Inline) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/text.hpp"
+#include "platform/command_line.hpp"
 
 namespace rgw::platform::sim {
 
@@ -205,6 +206,25 @@ int SimConsole::run(const std::string& commandLine, std::string* output, uint32_
     return exit;
 }
 
+int SimConsole::runProgram(const std::string& exe, const std::vector<std::string>& args, std::string* output,
+                           uint32_t timeoutMs, const std::atomic<bool>* stop) {
+    const std::string line = programCommandLine(exe, args);
+    int exit = -1;  // a program no answer names cannot be started
+    for (const auto& a : answers_) {
+        if (!std::regex_match(line, a.match)) continue;
+        if (output) output->append(a.output, 0, kProgramOutputCap);
+        // Waits in short steps so that a stop request is seen within moments.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(a.delayMs, timeoutMs));
+        bool stopped = false;
+        while (std::chrono::steady_clock::now() < until && !(stopped = stop && stop->load()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        exit = a.delayMs > timeoutMs || stopped ? 1 : a.exit;  // ended at the limit with exit code 1
+        break;
+    }
+    m_.journal({{"kind", "program"}, {"line", line}, {"exit", exit}});
+    return exit;
+}
+
 // ---- shell --------------------------------------------------------------------------
 
 std::string SimShell::knownFolder(KnownFolder folder) {
@@ -219,6 +239,7 @@ std::string SimShell::knownFolder(KnownFolder folder) {
         case KnownFolder::Windows: return "C:\\Windows";
         case KnownFolder::Desktop: return profile + "\\Desktop";
         case KnownFolder::Documents: return profile + "\\Documents";
+        case KnownFolder::Downloads: return profile + "\\Downloads";
     }
     return profile;
 }
@@ -359,6 +380,7 @@ bool SimTray::pump() {
 
 void SimTray::deliver(const std::string& action) {
     if (startsWith(action, "process ")) return m_.processes.liveInput(action);
+    if (startsWith(action, "registry ")) return m_.registry.liveInput(action);
     if (!events_) return;
     m_.journal({{"kind", "trayInput"}, {"action", action}});
     if (action == "show" || action == "click")

@@ -101,6 +101,10 @@ public:
     bool removeKey(Hive hive, const std::string& key) override;
     std::vector<std::string> valueNames(Hive hive, const std::string& key) override;
     std::vector<std::string> subkeys(Hive hive, const std::string& key) override;
+    // "registry set {"hive":"HKCU","key":…,"name":…,"value":…,"expand":bool}" or
+    // "registry delete {"hive":…,"key":…,"name":…}", from tray.in: another
+    // program changing the registry while this one runs.
+    void liveInput(const std::string& line);
 
 private:
     RegHive& hive(Hive h) { return h == Hive::CurrentUser ? hkcu_ : hklm_; }
@@ -149,6 +153,9 @@ public:
     // A command prints its whole output as it starts, then takes its delayMs.
     int run(const std::string& commandLine, std::string* output, uint32_t timeoutMs,
             const std::atomic<bool>* stop = nullptr) override;
+    // Answered like a console command, matched against programCommandLine's text.
+    int runProgram(const std::string& exe, const std::vector<std::string>& args, std::string* output,
+                   uint32_t timeoutMs, const std::atomic<bool>* stop = nullptr) override;
 
 private:
     struct Answer {

@@ -143,3 +143,86 @@ std::string SimPrograms::companyName(const std::string& path) {
 }
 
 }  // namespace rgw::platform::sim
+
+namespace rgw::platform::sim {
+
+Signature SimPrograms::signature(const std::string& path) {
+    // A file the list does not name carries no signature, as most files do.
+    Signature sig{SignState::Unsigned, {}};
+    const auto it = m_.config().find("signatures");
+    if (it == m_.config().end() || !it->is_object()) return sig;
+    for (const auto& [file, info] : it->items()) {
+        if (!iequals(file, path) || !info.is_object()) continue;
+        const auto s = info.find("signed");
+        if (s == info.end() || !s->is_boolean())
+            sig.state = SignState::Unknown;  // the check itself failed
+        else
+            sig.state = s->get<bool>() ? SignState::Signed : SignState::Unsigned;
+        const auto pub = info.find("publisher");
+        sig.publisher = pub != info.end() && pub->is_string() ? pub->get<std::string>() : "";
+        break;
+    }
+    return sig;
+}
+
+std::optional<std::vector<ScheduledTask>> SimPrograms::rootTasks() {
+    if (!m_.config().value("taskScheduler", true)) return std::nullopt;
+    std::vector<ScheduledTask> out;
+    const auto it = m_.config().find("scheduledTasks");
+    if (it == m_.config().end() || !it->is_array()) return out;
+    for (const auto& t : *it) {
+        if (!t.is_object()) continue;
+        ScheduledTask task;
+        task.name = t.value("name", "");
+        task.hidden = t.value("hidden", false);
+        const auto actions = t.find("actions");
+        if (actions != t.end() && actions->is_array())
+            for (const auto& a : *actions)
+                if (a.is_object()) task.actions.push_back({a.value("path", ""), a.value("arguments", "")});
+        out.push_back(std::move(task));
+    }
+    return out;
+}
+
+std::string SimPrograms::expandEnvironment(const std::string& text) {
+    if (text.find('%') == std::string::npos) return text;
+    const std::string profile = "C:\\Users\\" + m_.user();
+    std::map<std::string, std::string> vars = {{"userprofile", profile},
+                                               {"localappdata", profile + "\\AppData\\Local"},
+                                               {"appdata", profile + "\\AppData\\Roaming"},
+                                               {"temp", m_.shell.tempFolder()},
+                                               {"tmp", m_.shell.tempFolder()},
+                                               {"programfiles", "C:\\Program Files"},
+                                               {"programfiles(x86)", "C:\\Program Files (x86)"},
+                                               {"programdata", "C:\\ProgramData"},
+                                               {"systemroot", "C:\\Windows"},
+                                               {"windir", "C:\\Windows"},
+                                               {"systemdrive", "C:"},
+                                               {"username", m_.user()}};
+    const auto env = m_.config().find("environment");
+    if (env != m_.config().end() && env->is_object())
+        for (const auto& [k, v] : env->items())
+            if (v.is_string()) vars[toLower(k)] = v.get<std::string>();
+    // As ExpandEnvironmentStrings: an unknown %NAME% stays as written.
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t open = text.find('%', i);
+        if (open == std::string::npos) break;
+        const size_t close = text.find('%', open + 1);
+        if (close == std::string::npos) break;
+        const auto v = vars.find(toLower(text.substr(open + 1, close - open - 1)));
+        out += text.substr(i, open - i);
+        if (v != vars.end()) {
+            out += v->second;
+            i = close + 1;
+        } else {
+            out += '%';
+            i = open + 1;
+        }
+    }
+    out += text.substr(i);
+    return out.size() > 4096 ? text : out;
+}
+
+}  // namespace rgw::platform::sim

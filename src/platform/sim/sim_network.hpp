@@ -1,7 +1,8 @@
 #pragma once
 // The simulated PC's network adapters and HTTPS answers (machine.json
 // "adapters", the http/ folder) and its Startup folders and version
-// resources (machine.json "versionInfo").
+// resources (machine.json "versionInfo"), signatures, scheduled tasks and
+// environment variables.
 #include <regex>
 
 #include "platform/network.hpp"
@@ -39,6 +40,10 @@ public:
     explicit SimPrograms(SimMachine& m) : m_(m) {}
     std::optional<std::string> startupFolder(bool allUsers) override;
     std::string companyName(const std::string& path) override;
+    // machine.json "signatures", "scheduledTasks", "taskScheduler", "environment".
+    Signature signature(const std::string& path) override;
+    std::optional<std::vector<ScheduledTask>> rootTasks() override;
+    std::string expandEnvironment(const std::string& text) override;
 
 private:
     SimMachine& m_;

@@ -126,4 +126,20 @@ std::vector<std::string> SimRegistry::subkeys(Hive h, const std::string& key) {
     return out;
 }
 
+void SimRegistry::liveInput(const std::string& line) {
+    const size_t brace = line.find('{');
+    if (brace == std::string::npos) return;
+    const auto j = nlohmann::json::parse(line.substr(brace), nullptr, false);
+    if (!j.is_object()) return;
+    const Hive h = j.value("hive", "HKCU") == "HKLM" ? Hive::LocalMachine : Hive::CurrentUser;
+    const std::string key = j.value("key", ""), name = j.value("name", "");
+    if (startsWith(line, "registry set ")) {
+        RegValue v = RegValue::str(j.value("value", ""));
+        if (j.value("expand", false)) v.type = RegType::ExpandString;
+        set(h, key, name, v);
+    } else if (startsWith(line, "registry delete ")) {
+        removeValue(h, key, name);
+    }
+}
+
 }  // namespace rgw::platform::sim

@@ -28,5 +28,8 @@ FileError clearFileAttributes(const std::string& path);
 std::optional<std::string> readFileCapped(const std::string& path, uint64_t maxBytes, bool* truncated, FileError* err);
 bool closeProcessWindows(uint32_t pid);
 bool waitProcessExit(uint32_t pid, uint32_t ms);
+// Discord protection's startup inventory (win32_signatures.cpp, win32_tasks.cpp).
+Signature fileSignature(const std::string& path);
+std::optional<std::vector<ScheduledTask>> rootScheduledTasks();
 
 }  // namespace rgw::platform::win32

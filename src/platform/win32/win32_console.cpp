@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <mutex>
 
+#include "platform/command_line.hpp"
 #include "platform/win32/handles.hpp"
 #include "platform/win32/win32_adapters.hpp"
 #include "platform/win32/win32_text.hpp"
@@ -135,6 +136,80 @@ public:
         DWORD code = 1;
         if (!GetExitCodeProcess(child.process.get(), &code)) code = 1;
         return static_cast<int>(code);  // STILL_ACTIVE (259) for a tool left running
+    }
+
+    int runProgram(const std::string& exe, const std::vector<std::string>& args, std::string* output,
+                   uint32_t timeoutMs, const std::atomic<bool>* stop) override {
+        if (exe.find('"') != std::string::npos) return -1;
+        const std::optional<std::wstring> program = toWide(exe);
+        const std::optional<std::wstring> line = toWide(programCommandLine(exe, args));
+        if (!program || program->empty() || !line) return -1;
+
+        Handle readEnd, writeEnd;
+        if (!CreatePipe(readEnd.put(), writeEnd.put(), nullptr, 64 * 1024)) return -1;
+        // Ending the job ends whatever the program started too.
+        Handle job(CreateJobObjectW(nullptr, nullptr));
+        if (job) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        }
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+        si.wShowWindow = SW_HIDE;
+        si.hStdInput = nullptr;
+        si.hStdOutput = writeEnd.get();
+        si.hStdError = writeEnd.get();
+        std::vector<wchar_t> buffer(line->begin(), line->end());
+        buffer.push_back(L'\0');
+        PROCESS_INFORMATION pi{};
+        BOOL started = FALSE;
+        {
+            std::lock_guard lock(startMutex());
+            SetHandleInformation(writeEnd.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+            started = CreateProcessW(program->c_str(), buffer.data(), nullptr, nullptr, TRUE,
+                                     CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &si, &pi);
+            writeEnd.reset();
+        }
+        if (!started) return -1;
+        ProcessHandles child(pi);
+        if (job) AssignProcessToJobObject(job.get(), child.process.get());
+        ResumeThread(child.thread.get());
+
+        std::string sink;
+        std::string& out = output ? *output : sink;
+        auto readSome = [&]() -> bool {  // false when the pipe holds nothing now
+            DWORD available = 0;
+            if (!PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr) || available == 0) return false;
+            char chunk[4096];
+            DWORD got = 0;
+            if (!ReadFile(readEnd.get(), chunk, std::min<DWORD>(available, sizeof chunk), &got, nullptr) || got == 0)
+                return false;
+            if (out.size() < kProgramOutputCap)
+                out.append(chunk, std::min<size_t>(got, kProgramOutputCap - out.size()));
+            return true;
+        };
+        const ULONGLONG start = GetTickCount64();
+        for (;;) {
+            if (readSome()) continue;
+            if (WaitForSingleObject(child.process.get(), 100) == WAIT_OBJECT_0) {
+                while (readSome()) {
+                }
+                break;
+            }
+            if (GetTickCount64() - start > timeoutMs || (stop && stop->load())) {
+                if (job)
+                    TerminateJobObject(job.get(), 1);
+                else
+                    TerminateProcess(child.process.get(), 1);
+                WaitForSingleObject(child.process.get(), 2000);
+                break;
+            }
+        }
+        DWORD code = 0;
+        if (!GetExitCodeProcess(child.process.get(), &code)) return -1;
+        return static_cast<int>(code);
     }
 };
 

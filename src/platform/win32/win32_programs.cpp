@@ -52,6 +52,19 @@ public:
             return {};
         return toUtf8(std::wstring_view(name, wcsnlen(name, chars)));
     }
+
+    Signature signature(const std::string& path) override { return fileSignature(path); }
+    std::optional<std::vector<ScheduledTask>> rootTasks() override { return rootScheduledTasks(); }
+
+    std::string expandEnvironment(const std::string& text) override {
+        if (text.find('%') == std::string::npos) return text;
+        const std::optional<std::wstring> wide = toWide(text);
+        if (!wide) return text;
+        wchar_t buffer[4096];
+        const DWORD n = ExpandEnvironmentStringsW(wide->c_str(), buffer, 4096);
+        if (n == 0 || n > 4096) return text;
+        return toUtf8(std::wstring_view(buffer, n - 1));
+    }
 };
 
 }  // namespace

@@ -28,6 +28,7 @@ const KNOWNFOLDERID& folderId(KnownFolder f) {
         case KnownFolder::Windows: return FOLDERID_Windows;
         case KnownFolder::Desktop: return FOLDERID_Desktop;
         case KnownFolder::Documents: return FOLDERID_Documents;
+        case KnownFolder::Downloads: return FOLDERID_Downloads;
     }
     return FOLDERID_LocalAppData;
 }
