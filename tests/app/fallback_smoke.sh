@@ -8,24 +8,22 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 pc=$(mktemp -d /tmp/rgw-fallback.XXXXXX)
 cp -r "$root/demo/." "$pc/"
 
-display=120
-while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-cleanup() { kill "$xvfb" 2>/dev/null || true; rm -rf "$pc"; }
+# shellcheck source=../lib/xvfb.sh
+. "$root/tests/lib/xvfb.sh"
+xvfb_pid=""
+cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$pc"; }
 trap cleanup EXIT
-export DISPLAY=":$display"
-for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1600x1000x24
 
 LIBGL_ALWAYS_SOFTWARE=1 "$build/rigwarden" --machine "$pc" --ui fallback >/dev/null 2>"$build/fallback.log" &
 pid=$!
 window=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   window=$(xdotool search --name '^Rigwarden$' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
   sleep 0.1
 done
-[ -n "$window" ] || { echo "fallback smoke: no window" >&2; kill "$pid"; exit 1; }
+[ -n "$window" ] || { echo "fallback smoke: no window" >&2; cat "$build/fallback.log" >&2; kill "$pid" 2>/dev/null; exit 1; }
 sleep 1
 import -window root "$build/fallback.png"
 echo "menu 2" > "$pc/tray.in"

@@ -45,18 +45,9 @@ trap 'exit 130' INT TERM
 "$wineserver" -k >/dev/null 2>&1 || true
 
 # The display must exist before the first Wine process of the session.
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 1 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "wine-env: Xvfb did not start on $DISPLAY" >&2; exit 1; }
-  sleep 0.1
-done
+# shellcheck source=../lib/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/xvfb.sh"
+start_xvfb 1280x800x24 || { echo "wine-env: no X display" >&2; exit 1; }
 xdpyinfo >/dev/null 2>&1 || { echo "wine-env: Xvfb on $DISPLAY does not answer" >&2; exit 1; }
 # Without a window manager every hide or destroy of a window waits 2 s.
 openbox --sm-disable >/dev/null 2>&1 &
