@@ -91,6 +91,7 @@ void richPresenceTick(App& app) {
     auto& p = app.discord.presence;
     if (!app.settings.rpc) {
         closePipe(p);
+        p.attempted = false;  // switched on again, it connects at once rather than up to 15 s later
         return;
     }
     const uint32_t now = app.pc.clock.tickMs();

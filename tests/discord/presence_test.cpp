@@ -73,7 +73,7 @@ TEST_F(Presence, DiscordAbsentIsTriedEveryFifteenSecondsOnly) {
     EXPECT_TRUE(discord.waitFrames(2));
 }
 
-TEST_F(Presence, SwitchingOffClosesAtOnceAndOnAgainKeepsTheStartTime) {
+TEST_F(Presence, SwitchingOffClosesAtOnceAndOnAgainConnectsAtOnceKeepingTheStartTime) {
     test::FakeDiscord discord(pc.dir(), "discord-ipc-0");
     App& a = app();
     richPresenceTick(a);
@@ -85,8 +85,7 @@ TEST_F(Presence, SwitchingOffClosesAtOnceAndOnAgainKeepsTheStartTime) {
     EXPECT_FALSE(a.discord.presence.connected);
     EXPECT_EQ(pc.journal("pipe").back()["event"], "close");
     a.settings.rpc = true;
-    later(20);
-    richPresenceTick(a);
+    richPresenceTick(a);  // the user switched it on: no 15 s wait
     ASSERT_TRUE(discord.waitFrames(4));
     EXPECT_EQ(discord.connections(), 2);
     EXPECT_EQ(a.discord.presence.startTime, start);
