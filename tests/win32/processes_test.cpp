@@ -30,6 +30,9 @@ TEST_F(ProcessesTest, TrimAndTerminateAChild) {
     wchar_t cmd[] = L"ping.exe -n 60 127.0.0.1";
     ASSERT_TRUE(CreateProcessW(nullptr, cmd, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
     platform::win32::ProcessHandles child(pi);
+    // Let the child start fully: under Wine a process ended while it is still
+    // starting can keep the test's output open, and the run never ends.
+    ASSERT_EQ(WaitForSingleObject(child.process.get(), 1000), static_cast<DWORD>(WAIT_TIMEOUT));
 
     const platform::ProcessInfo* ping = nullptr;
     auto list = pc.processes.list();
