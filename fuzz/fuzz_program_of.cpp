@@ -5,10 +5,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/sim/sim_machine.hpp"
 #include "protection/protection.hpp"
+#include "webhost/embedded_assets.hpp"
+
+// The page's built-in files play no part here.
+namespace rgw::assets {
+std::optional<std::string_view> find(std::string_view) {
+    return std::nullopt;
+}
+}  // namespace rgw::assets
 
 using namespace rgw;
 

@@ -16,8 +16,6 @@ core_on_sim=$(
   printf '%s\n' src/{common,persistence,systools,webhost,app,cleaning,games,audio,discord,protection,update}/*.cpp \
     src/platform/*.cpp src/platform/sim/*.cpp |
     grep -v -x -e src/app/main.cpp -e src/app/run.cpp -e src/webhost/web_bridge.cpp | tr '\n' ' '
-  # The page assets the core carries, as the host build generates them.
-  if [ -f build/host/generated/embedded_assets.cpp ]; then echo build/host/generated/embedded_assets.cpp; fi
 )
 declare -A sources=(
   [ping]="src/systools/outside_text.cpp"
