@@ -196,6 +196,19 @@ void recordValues(App& app, const std::vector<RegRef>& values) {
     }
 }
 
+std::map<std::string, std::string> recordsOf(App& app, const std::vector<RegRef>& values) {
+    std::map<std::string, std::string> out;
+    for (const auto& ref : values) {
+        for (std::string k = ref.key; !k.empty() && !app.pc.registry.keyExists(ref.hive, k);) {
+            out.try_emplace(keyRecordOf(ref.hive, k), kAbsent);
+            const size_t cut = k.rfind('\\');
+            k = cut == std::string::npos ? std::string() : k.substr(0, cut);
+        }
+        out.try_emplace(keyOf(ref), valueText(app.pc.registry.get(ref.hive, ref.key, ref.name)));
+    }
+    return out;
+}
+
 void recordPower(App& app) {
     if (has(app, "power")) return;
     const std::string answer = CommandRunner::capture(app, "powercfg /getactivescheme");

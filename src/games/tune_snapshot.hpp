@@ -33,6 +33,9 @@ std::unique_lock<std::recursive_mutex> lockChange(App& app);
 
 // Records each value as it is now, or as absent, unless it is already recorded.
 void recordValues(App& app, const std::vector<RegRef>& values);
+// The records recordValues would make for values, as they are now, without
+// keeping them: for a feature that keeps its own records (the debloat's).
+std::map<std::string, std::string> recordsOf(App& app, const std::vector<RegRef>& values);
 // Records the active power plan (its class and scheme GUID) unless already recorded.
 void recordPower(App& app);
 bool empty(App& app);

@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "systools/command_runner.hpp"
+#include "systools/debloat.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
 #include "systools/repair_tools.hpp"
@@ -54,6 +55,11 @@ constexpr Command kSystoolsCommands[] = {
     {"componentCleanup", Runs::Task, [](App& app, const PageMessage&) { systools::runComponentCleanup(app); },
      "Component cleanup"},
     {"chkdsk", Runs::Task, [](App& app, const PageMessage&) { systools::scheduleChkdsk(app); }, "Schedule CHKDSK"},
+    // Windows 11 debloat.
+    {"junkScan", Runs::Task, [](App& app, const PageMessage&) { Debloat::scanApps(app); }, "Scan Windows 11 bloat"},
+    {"junkApply", Runs::Task, [](App& app, const PageMessage&) { Debloat::apply(app); }, "Debloat Windows 11"},
+    {"junkRestore", Runs::Task, [](App& app, const PageMessage&) { Debloat::restore(app); },
+     "Restore Windows defaults I changed"},
 };
 
 }  // namespace

@@ -59,6 +59,15 @@ struct GameSessionRecord {
     uint32_t ramPeak = 0;
 };
 
+// The debloat's app scan: what it found, and how it went.
+enum class AppScan { NotRun, Found, Failed, Unfinished };
+
+struct DebloatApps {
+    std::mutex lock;
+    AppScan state = AppScan::NotRun;
+    std::vector<std::string> names;  // package names in the order found
+};
+
 struct SystoolsState {
     std::mutex lock;  // guards processes, adapters, the startup list, the undo stack and the texts below
     std::vector<ProcessRow> processes;  // largest working set first
@@ -72,6 +81,7 @@ struct SystoolsState {
     std::atomic<int> undoCount{0};  // undo.size(), for readers without the lock
     std::atomic<bool> focusOn{false};
     GameSessionRecord session;  // touched by the snapshot refresh only
+    DebloatApps debloatApps;
     // The tune rollback of the game tools, run by the undo of a tune entry.
     void (*rollbackTune)(App& app) = nullptr;
 };

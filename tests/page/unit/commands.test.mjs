@@ -24,6 +24,7 @@ test("confirmation box: chip, explanation and the administrator suffix", () => {
     ["deepClean", true, "Needs admin", "Clears extra caches, logs, and dumps. Needs Administrator. Not your documents or game saves."],
     ["quarantineRestore", false, "Ask first", "Restores the newest quarantine session under LocalAppData\\Rigwarden\\Quarantine."],
     ["recycle", false, "Ask first", "Empties the Recycle Bin. Those files are gone. This cannot be undone."],
+    ["junkRestore", false, "Ask first", "Puts back every Windows setting the debloat changed, as it was before. Removed apps come back only if you reinstall them from the Store."],
     ["somethingElse", false, "Ask first", "This changes something on this PC. Activity shows the result when it finishes."],
   ];
   for (const [cmd, admin, chip, text] of cases) {
@@ -48,5 +49,6 @@ test("window size per page", () => {
 
 test("labels fall back to the command name", () => {
   assert.equal(labelOf("cleanSelected"), "Clean selected files");
+  assert.equal(labelOf("junkRestore"), "Restore Windows defaults I changed");
   assert.equal(labelOf("copyIp"), "copyIp");
 });

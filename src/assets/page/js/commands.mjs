@@ -78,6 +78,7 @@ const MORE_LABELS = {
   edgeRefresh: "Refresh Edge",
   copyDna: "Copy PC DNA",
   queueCheck: "Queue readiness check",
+  junkRestore: "Restore Windows defaults I changed",
   audioScan: "List audio devices",
   audioAb: "A/B switch",
   audioPing: "Test ping sound",
@@ -97,7 +98,7 @@ const MORE_LABELS = {
 export const TASKS = new Set([
   "quickOptimize", "scan", "cleanSelected", "deepClean", "thumbnails", "recycle", "quarantineRestore", "quarantineEmpty",
   "storageScan", "deleteDumps", "trimRam", "renewIp", "netDiag", "publicIp", "speedTest", "restorePoint", "sfc", "dism",
-  "componentCleanup", "chkdsk", "hardware", "junkScan", "junkApply", "edgeRefresh", "scanGames", "gameTune", "rollback",
+  "componentCleanup", "chkdsk", "hardware", "junkScan", "junkApply", "junkRestore", "edgeRefresh", "scanGames", "gameTune", "rollback",
   "preQueue", "overlayScan", "closeOverlays", "shaderScan", "shaderClear", "vaultBackup", "vaultRestore", "latencyScan",
   "latencyApply", "streamer", "bootStory", "routes", "installApo", "linkDiscord",
 ]);
@@ -110,7 +111,7 @@ export const CONFIRM_SET = new Set([
   "installApo", "cleanSelected", "deepClean", "quarantineRestore", "quarantineEmpty", "recycle",
   "restorePoint", "sfc", "dism", "componentCleanup", "chkdsk", "deleteDumps", "dnsCf", "dnsGo",
   "dnsQ9", "dnsDhcp", "winsock", "renewIp", "gameTune", "shaderClear", "latencyApply", "streamer",
-  "preQueue", "rollback", "vaultRestore", "closeOverlays", "junkApply", "importTune", "audioPreset",
+  "preQueue", "rollback", "vaultRestore", "closeOverlays", "junkApply", "junkRestore", "importTune", "audioPreset",
 ]);
 
 const ADMIN = "admin";
@@ -144,6 +145,7 @@ const RISKS = {
   vaultRestore: [ASK, "Overwrites that game config with the backup you saved."],
   closeOverlays: [ASK, "Closes overlay apps the radar marked as running."],
   junkApply: [ADMIN, "Turns off widgets, Copilot, Recall, tips, ads, and Start suggestions. Removes consumer apps for this user (Solitaire, Xbox overlays, Bing, Clipchamp, sponsored tiles). Store, Photos, Calculator, Terminal, and Notepad stay. Removed apps come back only if you reinstall them from the Store."],
+  junkRestore: [ASK, "Puts back every Windows setting the debloat changed, as it was before. Removed apps come back only if you reinstall them from the Store."],
   importTune: [ASK, "Applies a tune code on this PC."],
   audioPreset: [ADMIN, "Writes the loudness preset. Needs Administrator. It does not inject into the game."],
   installApo: [ADMIN, "Starts the official Equalizer APO installer. Stops if Art Tune or HeSuVi is already installed."],

@@ -1,0 +1,34 @@
+#pragma once
+// Windows 11 debloat: the scan of the extras still on and the consumer apps
+// installed, the apply step, and the restore of every value it changed.
+#include <string>
+#include <vector>
+
+namespace rgw {
+
+struct App;
+
+namespace Debloat {
+
+// Rebuilds the debloat list from the registry and the last app scan.
+void scanRegistry(App& app);
+// The app scan ("junkScan"), ending with scanRegistry.
+void scanApps(App& app);
+// Turns the extras off and removes the apps ("junkApply").
+void apply(App& app);
+// Puts back every value apply changed, deleting those that were not there ("junkRestore").
+void restore(App& app);
+
+// The PowerShell array literal of the app patterns.
+std::string patternArray();
+std::string scanCommand();
+std::string applyCommand();
+// Package names in the app scan's output: trimmed lines holding no blank.
+std::vector<std::string> packageNamesIn(const std::string& output);
+
+}  // namespace Debloat
+
+// What the Edge refresh runs for the debloat card: the app scan, then the registry scan.
+void debloatScan(App& app);
+
+}  // namespace rgw
