@@ -8,6 +8,7 @@
 #include "common/text.hpp"
 #include "games/games_support.hpp"
 #include "games/tunes.hpp"
+#include "persistence/store_file.hpp"
 #include "systools/debloat_tables.hpp"
 
 namespace rgw::test {
@@ -321,6 +322,7 @@ TEST(DebloatRestore, PutsBackEveryValueItChangedAfterARestart) {
     }
     pc.restart();
     App& app = started(pc);
+    loadPersistedState(app);
     send(app, "junkRestore");
     EXPECT_EQ(sortedLines(registryFiles(pc)), before);
     EXPECT_EQ(raised(pc).back(),
@@ -355,6 +357,7 @@ TEST(DebloatRestore, MachineValuesWaitForAdministrator) {
     pc.restart();
     {
         App& app = started(pc);
+        loadPersistedState(app);
         Debloat::restore(app);
         EXPECT_EQ(raised(pc).back().kind, "Issue");
         const std::string last = logTexts(app).back();
@@ -366,6 +369,7 @@ TEST(DebloatRestore, MachineValuesWaitForAdministrator) {
     pc.machine["elevated"] = true;
     pc.restart();
     App& app = started(pc);
+    loadPersistedState(app);
     Debloat::restore(app);
     EXPECT_EQ(sortedLines(registryFiles(pc)), before);
 }
