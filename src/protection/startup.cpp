@@ -336,6 +336,11 @@ bool StartupInventory::disable(const std::string& id, std::string& error) {
     const std::vector<StartupEntry> live = collect(false);
     const auto it = std::find_if(live.begin(), live.end(), [&](const StartupEntry& e) { return e.id == id; });
     if (it == live.end()) {
+        // An entry this program already turned off (the watch paused it) stays off: what was asked is done.
+        std::vector<DisabledRecord> records;
+        if (readDisabledLocked(records) == FileState::Read &&
+            std::any_of(records.begin(), records.end(), [&](const DisabledRecord& r) { return r.id == id; }))
+            return true;
         error = "Startup entry not found.";
         return false;
     }

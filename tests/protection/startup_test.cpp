@@ -403,6 +403,33 @@ TEST(StartupWatch, AnEntryTheUserTurnedOffIsNotAlertedInALaterRun) {
     EXPECT_EQ(countHolding(drainEvents(pc.app()), "startupAlert"), 0u);
 }
 
+TEST(StartupWatch, BlockingAnEntryTheWatchPausedKeepsItOffAndSucceeds) {
+    TestPc pc;
+    App& app = pc.app();
+    auto& inv = app.protection.startup;
+    setRun(app, Hive::CurrentUser, "Steam", "C:\\Steam\\steam.exe");
+    inv.watchBegin();
+    inv.watchStart(true);
+    inv.watchStop();
+    setRun(app, Hive::CurrentUser, "svc_helper", kRoaming + "\\svc.exe");
+    inv.watchCheck();
+    const std::string id = idOf(app, "svc_helper");
+    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(app.pc.registry.get(Hive::CurrentUser, kRun, "svc_helper"));  // paused by the watch
+
+    std::string error;
+    EXPECT_TRUE(inv.disable(id, error));  // the alert's "Block it"
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(app.pc.registry.get(Hive::CurrentUser, kRun, "svc_helper"));
+    ASSERT_EQ(inv.disabledRecords().size(), 1u);
+    // Still undoable from the startup view.
+    ASSERT_TRUE(inv.enable(id, error)) << error;
+    EXPECT_EQ(app.pc.registry.get(Hive::CurrentUser, kRun, "svc_helper")->text, kRoaming + "\\svc.exe");
+    // An id that was never turned off is still not found.
+    EXPECT_FALSE(inv.disable("s_nothing", error));
+    EXPECT_EQ(error, "Startup entry not found.");
+}
+
 TEST(StartupWatch, TheThreadReportsItsStateAndStops) {
     TestPc pc;
     App& app = pc.app();
