@@ -789,7 +789,7 @@
   function page() {
     var render = RENDERERS[S.view] || overviewView;
     return h`<div class="dp-page">
-      <header class="dp-header"><div class="dp-mark">${ICON.shield()}</div>
+      <header class="dp-header"><div class="dp-logo">${ICON.shield()}</div>
         <div><h1 class="page-title">Discord Protection</h1><p class="page-sub">RGW hunts down token stealers hiding on your PC. Find it, remove it, kick the thief out.</p></div></header>
       ${tabsBar()}
       <div class="dp-view dp-view-${S.view}">${render()}</div>
