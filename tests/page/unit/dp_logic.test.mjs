@@ -120,3 +120,47 @@ test("wizard: the next button moves to the lowest unfinished step", () => {
   const all = new Set([0, 1, 2, 3, 4, 5, 6]);
   assert.equal(nextStep(all, 6), 6);
 });
+
+test("mounting asks once, then again only after 5 s, with the list of the view shown", () => {
+  let now = 1_000_000;
+  const posted = [];
+  let opened = 0;
+  const window = {
+    __RGW_DP_EMBED: true,
+    __RGW_DP_OPEN: () => opened++,
+    chrome: { webview: { postMessage: (s) => posted.push(JSON.parse(s)) } },
+    document: { addEventListener() {}, getElementById: () => null },
+  };
+  const FakeDate = class extends Date {
+    static now() {
+      return now;
+    }
+  };
+  vm.runInNewContext(fs.readFileSync(path.join(ASSETS, "discord-protect/dp.js"), "utf8"), { window, URL, setTimeout, Date: FakeDate, Math, Set });
+  const dp = window.RGWDiscordProtect;
+  const host = { classList: { add() {} }, isConnected: false };
+  const cmds = () => posted.splice(0).map((m) => m.cmd);
+  dp.mount(host);
+  assert.deepEqual(cmds(), ["dpUiReady", "dpQuarantineList"]);
+  assert.deepEqual(posted, []);
+  now += 1000;
+  dp.mount(host);
+  assert.deepEqual(cmds(), []);
+  dp.S.view = "startup";
+  now += 5000;
+  dp.mount(host);
+  assert.deepEqual(cmds(), ["dpGetState", "dpStartupList"]);
+
+  // An alert while the host is not in the document asks the main page to show the tab.
+  dp.onMessage({ type: "dp", ev: "guardAlert", payload: { path: "C:\\x\\index.js" } });
+  assert.equal(opened, 1);
+  assert.equal(dp.S.alert.kind, "guard");
+  assert.equal(dp.S.view, "overview");
+  // Unknown events and other message types change nothing.
+  dp.onMessage({ type: "dp", ev: "noSuchEvent", payload: {} });
+  dp.onMessage({ type: "state", ev: "state", payload: { guard: false } });
+  assert.equal(dp.S.guard, true);
+  dp.onMessage({ type: "dp", ev: "state", payload: { guard: false, startupWatch: "yes" } });
+  assert.equal(dp.S.guard, false);
+  assert.equal(dp.S.swatch, true, "a non-boolean keeps the switch");
+});
