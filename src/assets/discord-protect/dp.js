@@ -279,6 +279,7 @@
   var rows = []; // live startup rows
   var lastName = ""; // the startup entry the user last asked to disable
   var pendingDisable = {}; // entry id -> what asked: "alert", "finding" or "row", with the name
+  var scanFacts = {}; // from the last result: installs found, what the rule and Defender rows checked
   var lastGuard = null;
   var lastStartup = null;
   var mounted = false;
@@ -522,6 +523,9 @@
         <div class="card dp-passed">${CHECKS.map(function (c) {
           var text = c.passed;
           if (c.id === "startup") text = typeof S.startupCount === "number" ? S.startupCount + " entries · nothing flagged" : "Nothing flagged";
+          // What the native side says it really checked, where it says so.
+          if (c.id === "files" && scanFacts.cores === 0) text = "No Discord install found";
+          if ((c.id === "rules" || c.id === "defender") && scanFacts[c.id]) text = scanFacts[c.id];
           return h`<div class="dp-pass">${ICON.tick("dp-pass-ico")}<span class="grow dp-check-name">${c.name}</span><span class="dp-muted">${text}</span></div>`;
         })}</div>
         <section class="dp-section"><div class="section-title">Good habits</div>
@@ -1107,9 +1111,10 @@
         }
         S.findings = (Array.isArray(p.findings) ? p.findings : []).map(mapFinding);
         if (typeof p.startupCount === "number") S.startupCount = p.startupCount;
+        var checks = p.checks && typeof p.checks === "object" ? p.checks : {};
+        scanFacts = { cores: Array.isArray(p.cores) ? p.cores.length : null, rules: str(checks.rules), defender: str(checks.defender) };
         S.result = S.findings.length ? "found" : "clean";
         if (p.state && typeof p.state === "object") applyState(p.state);
-        S.prog = [100, 100, 100, 100];
         S.view = "results";
         break;
       case "guardAlert":

@@ -132,6 +132,7 @@ test("a scan reports progress and then lists the tampered core and the odd start
 
   // The Scanning view, drawn from progress as it arrives; "Cancel scan" only goes back.
   await page.evaluate(() => {
+    window.RGWDiscordProtect.setState({ prog: [0, 0, 0, 0] }); // as a new scan starts
     const d = (payload) => window.RGWDiscordProtect.onMessage({ type: "dp", ev: "scanProgress", payload });
     d({ pct: 10, step: "files", label: "Discord files check", current: "C:\\Users\\Gamer\\AppData\\Local\\Discord" });
     d({ pct: 55, step: "startup", label: "Startup programs review", current: "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Steam" });
@@ -216,16 +217,19 @@ test("Repair Discord moves the tampered loader into quarantine, and the quaranti
   await shot(page, "quarantine");
 
   // Delete permanently deletes nothing.
-  const row = page.locator('#dp-host .dp-tr[data-quar]', { hasText: "index.js" });
-  await row.locator('button:has-text("Delete permanently")').click();
+  const byName = (name) => page.locator("#dp-host .dp-tr[data-quar]", { has: page.locator(".row-title", { hasText: new RegExp(`^${name.replace(".", "\\.")}$`) }) });
+  await byName("index.js").locator('button:has-text("Delete permanently")').click();
+  assert.match(await page.textContent("#dp-host .dp-dialog"), new RegExp(LOADER.replace(/[\\.]/g, "\\$&")));
   await confirmDialog(page, "Delete permanently");
   await page.waitForSelector(".toast >> text=Permanent delete is disabled in this build. Items stay in Quarantine so you can undo.");
 
-  await row.locator('button:has-text("Restore")').click();
-  assert.match(await page.textContent("#dp-host .dp-dialog"), new RegExp(LOADER.replace(/[\\.]/g, "\\$&")));
+  // The planted file goes back where it was (the loader stays clean, so the guard has nothing to say).
+  assert.ok(!fs.existsSync(machineFile(`${coreRel}/evil.js`)), "repair moved the planted file away");
+  await byName("evil.js").locator('button:has-text("Restore")').click();
+  assert.match(await page.textContent("#dp-host .dp-dialog"), /Restore evil\.js\?/);
   await confirmDialog(page, "Restore");
   await page.waitForSelector(".toast >> text=Restored.");
-  await until("the loader back", () => fs.readFileSync(machineFile(`${coreRel}/index.js`), "utf8") === EVIL);
+  await until("the planted file back", () => fs.existsSync(machineFile(`${coreRel}/evil.js`)));
   await page.waitForSelector('#dp-host .dp-tab:has-text("Quarantine") .dp-count:text-is("1")');
 });
 
@@ -233,8 +237,8 @@ test("startup view: Disable and Enable act on the row clicked, even when two sha
   const { page } = app;
   await tab(page, "Startup & access");
   await page.waitForSelector("#dp-host .dp-startup-table");
-  const helpers = page.locator("#dp-host .dp-tr[data-row]", { hasText: "Helper" });
-  assert.equal(await helpers.count(), 2);
+  const helpers = page.locator("#dp-host .dp-tr[data-row]", { has: page.locator(".row-title", { hasText: /^Helper$/ }) });
+  assert.equal(await helpers.count(), 2, await page.textContent("#dp-host .dp-startup-table"));
   const once = helpers.filter({ hasText: "RunOnce" });
   assert.match(await page.textContent("#dp-host .dp-startup-table"), new RegExp(XSS.replace(/[().*+?^$|[\]\\]/g, "\\$&")));
   assert.equal(await page.evaluate(() => window.__dpPwned), undefined);
@@ -369,5 +373,28 @@ test("a guard alert while another page is shown opens the protection page over t
   await page.click('#dp-host .dp-alert button:has-text("Start recovery")');
   await page.waitForSelector("#dp-host .dp-step");
   assert.match(await page.textContent("#dp-host .dp-step"), /Step 1 of 7/);
+  assert.deepEqual(errors, []);
+});
+
+test("a clean result says what each check really did", { skip }, async () => {
+  const { page, errors } = app;
+  await page.evaluate(() =>
+    window.RGWDiscordProtect.onMessage({
+      type: "dp",
+      ev: "scanResult",
+      payload: { ok: true, lastScan: "Today 09:05", findings: [], cores: [], startupCount: 4, checks: { rules: "No Discord core loader to check", defender: "MpCmdRun.exe not found" } },
+    }),
+  );
+  await page.waitForSelector("#dp-host .dp-result-ok");
+  const lines = await page.$$eval("#dp-host .dp-pass", (els) => els.map((e) => `${e.querySelector(".dp-check-name").textContent} ${e.querySelector(".dp-muted").textContent}`));
+  assert.deepEqual(lines, [
+    "Discord files check No Discord install found",
+    "Startup programs review 4 entries · nothing flagged",
+    "Known stealer rules No Discord core loader to check",
+    "Windows Defender check MpCmdRun.exe not found",
+  ]);
+  assert.match(await host(page).textContent(), /Scan complete · Today 09:05/);
+  assert.deepEqual(await layoutProblems(page), []);
+  await shot(page, "results-clean");
   assert.deepEqual(errors, []);
 });
