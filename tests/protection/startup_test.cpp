@@ -41,6 +41,7 @@ TEST(StartupInventory, ProgramOfQuotedAndUnquotedCommands) {
     TestPc pc;
     pc.file("C:\\Program Files\\Game Bar\\bar.exe", "MZ");
     pc.file("C:\\Tools\\x.exe", "MZ");
+    pc.file("C:\\Program Files (x86)\\Steam\\steam.exe", "MZ");
     auto& inv = pc.app().protection.startup;
     const struct {
         const char* command;
@@ -50,6 +51,8 @@ TEST(StartupInventory, ProgramOfQuotedAndUnquotedCommands) {
         {"C:\\Program Files\\Game Bar\\bar.exe --tray", "C:\\Program Files\\Game Bar\\bar.exe"},
         {"C:\\Program Files\\Nothing Here\\gone.exe -a", "C:\\Program"},  // nothing exists: before the first space
         {"  \tC:\\Tools\\x.exe", "C:\\Tools\\x.exe"},
+        // "C:\Program Files" exists, but as a folder: the program is the file further on.
+        {"C:\\Program Files (x86)\\Steam\\steam.exe -silent", "C:\\Program Files (x86)\\Steam\\steam.exe"},
         {"%APPDATA%\\evil.exe -q", "C:\\Users\\Gamer\\AppData\\Roaming\\evil.exe"},
         {"\"C:\\Unclosed\\a.exe  ", "C:\\Unclosed\\a.exe"},
         {"   ", ""},

@@ -240,6 +240,9 @@ test("startup view: Disable and Enable act on the row clicked, even when two sha
   const helpers = page.locator("#dp-host .dp-tr[data-row]", { has: page.locator(".row-title", { hasText: /^Helper$/ }) });
   assert.equal(await helpers.count(), 2, await page.textContent("#dp-host .dp-startup-table"));
   const once = helpers.filter({ hasText: "RunOnce" });
+  const steam = page.locator("#dp-host .dp-tr[data-row]", { has: page.locator(".row-title", { hasText: /^Steam$/ }) });
+  assert.match(await steam.textContent(), /Valve Corp\.\s*Signed/);
+  assert.match(await steam.textContent(), /Known app/);
   assert.match(await page.textContent("#dp-host .dp-startup-table"), new RegExp(XSS.replace(/[().*+?^$|[\]\\]/g, "\\$&")));
   assert.equal(await page.evaluate(() => window.__dpPwned), undefined);
   assert.deepEqual(await layoutProblems(page), []);
