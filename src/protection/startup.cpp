@@ -73,9 +73,10 @@ std::string StartupInventory::programOf(const std::string& command) {
     }
     const size_t firstSpace = text.find(' ');
     if (firstSpace == std::string::npos) return text;
+    // Only a file ends the program: "C:\Program Files" of "C:\Program Files (x86)\…" is a folder.
     for (size_t space = firstSpace; space != std::string::npos; space = text.find(' ', space + 1)) {
         const std::string candidate = text.substr(0, space);
-        if (exists(candidate)) return candidate;
+        if (p_.pc.files.type(candidate) == platform::PathType::File) return candidate;
     }
     if (exists(text)) return text;
     return text.substr(0, firstSpace);
@@ -336,6 +337,11 @@ bool StartupInventory::disable(const std::string& id, std::string& error) {
     const std::vector<StartupEntry> live = collect(false);
     const auto it = std::find_if(live.begin(), live.end(), [&](const StartupEntry& e) { return e.id == id; });
     if (it == live.end()) {
+        // An entry this program already turned off (the watch paused it) stays off: what was asked is done.
+        std::vector<DisabledRecord> records;
+        if (readDisabledLocked(records) == FileState::Read &&
+            std::any_of(records.begin(), records.end(), [&](const DisabledRecord& r) { return r.id == id; }))
+            return true;
         error = "Startup entry not found.";
         return false;
     }

@@ -41,6 +41,7 @@ TEST(StartupInventory, ProgramOfQuotedAndUnquotedCommands) {
     TestPc pc;
     pc.file("C:\\Program Files\\Game Bar\\bar.exe", "MZ");
     pc.file("C:\\Tools\\x.exe", "MZ");
+    pc.file("C:\\Program Files (x86)\\Steam\\steam.exe", "MZ");
     auto& inv = pc.app().protection.startup;
     const struct {
         const char* command;
@@ -50,6 +51,8 @@ TEST(StartupInventory, ProgramOfQuotedAndUnquotedCommands) {
         {"C:\\Program Files\\Game Bar\\bar.exe --tray", "C:\\Program Files\\Game Bar\\bar.exe"},
         {"C:\\Program Files\\Nothing Here\\gone.exe -a", "C:\\Program"},  // nothing exists: before the first space
         {"  \tC:\\Tools\\x.exe", "C:\\Tools\\x.exe"},
+        // "C:\Program Files" exists, but as a folder: the program is the file further on.
+        {"C:\\Program Files (x86)\\Steam\\steam.exe -silent", "C:\\Program Files (x86)\\Steam\\steam.exe"},
         {"%APPDATA%\\evil.exe -q", "C:\\Users\\Gamer\\AppData\\Roaming\\evil.exe"},
         {"\"C:\\Unclosed\\a.exe  ", "C:\\Unclosed\\a.exe"},
         {"   ", ""},
@@ -401,6 +404,33 @@ TEST(StartupWatch, AnEntryTheUserTurnedOffIsNotAlertedInALaterRun) {
     pc.restart();
     pc.app().protection.startup.watchCheck();
     EXPECT_EQ(countHolding(drainEvents(pc.app()), "startupAlert"), 0u);
+}
+
+TEST(StartupWatch, BlockingAnEntryTheWatchPausedKeepsItOffAndSucceeds) {
+    TestPc pc;
+    App& app = pc.app();
+    auto& inv = app.protection.startup;
+    setRun(app, Hive::CurrentUser, "Steam", "C:\\Steam\\steam.exe");
+    inv.watchBegin();
+    inv.watchStart(true);
+    inv.watchStop();
+    setRun(app, Hive::CurrentUser, "svc_helper", kRoaming + "\\svc.exe");
+    inv.watchCheck();
+    const std::string id = idOf(app, "svc_helper");
+    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(app.pc.registry.get(Hive::CurrentUser, kRun, "svc_helper"));  // paused by the watch
+
+    std::string error;
+    EXPECT_TRUE(inv.disable(id, error));  // the alert's "Block it"
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(app.pc.registry.get(Hive::CurrentUser, kRun, "svc_helper"));
+    ASSERT_EQ(inv.disabledRecords().size(), 1u);
+    // Still undoable from the startup view.
+    ASSERT_TRUE(inv.enable(id, error)) << error;
+    EXPECT_EQ(app.pc.registry.get(Hive::CurrentUser, kRun, "svc_helper")->text, kRoaming + "\\svc.exe");
+    // An id that was never turned off is still not found.
+    EXPECT_FALSE(inv.disable("s_nothing", error));
+    EXPECT_EQ(error, "Startup entry not found.");
 }
 
 TEST(StartupWatch, TheThreadReportsItsStateAndStops) {

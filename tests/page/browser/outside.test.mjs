@@ -35,7 +35,9 @@ test("outside a host a command is answered by a local log line and toast", async
   assert.equal(await page.getAttribute("body", "data-bg"), "spooky", "the autumn switch only acts inside the host; the defaults stand");
   assert.equal(await page.evaluate(() => localStorage.getItem("rgw_spooky_2026")), "1");
   await page.click('.nav-item[data-arg="dp"]');
-  await page.waitForSelector("#dp-host >> text=coming soon");
+  // Outside a host the protection tab draws itself but asks the native side nothing.
+  await page.waitForSelector("#dp-host.dp-root >> text=Not scanned yet");
+  assert.match(await page.textContent("#dp-host"), /RGW hunts down token stealers hiding on your PC\./);
   assert.deepEqual(errors, []);
   assert.deepEqual(browser.outside, []);
   await page.close();

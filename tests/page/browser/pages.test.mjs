@@ -192,7 +192,8 @@ test("the protection page mounts the tab script into its host element", async ()
   const { page, errors } = app;
   await nav(page, "dp");
   await page.waitForSelector("#dp-host.dp-root");
-  assert.match(await page.textContent("#dp-host"), /coming soon/);
+  await page.waitForSelector("#dp-host .dp-tabs");
+  assert.match(await page.textContent("#dp-host h1"), /^Discord Protection$/);
   assert.deepEqual(errors, []);
 });
 
