@@ -97,6 +97,46 @@ using Window = Owned<NullTraits<HWND, destroyWindow>>;
 using Icon = Owned<NullTraits<HICON, destroyIcon>>;
 using GlobalMemory = Owned<NullTraits<HGLOBAL, freeGlobal>>;
 
+// One reference to a COM object, released exactly once.
+template <typename T>
+class ComRef {
+public:
+    ComRef() = default;
+    ~ComRef() { reset(); }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    T** put() {
+        reset();
+        return &p_;
+    }
+    void reset() {
+        if (p_) p_->Release();
+        p_ = nullptr;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+// COM for the scope on this thread; left alone when the thread already has
+// another apartment kind.
+class ComScope {
+public:
+    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    bool usable() const { return SUCCEEDED(hr_) || hr_ == RPC_E_CHANGED_MODE; }
+
+private:
+    HRESULT hr_;
+};
+
 // The process and thread handles CreateProcess returns.
 struct ProcessHandles {
     Handle process;
