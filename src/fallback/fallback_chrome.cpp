@@ -16,7 +16,7 @@
 
 namespace rgw::fallback {
 
-void drawTitleBar(App& app, Ui& ui, GLFWwindow* window) {
+void drawTitleBar(App& app, Ui&, GLFWwindow* window) {
     const float top = ImGui::GetCursorPosY();
     ImGui::TextColored(accentColour(app), "  Rigwarden");
     const ImGuiStyle& st = ImGui::GetStyle();
@@ -33,7 +33,7 @@ void drawTitleBar(App& app, Ui& ui, GLFWwindow* window) {
     const ImGuiIO& io = ImGui::GetIO();
     static bool dragging = false;
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left))
-        dragging = io.MouseClickedPos[0].y < barBottom && !ImGui::IsAnyItemHovered() && ui.welcomeStep >= 0;
+        dragging = io.MouseClickedPos[0].y < barBottom && !ImGui::IsAnyItemHovered();
     if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) dragging = false;
     if (dragging && (io.MouseDelta.x != 0 || io.MouseDelta.y != 0)) {
         int wx = 0, wy = 0;
@@ -100,8 +100,8 @@ struct TabName {
     Tab tab;
     const char* name;
 };
-constexpr TabName kTabs[] = {{kOverview, "Overview"}, {kClean, "Clean"},     {kPerformance, "Performance"},
-                             {kNetwork, "Network"},   {kRepair, "Repair"},   {kStorage, "Storage"},
+constexpr TabName kTabs[] = {{kOverview, "Overview"}, {kClean, "Clean"},   {kPerformance, "Performance"},
+                             {kNetwork, "Network"},   {kRepair, "Repair"}, {kStorage, "Storage"},
                              {kSettings, "Settings"}, {kHelp, "Help"}};
 
 }  // namespace
@@ -192,11 +192,10 @@ void drawReport(App& app, Ui& ui) {
     }
 }
 
-void drawToasts(App& app) {
+void drawToasts(App& app, float scale) {
     const auto toasts = app.log.toasts();
     if (toasts.empty()) return;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    const float scale = ImGui::GetIO().FontGlobalScale * ImGui::GetFontSize() / 13.0f;
     const ImVec2 size(320 * scale, 64 * scale);
     const float gap = 8 * scale;
     ImDrawList* dl = ImGui::GetForegroundDrawList();
@@ -222,10 +221,13 @@ void scanJunk(App& app, Ui& ui) {
 // Dear ImGui 1.86 names no K key: the GLFW backend indexes keys by GLFW's codes.
 void drawPalette(App& app, Ui& ui) {
     const ImGuiIO& io = ImGui::GetIO();
-    if (io.KeyCtrl && ImGui::IsKeyPressed(GLFW_KEY_K, false) &&
-        !ImGui::IsPopupOpen("Command")) {
+    const bool ctrlK = io.KeyCtrl && ImGui::IsKeyPressed(GLFW_KEY_K, false);
+    // The press that opens the palette is not also the one that closes it.
+    bool openedNow = false;
+    if (ctrlK && !ImGui::IsPopupOpen("Command")) {
         ui.paletteOpen = !ui.paletteOpen;
         ui.paletteJustOpened = ui.paletteOpen;
+        openedNow = ui.paletteOpen;
     }
     if (ui.paletteJustOpened) {
         ImGui::OpenPopup("Command");
@@ -241,8 +243,7 @@ void drawPalette(App& app, Ui& ui) {
         for (const char* entry : {"Scan", "Quick Optimize", "Trim RAM"})
             if (selectable(entry, false)) chosen = entry;
         const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
-        const bool toggled = io.KeyCtrl && ImGui::IsKeyPressed(GLFW_KEY_K, false);
-        if (chosen || escape || toggled) {
+        if (chosen || escape || (ctrlK && !openedNow)) {
             ui.paletteOpen = false;
             ImGui::CloseCurrentPopup();
         }

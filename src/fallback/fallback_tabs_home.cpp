@@ -152,8 +152,7 @@ void drawStorage(App& app, Ui& ui) {
     ImGui::TextDisabled("Crash dumps");
     ImGui::BeginChild("##dumps", ImVec2(0, std::max(h, 60 * ui.scale)), true);
     if (dumps.empty()) ImGui::TextDisabled("None listed.");
-    for (const auto& d : dumps)
-        ImGui::Text("%s  %s  %s", d.date.c_str(), formatSize(d.bytes).c_str(), d.path.c_str());
+    for (const auto& d : dumps) ImGui::Text("%s  %s  %s", d.date.c_str(), formatSize(d.bytes).c_str(), d.path.c_str());
     ImGui::EndChild();
     ImGui::TextDisabled("Session filmstrip");
     ImGui::BeginChild("##snaps", ImVec2(0, std::max(h, 60 * ui.scale)), true);

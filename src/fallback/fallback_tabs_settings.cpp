@@ -146,7 +146,8 @@ void drawHelp(App& app, Ui& ui) {
     ImGui::Spacing();
     heading(app, "HOW IT WORKS");
     ImGui::PushTextWrapPos(0);
-    ImGui::TextWrapped("X and close send the app to the tray. Right-click the tray icon to Exit or run Quick Optimize.");
+    ImGui::TextWrapped(
+        "X and close send the app to the tray. Right-click the tray icon to Exit or run Quick Optimize.");
     ImGui::TextWrapped("Clean only touches this Windows account: temps, browser cache, thumbnails, dumps you select.");
     ImGui::TextWrapped("Network DNS buttons need Administrator. Pick Ethernet or Wi-Fi first, then 1.1.1.1.");
     ImGui::TextWrapped("Family mode in Settings blocks End Process and Deep Clean.");

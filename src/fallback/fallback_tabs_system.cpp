@@ -51,8 +51,8 @@ void drawPerformance(App& app, Ui& ui) {
     ImGui::BeginChild("##procs", ImVec2(0, h), true);
     const ProcessRow* current = nullptr;
     for (const auto& p : procs) {
-        const std::string row = format("%u  %s  %s%s", p.pid, p.name.c_str(), formatSize(p.workingSet).c_str(),
-                                       p.locked ? " lock" : "");
+        const std::string row =
+            format("%u  %s  %s%s", p.pid, p.name.c_str(), formatSize(p.workingSet).c_str(), p.locked ? " lock" : "");
         ImGui::PushID(static_cast<int>(p.pid));
         if (selectable(row.c_str(), p.selected)) {
             systools::selectProcess(app, p.pid, !p.selected);

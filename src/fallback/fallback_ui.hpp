@@ -15,7 +15,16 @@ struct App;
 
 namespace fallback {
 
-enum Tab { kOverview = 0, kClean = 1, kPerformance = 2, kRepair = 4, kNetwork = 5, kStorage = 6, kSettings = 7, kHelp = 8 };
+enum Tab {
+    kOverview = 0,
+    kClean = 1,
+    kPerformance = 2,
+    kRepair = 4,
+    kNetwork = 5,
+    kStorage = 6,
+    kSettings = 7,
+    kHelp = 8
+};
 
 struct Ui {
     int tab = kOverview;
@@ -64,7 +73,7 @@ void drawTabStrip(App& app, Ui& ui);
 void drawWarningStrip(App& app);
 void drawLogDock(App& app, Ui& ui);
 void drawReport(App& app, Ui& ui);
-void drawToasts(App& app);
+void drawToasts(App& app, float scale);
 void drawPalette(App& app, Ui& ui);
 
 // The tabs.

@@ -212,8 +212,7 @@ void uploadCardImage(App& app, Ui& ui) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
     ui.cardTexture = tex;
     ui.cardWidth = image.width;
     ui.cardHeight = image.height;
@@ -271,7 +270,7 @@ void drawWindow(App& app, Ui& ui, GLFWwindow* window) {
         fallback::drawPalette(app, ui);
     }
     ImGui::End();
-    fallback::drawToasts(app);
+    fallback::drawToasts(app, ui.scale);
 }
 
 }  // namespace
@@ -288,8 +287,10 @@ bool FallbackWindow::frame(App& app) {
 
     const float scale = contentScale(d.window);
     if (scale != d.fontScale) {
-        if (d.fontScale != 0) ImGui_ImplOpenGL3_DestroyFontsTexture();
+        const bool rebuild = d.fontScale != 0;  // the first frame's backend builds the texture itself
+        if (rebuild) ImGui_ImplOpenGL3_DestroyFontsTexture();
         applyScale(scale);
+        if (rebuild) ImGui_ImplOpenGL3_CreateFontsTexture();
         d.fontScale = scale;
         d.ui.scale = scale;
     }

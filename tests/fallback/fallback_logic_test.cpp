@@ -1,12 +1,12 @@
 // The fallback window's pieces that need no window: the card image decoder
 // and its caps, the accent fade and the Settings tab's clamps.
+#include "fallback/fallback_logic.hpp"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <string>
-
-#include "fallback/fallback_logic.hpp"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -90,11 +90,8 @@ TEST(FallbackFade, AccentIsTheHsvColourOfTheHue) {
     struct Case {
         float hue, r, g, b;
     } cases[] = {
-        {0, 0.95f, 0.1425f, 0.1425f},
-        {60, 0.95f, 0.95f, 0.1425f},
-        {120, 0.1425f, 0.95f, 0.1425f},
-        {240, 0.1425f, 0.1425f, 0.95f},
-        {300, 0.95f, 0.1425f, 0.95f},
+        {0, 0.95f, 0.1425f, 0.1425f},   {60, 0.95f, 0.95f, 0.1425f},  {120, 0.1425f, 0.95f, 0.1425f},
+        {240, 0.1425f, 0.1425f, 0.95f}, {300, 0.95f, 0.1425f, 0.95f},
     };
     for (const auto& c : cases) {
         const Colour a = fadeAccent(c.hue);

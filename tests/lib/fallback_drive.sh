@@ -22,9 +22,10 @@ fb_wait() {
 }
 
 fb_click() {
-  local name=$1 line x y w h
-  fb_wait "^-?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ $(printf '%s' "$name" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$" || return 1
-  line=$(grep -m1 -E -- " $(printf '%s' "$name" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$" "$fb_layout")
+  local name=$1 line x y w h pattern
+  pattern="^-?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ $(printf '%s' "$name" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+  fb_wait "$pattern" || return 1
+  line=$(grep -m1 -E -- "$pattern" "$fb_layout")
   read -r x y w h _ <<<"$line"
   xdotool windowfocus --sync "$fb_window" 2>/dev/null || xdotool windowfocus "$fb_window" || true
   xdotool mousemove --window "$fb_window" $((x + w / 2)) $((y + h / 2))
