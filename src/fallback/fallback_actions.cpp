@@ -3,6 +3,7 @@
 // widgets every tab shares.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,19 @@ namespace rgw::fallback {
 
 void command(App& app, const char* name, const std::string& key) {
     const PageMessage msg{name, key, {}, {}};
-    // A refusal ("Already working." or a gate) has already raised its notice.
-    if (dispatch(app, msg) == Dispatched::Started) app.log.add(commandLabel(name) + " started...", kPlainGrey);
+    try {
+        // A refusal ("Already working." or a gate) has already raised its notice.
+        if (dispatch(app, msg) == Dispatched::Started) app.log.add(commandLabel(name) + " started...", kPlainGrey);
+    } catch (const std::exception&) {
+        // As with the page: an inline action that throws ends that command only.
+    }
+}
+
+void act(App& app, void (*action)(App&)) {
+    try {
+        action(app);
+    } catch (const std::exception&) {
+    }
 }
 
 void task(App& app, const char* name, const char* label, std::function<void(App&)> action) {

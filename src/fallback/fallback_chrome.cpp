@@ -25,9 +25,9 @@ void drawTitleBar(App& app, Ui&, GLFWwindow* window) {
     ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - bw);
     if (button("_")) glfwIconifyWindow(window);
     ImGui::SameLine();
-    if (button("Tray")) hideToTray(app);
+    if (button("Tray")) act(app, hideToTray);
     ImGui::SameLine();
-    if (button("X")) hideToTray(app);
+    if (button("X")) act(app, hideToTray);
     // A left drag that began on the bar's free area moves the window (it has no system frame).
     const float barBottom = ImGui::GetWindowPos().y + top + ImGui::GetFrameHeightWithSpacing();
     const ImGuiIO& io = ImGui::GetIO();
@@ -60,7 +60,7 @@ void drawWelcome(App& app, Ui& ui) {
             ImGui::TextWrapped("Repair tools need Administrator. Cleaning temps usually does not.");
             ImGui::Spacing();
             if (!app.sys.facts().admin) {
-                if (button("Restart as Admin", size)) restartAsAdmin(app);
+                if (button("Restart as Admin", size)) act(app, restartAsAdmin);
                 ImGui::SameLine();
             }
             if (button("Next", size)) ui.welcomeStep = 3;
@@ -74,7 +74,7 @@ void drawWelcome(App& app, Ui& ui) {
             if (button("Start", size)) {
                 ui.welcomeStep = 0;
                 app.settings.firstRunDone = true;
-                saveSettingsAndStore(app);
+                act(app, saveSettingsAndStore);
             }
             break;
     }
@@ -126,7 +126,7 @@ void drawWarningStrip(App& app) {
     } else {
         ImGui::TextColored(colour(kNoticeAmber), "Limited session.");
         ImGui::SameLine();
-        if (button("Restart as Admin##strip")) restartAsAdmin(app);
+        if (button("Restart as Admin##strip")) act(app, restartAsAdmin);
     }
 }
 
@@ -135,7 +135,7 @@ void drawLogDock(App& app, Ui& ui) {
     ImGui::SameLine();
     if (button("Undo##dock")) command(app, "undo");
     ImGui::SameLine();
-    if (button("Export")) exportLog(app);
+    if (button("Export")) act(app, exportLog);
     ImGui::SameLine();
     std::string status;
     {
@@ -181,7 +181,7 @@ void drawReport(App& app, Ui& ui) {
         ImGui::TextColored(accentColour(app), "%s", card.title.c_str());
         ImGui::TextWrapped("%s", card.body.c_str());
         ImGui::Spacing();
-        if (button("Copy report")) copyReport(app);
+        if (button("Copy report")) act(app, copyReport);
         ImGui::SameLine();
         if (button("Close##report")) {
             std::lock_guard lock(app.clean.lock);

@@ -66,9 +66,9 @@ void drawSettings(App& app, Ui& ui) {
     ImGui::SameLine();
     checkbox("Opera GX", &s.scanOperaGX);
     ImGui::Spacing();
-    if (button("Export profile")) exportProfile(app);
+    if (button("Export profile")) act(app, exportProfile);
     ImGui::SameLine();
-    if (button("Import profile") && idleForChange(app)) importProfile(app);
+    if (button("Import profile") && idleForChange(app)) act(app, importProfile);
     ImGui::Spacing();
     ImGui::TextDisabled("Whitelist");
     ImGui::SetNextItemWidth(320 * ui.scale);
@@ -81,13 +81,13 @@ void drawSettings(App& app, Ui& ui) {
     for (const auto& w : s.whitelist) ImGui::BulletText("%s", w.c_str());
     ImGui::Spacing();
     if (button("Save")) {
-        saveSettingsAndStore(app);
+        act(app, saveSettingsAndStore);
         app.notices.done("Saved.");
     }
     ImGui::SameLine();
     if (button("Reset") && idleForChange(app)) {
         s = app.factoryDefaults;
-        saveSettingsAndStore(app);
+        act(app, saveSettingsAndStore);
     }
     ImGui::Spacing();
     ImGui::TextDisabled("Version %s  -  no auto-updater hosted yet", versionText().c_str());
@@ -112,7 +112,7 @@ void drawHelp(App& app, Ui& ui) {
     // Opening the tab fetches the card once when it is neither loaded nor loading.
     if (!ok && !busy && !ui.cardRequested) {
         ui.cardRequested = true;
-        refreshServerCard(app);
+        act(app, refreshServerCard);
     }
     ImGui::BeginChild("##card", ImVec2(0, 230 * ui.scale), true);
     if (ui.cardTexture) {

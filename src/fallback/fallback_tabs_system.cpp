@@ -31,7 +31,7 @@ void cards(App& app, const Card* list, size_t n) {
 
 void drawPerformance(App& app, Ui& ui) {
     heading(app, "PERFORMANCE");
-    if (button("Refresh")) systools::refreshProcesses(app);
+    if (button("Refresh")) act(app, systools::refreshProcesses);
     ImGui::SameLine();
     if (button("Trim RAM")) command(app, "trimRam");
     ImGui::SameLine();
@@ -96,7 +96,7 @@ void drawNetwork(App& app, Ui& ui) {
     ImGui::Spacing();
     ImGui::TextDisabled("Adapters  (needs Admin to write DNS)");
     ImGui::SameLine();
-    if (button("Refresh adapters")) systools::refreshAdapters(app);
+    if (button("Refresh adapters")) act(app, systools::refreshAdapters);
 
     std::vector<NetAdapter> adapters;
     {

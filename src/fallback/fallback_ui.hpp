@@ -47,6 +47,9 @@ struct Ui {
 // Runs a command of the dispatcher's tables, as the page would send it: an
 // inline one at once, a task one on the task runner (or "Already working.").
 void command(App& app, const char* name, const std::string& key = {});
+// Runs an action on this thread; an exception from it ends that action only,
+// never the frame being drawn.
+void act(App& app, void (*action)(App&));
 // Starts an action that has no page command on the task runner.
 void task(App& app, const char* name, const char* label, std::function<void(App&)> action);
 
