@@ -112,6 +112,7 @@ public:
         reset();
         return &p_;
     }
+    void** putVoid() { return reinterpret_cast<void**>(put()); }
     void reset() {
         if (p_) p_->Release();
         p_ = nullptr;
@@ -121,11 +122,12 @@ private:
     T* p_ = nullptr;
 };
 
-// COM for the scope on this thread; left alone when the thread already has
-// another apartment kind.
+// Joins this thread to a COM apartment of the given model for the scope, and
+// leaves it only when the join succeeded here. A thread that already has the
+// other model can still use COM (usable()).
 class ComScope {
 public:
-    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    explicit ComScope(DWORD model) : hr_(CoInitializeEx(nullptr, model)) {}
     ~ComScope() {
         if (SUCCEEDED(hr_)) CoUninitialize();
     }

@@ -14,11 +14,11 @@ using win32::ComRef;
 bool decodeImageBytes(std::string_view bytes, int maxSide, DecodedImage& out) {
     out = {};
     if (bytes.empty() || bytes.size() > static_cast<size_t>(UINT_MAX) || maxSide <= 0) return false;
-    win32::ComScope com;
+    win32::ComScope com(COINIT_APARTMENTTHREADED);
     if (!com.usable()) return false;
     ComRef<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(factory.put()))))
+                                factory.putVoid())))
         return false;
     ComRef<IWICStream> stream;
     if (FAILED(factory->CreateStream(stream.put()))) return false;
