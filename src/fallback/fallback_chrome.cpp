@@ -13,6 +13,7 @@
 #include "games/game_watcher.hpp"
 #include "persistence/store_file.hpp"
 #include "systools/command_runner.hpp"
+#include "systools/process_tools.hpp"
 
 namespace rgw::fallback {
 
@@ -111,7 +112,11 @@ void drawTabStrip(App& app, Ui& ui) {
         if (i) ImGui::SameLine();
         const bool current = ui.tab == kTabs[i].tab;
         if (current) ImGui::PushStyleColor(ImGuiCol_Button, accentColour(app));
-        if (button(kTabs[i].name, ImVec2(110 * ui.scale, 0))) ui.tab = kTabs[i].tab;
+        if (button(kTabs[i].name, ImVec2(110 * ui.scale, 0))) {
+            // The fallback loop keeps no process list fresh: opening the tab reads it.
+            if (kTabs[i].tab == kPerformance && ui.tab != kPerformance) act(app, systools::refreshProcesses);
+            ui.tab = kTabs[i].tab;
+        }
         if (current) ImGui::PopStyleColor();
     }
 }
@@ -149,10 +154,14 @@ void drawLogDock(App& app, Ui& ui) {
     ImGui::TextDisabled("TIMELINE");
     const auto timeline = app.log.timeline();
     const size_t first = timeline.size() > 8 ? timeline.size() - 8 : 0;
+    ImGui::PushTextWrapPos(0);
     for (size_t i = first; i < timeline.size(); ++i) {
-        ImGui::TextColored(colour(timeline[i].colour), "%s", timeline[i].text.c_str());
+        ImGui::PushStyleColor(ImGuiCol_Text, colour(timeline[i].colour));
+        ImGui::TextWrapped("%s", timeline[i].text.c_str());
+        ImGui::PopStyleColor();
         noteItem(("timeline: " + timeline[i].text).c_str());
     }
+    ImGui::PopTextWrapPos();
     ImGui::EndChild();
     ImGui::SameLine();
     ImGui::BeginChild("##log", ImVec2(0, h), true);

@@ -23,13 +23,14 @@ void drawOverview(App& app, Ui& ui) {
     ImGui::TextDisabled("Scope: this Windows account");
     const SystemFacts f = app.sys.facts();
     const float column = ImGui::GetContentRegionAvail().x / 3 - ImGui::GetStyle().ItemSpacing.x;
-    const float boxHeight = 190 * ui.scale;
+    const float boxHeight = 215 * ui.scale;
 
     ImGui::BeginChild("##memory", ImVec2(column, boxHeight), true);
     ImGui::TextDisabled("MEMORY");
     ImGui::Text("%u%%", f.ramLoad);
     std::vector<float> history(f.ramHistory.begin(), f.ramHistory.end());
-    if (history.empty()) history.push_back(static_cast<float>(f.ramLoad));
+    // A line needs two points: the first reading stands for the start of the plot too.
+    while (history.size() < 2) history.insert(history.begin(), static_cast<float>(f.ramLoad));
     ImGui::PlotLines("##ram", history.data(), static_cast<int>(history.size()), 0, nullptr, 0.0f, 100.0f,
                      ImVec2(-1, 70 * ui.scale));
     bar(f.ramLoad / 100.0f, "");

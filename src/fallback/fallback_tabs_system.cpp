@@ -49,6 +49,7 @@ void drawPerformance(App& app, Ui& ui) {
     }
     const float h = ImGui::GetContentRegionAvail().y * 0.55f;
     ImGui::BeginChild("##procs", ImVec2(0, h), true);
+    if (procs.empty()) ImGui::TextDisabled("Refresh lists the running processes.");
     const ProcessRow* current = nullptr;
     for (const auto& p : procs) {
         const std::string row =
@@ -70,6 +71,7 @@ void drawPerformance(App& app, Ui& ui) {
 
     if (button("Refresh startup")) task(app, "startupList", "Refresh startup", StartupItems::list);
     ImGui::BeginChild("##startup", ImVec2(0, 0), true);
+    if (starts.empty()) ImGui::TextDisabled("Refresh startup lists the programs that start with Windows.");
     for (size_t i = 0; i < starts.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         if (button(starts[i].enabled ? "ON" : "OFF", ImVec2(48 * ui.scale, 0)))

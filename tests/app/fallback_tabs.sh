@@ -63,6 +63,8 @@ fb_wait ' log: \[[0-9:]+\] Trimmed working sets on [1-9][0-9]* processes\. Apps 
   fail "the log dock never showed the trim notice"
 grep -q '"kind":"trim"' "$pc/journal.jsonl" || fail "no process of the simulated PC was trimmed"
 fb_shot "$shots/log-dock.png"
+fb_click "Ctrl+K" && fb_wait ' Trim RAM$' || fail "the command palette did not open"
+fb_shot "$shots/palette.png"
 
 echo "menu 2" > "$pc/tray.in"
 status=0
