@@ -5,11 +5,19 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "app/app.hpp"
 #include "app/shell.hpp"
-#include "common/version.hpp"
+#include "fallback/fallback_logic.hpp"
+#include "fallback/fallback_ui.hpp"
+#include "systools/process_tools.hpp"
 
 namespace rgw {
+
+using fallback::Ui;
 
 struct FallbackWindow::Impl {
     GLFWwindow* window = nullptr;
@@ -17,15 +25,90 @@ struct FallbackWindow::Impl {
     bool imguiUp = false;
     bool sized = false;
     double lastFrame = 0;
+    float fontScale = 0;  // the content scale the fonts were built for
+    Ui ui;
 };
 
 namespace {
+
 // Closing the fallback window only ever hides it to the tray.
 App* gApp = nullptr;
 void onClose(GLFWwindow* w) {
     glfwSetWindowShouldClose(w, GLFW_FALSE);
     if (gApp) hideToTray(*gApp);
 }
+
+float contentScale(GLFWwindow* w) {
+    float x = 1, y = 1;
+    glfwGetWindowContentScale(w, &x, &y);
+    const float s = std::max(x, y);
+    return s >= 1.0f && s <= 4.0f ? s : 1.0f;
+}
+
+// A font with the dashes and ellipsis the texts use; Dear ImGui's own font
+// (Latin-1 only) when none of the usual system fonts is there.
+const char* const kFontFiles[] = {
+#ifdef _WIN32
+    "C:\\Windows\\Fonts\\segoeui.ttf",
+    "C:\\Windows\\Fonts\\tahoma.ttf",
+    "C:\\Windows\\Fonts\\arial.ttf",
+#else
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+#endif
+};
+
+bool readable(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+// Fonts and sizes for the monitor's content scale (high-DPI screens).
+void applyScale(float scale) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    static const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2026, 0x2026, 0};
+    ImFont* font = nullptr;
+    for (const char* path : kFontFiles)
+        if (readable(path) && (font = io.Fonts->AddFontFromFileTTF(path, 15.0f * scale, nullptr, kRanges))) break;
+    if (!font) {
+        ImFontConfig cfg;
+        cfg.SizePixels = 13.0f * scale;
+        io.Fonts->AddFontDefault(&cfg);
+    }
+    ImGuiStyle fresh;
+    ImGui::StyleColorsDark(&fresh);
+    fresh.WindowRounding = 0;
+    fresh.FrameRounding = 4;
+    fresh.ChildRounding = 6;
+    fresh.FramePadding = ImVec2(8, 5);
+    fresh.ItemSpacing = ImVec2(8, 6);
+    fresh.ScaleAllSizes(scale);
+    ImGui::GetStyle() = fresh;
+}
+
+// The dark theme with the accent on what is active or ticked.
+void applyTheme(const ImVec4& accent) {
+    ImVec4* c = ImGui::GetStyle().Colors;
+    c[ImGuiCol_WindowBg] = ImVec4(0.05f, 0.05f, 0.06f, 1);
+    c[ImGuiCol_ChildBg] = ImVec4(0.08f, 0.08f, 0.095f, 1);
+    c[ImGuiCol_PopupBg] = ImVec4(0.09f, 0.09f, 0.11f, 0.98f);
+    c[ImGuiCol_FrameBg] = ImVec4(0.13f, 0.13f, 0.15f, 1);
+    c[ImGuiCol_Button] = ImVec4(0.15f, 0.15f, 0.18f, 1);
+    c[ImGuiCol_ButtonHovered] = ImVec4(accent.x * 0.6f, accent.y * 0.6f, accent.z * 0.6f, 1);
+    c[ImGuiCol_ButtonActive] = accent;
+    c[ImGuiCol_FrameBgActive] = accent;
+    c[ImGuiCol_CheckMark] = accent;
+    c[ImGuiCol_SliderGrabActive] = accent;
+    c[ImGuiCol_Header] = ImVec4(accent.x * 0.5f, accent.y * 0.5f, accent.z * 0.5f, 1);
+    c[ImGuiCol_HeaderHovered] = ImVec4(accent.x * 0.7f, accent.y * 0.7f, accent.z * 0.7f, 1);
+    c[ImGuiCol_HeaderActive] = accent;
+    c[ImGuiCol_PlotLines] = accent;
+    c[ImGuiCol_PlotHistogram] = accent;
+    c[ImGuiCol_Separator] = ImVec4(0.2f, 0.2f, 0.24f, 1);
+}
+
 }  // namespace
 
 FallbackWindow::FallbackWindow() : impl_(std::make_unique<Impl>()) {}
@@ -55,10 +138,10 @@ bool FallbackWindow::create(App& app) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // nothing written beside the program
-    ImGui::StyleColorsDark();
     ImGui_ImplGlfw_InitForOpenGL(d.window, true);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     d.imguiUp = true;
+    d.ui.welcomeStep = app.settings.firstRunDone ? 0 : 1;
     return true;
 }
 
@@ -66,14 +149,19 @@ void FallbackWindow::sizeForFallback() {
     auto& d = *impl_;
     if (!d.window || d.sized) return;
     d.sized = true;
+    const float scale = contentScale(d.window);
+    int w = static_cast<int>(1360 * scale), h = static_cast<int>(860 * scale);
     int x = 0, y = 0;
     if (GLFWmonitor* m = glfwGetPrimaryMonitor()) {
         if (const GLFWvidmode* mode = glfwGetVideoMode(m)) {
-            x = (mode->width - 1360) / 2;
-            y = (mode->height - 860) / 2;
+            // Never larger than the screen, whatever the scale.
+            w = std::min(w, mode->width);
+            h = std::min(h, mode->height);
+            x = (mode->width - w) / 2;
+            y = (mode->height - h) / 2;
         }
     }
-    glfwSetWindowSize(d.window, 1360, 860);
+    glfwSetWindowSize(d.window, w, h);
     glfwSetWindowPos(d.window, x < 0 ? 0 : x, y < 0 ? 0 : y);
     glfwSetWindowTitle(d.window, "Rigwarden");
     glfwShowWindow(d.window);
@@ -102,42 +190,118 @@ void FallbackWindow::pollEvents() {
         glfwPollEvents();
 }
 
+namespace {
+
+// Step 1 of a frame: new card image bytes become the card texture.
+void uploadCardImage(App& app, Ui& ui) {
+    std::string bytes;
+    {
+        std::lock_guard lock(app.discord.cardLock);
+        if (app.discord.iconImage.empty()) return;
+        bytes.swap(app.discord.iconImage);  // taken: decoded once, then dropped
+    }
+    platform::DecodedImage image;
+    if (!fallback::decodeImage(bytes, image)) return;  // the card stays without an image
+    if (ui.cardTexture) {
+        const GLuint old = ui.cardTexture;
+        glDeleteTextures(1, &old);
+    }
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    ui.cardTexture = tex;
+    ui.cardWidth = image.width;
+    ui.cardHeight = image.height;
+}
+
+// Step 2: the accent fade.
+void advanceFade(App& app, Ui& ui) {
+    if (!app.settings.rgbFadeEnabled) return;
+    ui.fadeHue = fallback::fadeHue(ui.fadeHue, app.settings.rgbFadeSpeed);
+    const Colour c = fallback::fadeAccent(ui.fadeHue);
+    app.settings.accentR = c.r;
+    app.settings.accentG = c.g;
+    app.settings.accentB = c.b;
+    app.settings.accentA = c.a;
+}
+
+void drawTab(App& app, Ui& ui) {
+    switch (ui.tab) {
+        case fallback::kClean: fallback::drawClean(app, ui); break;
+        case fallback::kPerformance: fallback::drawPerformance(app, ui); break;
+        case fallback::kRepair: fallback::drawRepair(app, ui); break;
+        case fallback::kNetwork: fallback::drawNetwork(app, ui); break;
+        case fallback::kStorage: fallback::drawStorage(app, ui); break;
+        case fallback::kSettings: fallback::drawSettings(app, ui); break;
+        case fallback::kHelp: fallback::drawHelp(app, ui); break;
+        default: fallback::drawOverview(app, ui); break;
+    }
+    if (ui.tab != fallback::kHelp) ui.cardRequested = false;
+}
+
+void drawWindow(App& app, Ui& ui, GLFWwindow* window) {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->Pos);
+    ImGui::SetNextWindowSize(vp->Size);
+    ImGui::Begin("##rigwarden", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    fallback::drawTitleBar(app, ui, window);
+    if (ui.welcomeStep != 0) {
+        fallback::drawWelcome(app, ui);
+    } else {
+        fallback::drawStatusStrip(app, ui);
+        fallback::drawTabStrip(app, ui);
+        fallback::drawWarningStrip(app);
+        ImGui::Separator();
+        const float dock = ui.logOpen ? ImGui::GetContentRegionAvail().y * 0.35f : ImGui::GetFrameHeightWithSpacing();
+        ImGui::BeginChild("##tab", ImVec2(0, ImGui::GetContentRegionAvail().y - dock - ImGui::GetStyle().ItemSpacing.y),
+                          false);
+        drawTab(app, ui);
+        ImGui::EndChild();
+        ImGui::BeginChild("##dock", ImVec2(0, 0), false);
+        fallback::drawLogDock(app, ui);
+        ImGui::EndChild();
+        fallback::drawReport(app, ui);
+        fallback::drawPalette(app, ui);
+    }
+    ImGui::End();
+    fallback::drawToasts(app, ui.scale);
+}
+
+}  // namespace
+
 bool FallbackWindow::frame(App& app) {
     auto& d = *impl_;
     if (!d.window) return false;
     const double t = glfwGetTime();
     app.log.ageToasts(static_cast<float>(t - d.lastFrame));
     d.lastFrame = t;
+    // A task that ended may have changed the process list (trimmed or ended processes).
+    if (!app.tasks.takeFinished().empty()) systools::refreshProcesses(app);
     if (!glfwGetWindowAttrib(d.window, GLFW_VISIBLE)) return !glfwWindowShouldClose(d.window);
 
+    const float scale = contentScale(d.window);
+    if (scale != d.fontScale) {
+        const bool rebuild = d.fontScale != 0;  // the first frame's backend builds the texture itself
+        if (rebuild) ImGui_ImplOpenGL3_DestroyFontsTexture();
+        applyScale(scale);
+        if (rebuild) ImGui_ImplOpenGL3_CreateFontsTexture();
+        d.fontScale = scale;
+        d.ui.scale = scale;
+    }
+    uploadCardImage(app, d.ui);
+    advanceFade(app, d.ui);
+    applyTheme(fallback::accentColour(app));
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(vp->Pos);
-    ImGui::SetNextWindowSize(vp->Size);
-    const ImVec4 accent(app.settings.accentR, app.settings.accentG, app.settings.accentB, app.settings.accentA);
-    ImGui::Begin("##rigwarden", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
-    // The window has no system frame: this strip is its title bar.
-    ImGui::TextColored(accent, "RIGWARDEN");
-    ImGui::SameLine();
-    ImGui::TextDisabled("%s", versionText().c_str());
-    ImGui::SameLine(ImGui::GetWindowWidth() - 96);
-    if (ImGui::SmallButton("_")) glfwIconifyWindow(d.window);
-    ImGui::SameLine();
-    if (ImGui::SmallButton("x")) hideToTray(app);
-    if (ImGui::IsItemHovered() || (ImGui::IsWindowHovered() && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
-                                   ImGui::GetIO().MouseClickedPos[0].y < 32)) {
-        if (ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
-            int wx, wy;
-            glfwGetWindowPos(d.window, &wx, &wy);
-            const ImVec2 delta = ImGui::GetIO().MouseDelta;
-            glfwSetWindowPos(d.window, wx + static_cast<int>(delta.x), wy + static_cast<int>(delta.y));
-        }
-    }
-    ImGui::Separator();
-    ImGui::End();
+    drawWindow(app, d.ui, d.window);
+    fallback::writeLayout(d.ui.tab, d.ui.welcomeStep);
     ImGui::Render();
     int w, h;
     glfwGetFramebufferSize(d.window, &w, &h);
@@ -152,6 +316,11 @@ bool FallbackWindow::frame(App& app) {
 void FallbackWindow::destroy() {
     auto& d = *impl_;
     if (d.imguiUp) {
+        if (d.ui.cardTexture) {
+            const GLuint tex = d.ui.cardTexture;
+            glDeleteTextures(1, &tex);
+            d.ui.cardTexture = 0;
+        }
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplGlfw_Shutdown();
         ImGui::DestroyContext();

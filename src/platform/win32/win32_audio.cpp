@@ -53,28 +53,7 @@ struct IPolicyConfig : public IUnknown {
 
 // One COM interface pointer, released once.
 template <typename T>
-class Com {
-public:
-    Com() = default;
-    ~Com() { reset(); }
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    T** put() {
-        reset();
-        return &p_;
-    }
-    void** putVoid() { return reinterpret_cast<void**>(put()); }
-
-private:
-    void reset() {
-        if (p_) p_->Release();
-        p_ = nullptr;
-    }
-    T* p_ = nullptr;
-};
+using Com = ComRef<T>;
 
 // A string the callee allocated with CoTaskMemAlloc.
 class TaskMemText {

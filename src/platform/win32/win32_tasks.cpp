@@ -13,30 +13,6 @@ namespace rgw::platform::win32 {
 
 namespace {
 
-// Owns one COM interface pointer.
-template <typename T>
-class ComRef {
-public:
-    ComRef() = default;
-    ~ComRef() { reset(); }
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    T** put() {
-        reset();
-        return &p_;
-    }
-    void** putVoid() { return reinterpret_cast<void**>(put()); }
-    void reset() {
-        if (p_) p_->Release();
-        p_ = nullptr;
-    }
-
-private:
-    T* p_ = nullptr;
-};
-
 // Owns one BSTR.
 class Bstr {
 public:
@@ -55,21 +31,6 @@ public:
 
 private:
     BSTR s_ = nullptr;
-};
-
-// Joins this thread to a multithreaded apartment for the scope, and leaves it
-// only when the join succeeded here.
-class ComScope {
-public:
-    ComScope() : joined_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
-    ~ComScope() {
-        if (joined_) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    bool joined_;
 };
 
 std::vector<TaskAction> execActions(IRegisteredTask* task) {
@@ -98,7 +59,7 @@ std::vector<TaskAction> execActions(IRegisteredTask* task) {
 }  // namespace
 
 std::optional<std::vector<ScheduledTask>> rootScheduledTasks() {
-    ComScope com;
+    ComScope com(COINIT_MULTITHREADED);
     ComRef<ITaskService> service;
     if (FAILED(CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskService,
                                 service.putVoid())) ||

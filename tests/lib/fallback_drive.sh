@@ -1,0 +1,44 @@
+# Sourced by the scripts that drive the fallback window with xdotool. The
+# program, started with RGW_FALLBACK_LAYOUT=$layout, writes after each frame
+# the tab it shows and where each control and log line was drawn
+# ("x y w h name"), so clicks land on the real controls.
+#   fb_init WINDOW LAYOUT_FILE
+#   fb_wait PATTERN [TRIES]   waits until the layout holds a line matching PATTERN
+#   fb_click NAME             clicks the centre of the control named NAME
+#   fb_tab NAME NUMBER        clicks the tab NAME and waits until tab NUMBER shows
+#   fb_shot FILE              photographs the window
+
+fb_init() { fb_window=$1; fb_layout=$2; }
+
+fb_wait() {
+  local pattern=$1 tries=${2:-200}
+  for _ in $(seq 1 "$tries"); do
+    grep -qE -- "$pattern" "$fb_layout" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "fallback: the window never showed /$pattern/; last layout:" >&2
+  cat "$fb_layout" >&2 2>/dev/null || true
+  return 1
+}
+
+fb_click() {
+  local name=$1 line x y w h pattern
+  pattern="^-?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ $(printf '%s' "$name" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+  fb_wait "$pattern" || return 1
+  line=$(grep -m1 -E -- "$pattern" "$fb_layout")
+  read -r x y w h _ <<<"$line"
+  xdotool windowfocus --sync "$fb_window" 2>/dev/null || xdotool windowfocus "$fb_window" || true
+  xdotool mousemove --window "$fb_window" $((x + w / 2)) $((y + h / 2))
+  sleep 0.3
+  xdotool click 1
+  sleep 0.3
+}
+
+fb_tab() {
+  fb_click "$1" && fb_wait "^tab $2 welcome 0\$"
+}
+
+fb_shot() {
+  sleep 0.6  # a few frames after the switch
+  import -window "$fb_window" "$1"
+}
