@@ -141,6 +141,21 @@ FileError putBack(App& app, const VaultMapping& m, const std::string& game) {
     return FileError::None;
 }
 
+// The mapping of id; none: the Notice that says so.
+const VaultMapping* mappingFor(App& app, const std::string& id) {
+    const VaultMapping* m = findVaultMapping(id);
+    if (!m) app.notices.notice("No vault mapping for " + id);
+    return m;
+}
+
+// Reports a failure (the Issue, then what became of the configs) and shows the list as it is now.
+bool failed(App& app, const std::string& issue, const std::string& what) {
+    app.notices.issue(issue);
+    app.notices.plain(what);
+    refreshVaultList(app);
+    return false;
+}
+
 std::string localDate(App& app, int64_t when) {
     const auto t = app.pc.clock.local(when);
     return format("%04d-%02d-%02d", t.year, t.month, t.day);
@@ -173,21 +188,20 @@ bool vaultBackup(App& app) {
 
 bool vaultBackup(App& app, const std::string& id) {
     auto& files = app.pc.files;
-    const VaultMapping* m = findVaultMapping(id);
-    if (!m) {
-        app.notices.notice("No vault mapping for " + id);
-        return false;
-    }
+    const VaultMapping* m = mappingFor(app, id);
+    if (!m) return false;
     const std::string name = m->name;
     const std::string game = vaultGameFolder(app, *m);
     const auto st = game.empty() ? platform::PathStatus{} : files.status(game);
     FileError err = st.error;
     std::vector<std::string> rels;
     if (err == FileError::None && st.type == PathType::Directory) rels = keptFiles(app, *m, game, &err);
-    // A folder that exists but cannot be read is a failure, never "not found".
-    const bool missing = st.type != PathType::Directory || (!m->files.empty() && rels.empty());
+    // A folder that exists but cannot be read is a failure, never "not found";
+    // one without configs in it never replaces a backup that has them.
+    const bool missing = st.type != PathType::Directory || rels.empty();
     if (err == FileError::None && missing) {
-        app.notices.notice(name + " config folder not found.");
+        app.notices.notice(st.type == PathType::Directory ? "No " + name + " configs to back up."
+                                                          : name + " config folder not found.");
         refreshVaultList(app);
         return false;
     }
@@ -199,10 +213,8 @@ bool vaultBackup(App& app, const std::string& id) {
     if (err == FileError::None) err = swapIn(files, fresh, backup);
     if (err != FileError::None) {
         removeIfThere(files, fresh);
-        app.notices.issue("Backup failed for " + name);
-        app.notices.plain(std::string("The older backup was kept (") + platform::fileErrorText(err) + ").");
-        refreshVaultList(app);
-        return false;
+        return failed(app, "Backup failed for " + name,
+                      std::string("The older backup was kept (") + platform::fileErrorText(err) + ").");
     }
     app.notices.done("Backed up " + name + " configs.");
     refreshVaultList(app);
@@ -215,11 +227,8 @@ bool vaultRestore(App& app) {
 
 bool vaultRestore(App& app, const std::string& id) {
     auto& files = app.pc.files;
-    const VaultMapping* m = findVaultMapping(id);
-    if (!m) {
-        app.notices.notice("No vault mapping for " + id);
-        return false;
-    }
+    const VaultMapping* m = mappingFor(app, id);
+    if (!m) return false;
     const std::string name = m->name;
     const std::string backup = vaultBackupFolder(app, *m);
     const auto st = files.status(backup);
@@ -231,6 +240,10 @@ bool vaultRestore(App& app, const std::string& id) {
     FileError err = game.empty() ? FileError::NotFound : st.error;
     std::vector<std::string> rels;
     if (err == FileError::None) rels = keptFiles(app, *m, backup, &err);
+    if (err == FileError::None && rels.empty()) {
+        app.notices.notice("No backup for " + name);
+        return false;
+    }
 
     // Set aside what the restore is about to replace, and note what it creates.
     const std::string aside = vaultAsideFolder(app, *m);
@@ -256,19 +269,15 @@ bool vaultRestore(App& app, const std::string& id) {
     if (err == FileError::None) err = swapIn(files, fresh, aside);
     if (err != FileError::None) {
         removeIfThere(files, fresh);
-        app.notices.issue("Restore failed.");
-        app.notices.plain(std::string("Nothing was changed (") + platform::fileErrorText(err) + ").");
-        refreshVaultList(app);
-        return false;
+        return failed(app, "Restore failed.",
+                      std::string("Nothing was changed (") + platform::fileErrorText(err) + ").");
     }
 
     if (FileError e = copyFiles(files, rels, backup, game); e != FileError::None) {
         const bool back = putBack(app, *m, game) == FileError::None;
-        app.notices.issue("Restore failed.");
-        app.notices.plain(back ? std::string("The configs from before were put back.")
-                               : "Some configs could not be put back; they wait in " + aside);
-        refreshVaultList(app);
-        return false;
+        return failed(app, "Restore failed.",
+                      back ? std::string("The configs from before were put back.")
+                           : "Some configs could not be put back; they wait in " + aside);
     }
     app.notices.done("Restored " + name + " configs. Restart the game.");
     app.notices.plain("The configs it replaced are kept until the next restore; Take back puts them back.");
@@ -282,11 +291,8 @@ bool vaultTakeBack(App& app) {
 
 bool vaultTakeBack(App& app, const std::string& id) {
     auto& files = app.pc.files;
-    const VaultMapping* m = findVaultMapping(id);
-    if (!m) {
-        app.notices.notice("No vault mapping for " + id);
-        return false;
-    }
+    const VaultMapping* m = mappingFor(app, id);
+    if (!m) return false;
     const std::string name = m->name;
     const std::string aside = vaultAsideFolder(app, *m);
     const std::string game = vaultGameFolder(app, *m);
@@ -298,11 +304,9 @@ bool vaultTakeBack(App& app, const std::string& id) {
     FileError err = game.empty() ? FileError::NotFound : st.error;
     if (err == FileError::None) err = putBack(app, *m, game);
     if (err != FileError::None) {
-        app.notices.issue("Take back failed for " + name);
-        app.notices.plain(std::string("The set-aside configs stay in ") + aside + " (" + platform::fileErrorText(err) +
-                          ").");
-        refreshVaultList(app);
-        return false;
+        return failed(
+            app, "Take back failed for " + name,
+            std::string("The set-aside configs stay in ") + aside + " (" + platform::fileErrorText(err) + ").");
     }
     removeTree(files, aside);
     app.notices.done("Put back the " + name + " configs from before the restore.");
