@@ -10,6 +10,7 @@
 #include "discord/rich_presence.hpp"
 #include "discord/server_card.hpp"
 #include "fallback/fallback_window.hpp"
+#include "games/edge_radar.hpp"
 #include "games/game_watcher.hpp"
 #include "persistence/store_file.hpp"
 #include "systools/network_tools.hpp"
@@ -41,6 +42,7 @@ void startUp(App& app) {
     systools::refreshAdapters(app);
     systools::composeUptimeLine(app);
     CrashDumps::refresh(app);
+    refreshVaultList(app);  // the Edge page's vault rows and their buttons
     systools::recordSessionSnapshot(app, "launch");
     // The guard runs when the user left it on, whether or not the tab is opened.
     app.protection.startFromSettings();

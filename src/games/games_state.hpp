@@ -43,12 +43,14 @@ struct EdgeState {
     };
     struct Shader {
         std::string name;
+        std::string path;  // absolute folder
         uint64_t bytes = 0;
     };
     struct VaultRow {
         std::string id, name;
         bool have = false;
         std::string when;
+        bool aside = false;  // the configs the newest restore replaced are kept
     };
     struct Check {
         std::string name, detail;
@@ -88,6 +90,7 @@ struct EdgeState {
     std::string drvName, drvVer, drvKind = "Unknown", drvAge = "\u2014";
     std::string matchName, matchRam;
     int matchFps = 0, matchCpu = 0, shaderGb = 0;
+    bool shaderBalloonShown = false;  // the over-8 GB balloon, once per run
 };
 
 }  // namespace rgw

@@ -145,6 +145,18 @@ bool SimProcesses::trimWorkingSet(uint32_t pid) {
     return false;
 }
 
+namespace {
+
+// A machine.json process with "lingers": ending it is accepted, yet it keeps
+// running (a process stuck in a driver call).
+bool lingers(const json& config, uint32_t pid) {
+    for (const auto& p : config.value("processes", json::array()))
+        if (p.is_object() && p.value("pid", 0u) == pid && p.value("lingers", false)) return true;
+    return false;
+}
+
+}  // namespace
+
 bool SimProcesses::terminate(uint32_t pid, std::string* error) {
     // Windows' own texts for the two ways OpenProcess fails here.
     auto fail = [&](const char* why) {
@@ -155,8 +167,9 @@ bool SimProcesses::terminate(uint32_t pid, std::string* error) {
     for (auto it = procs_.begin(); it != procs_.end(); ++it) {
         if (it->info.pid != pid) continue;
         if (it->denied) return fail("Access is denied.");
-        m_.journal({{"kind", "end"}, {"pid", pid}, {"name", it->info.name}});
-        procs_.erase(it);
+        const bool ended = !lingers(m_.config(), pid);
+        m_.journal({{"kind", "end"}, {"pid", pid}, {"name", it->info.name}, {"ended", ended}});
+        if (ended) procs_.erase(it);
         return true;
     }
     return fail("The parameter is incorrect.");  // the process is gone

@@ -20,6 +20,8 @@ test("arguments sent with each command", () => {
     ["gameTune", {}, { key: "cod" }],
     ["preQueue", { pendingGame: "val" }, { key: "val" }],
     ["vaultRestore", { pendingGame: "mc" }, { key: "mc" }],
+    ["vaultBackup", { pendingGame: "val" }, { key: "mc" }],
+    ["vaultTakeBack", { pendingGame: "val", vaultGame: "cs2" }, { key: "cs2" }],
     ["importTune", {}, { key: "RGW-COD-AB12" }],
     ["setAudio", {}, { key: "p1", user: "m1" }],
     ["addGame", {}, { key: "Trackmania", user: "D:\\Games\\TM", pass: "" }],

@@ -261,9 +261,10 @@ export const CLICK = {
     app.S.pendingGame = id;
     go("gameTune");
   },
+  // A vault row's button works on its own game; the queue game selector stays as it is.
   vault(arg) {
     const [cmd, id] = arg.split(":");
-    app.S.pendingGame = id;
+    app.S.vaultGame = id;
     go(cmd);
   },
   profile(arg) {

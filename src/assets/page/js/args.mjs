@@ -6,9 +6,11 @@ export function commandArgs(cmd, S) {
   switch (cmd) {
     case "gameTune":
     case "preQueue":
+      return { key: S.pendingGame || "cod" };
     case "vaultBackup":
     case "vaultRestore":
-      return { key: S.pendingGame || "cod" };
+    case "vaultTakeBack":
+      return { key: S.vaultGame || "mc" };
     case "importTune":
       return { key: (form.tuneCode || "").trim() };
     case "setAudio":

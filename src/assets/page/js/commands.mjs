@@ -45,6 +45,7 @@ export const LABELS = {
   shaderClear: "Clear shader caches",
   vaultBackup: "Backup game configs",
   vaultRestore: "Restore game configs",
+  vaultTakeBack: "Take back config restore",
   latencyScan: "Latency score",
   latencyApply: "Apply latency kit",
   dna: "Copy PC DNA",
@@ -99,7 +100,7 @@ export const TASKS = new Set([
   "quickOptimize", "scan", "cleanSelected", "deepClean", "thumbnails", "recycle", "quarantineRestore", "quarantineEmpty",
   "storageScan", "deleteDumps", "trimRam", "renewIp", "netDiag", "publicIp", "speedTest", "restorePoint", "sfc", "dism",
   "componentCleanup", "chkdsk", "hardware", "junkScan", "junkApply", "junkRestore", "edgeRefresh", "scanGames", "gameTune", "rollback",
-  "preQueue", "overlayScan", "closeOverlays", "shaderScan", "shaderClear", "vaultBackup", "vaultRestore", "latencyScan",
+  "preQueue", "overlayScan", "closeOverlays", "shaderScan", "shaderClear", "vaultBackup", "vaultRestore", "vaultTakeBack", "latencyScan",
   "latencyApply", "streamer", "bootStory", "routes", "installApo", "linkDiscord",
 ]);
 
@@ -111,7 +112,7 @@ export const CONFIRM_SET = new Set([
   "installApo", "cleanSelected", "deepClean", "quarantineRestore", "quarantineEmpty", "recycle",
   "restorePoint", "sfc", "dism", "componentCleanup", "chkdsk", "deleteDumps", "dnsCf", "dnsGo",
   "dnsQ9", "dnsDhcp", "winsock", "renewIp", "gameTune", "shaderClear", "latencyApply", "streamer",
-  "preQueue", "rollback", "vaultRestore", "closeOverlays", "junkApply", "junkRestore", "importTune", "audioPreset",
+  "preQueue", "rollback", "vaultRestore", "vaultTakeBack", "closeOverlays", "junkApply", "junkRestore", "importTune", "audioPreset",
 ]);
 
 const ADMIN = "admin";
@@ -142,7 +143,8 @@ const RISKS = {
   streamer: [ASK, "Closes RGB apps and mutes Windows toasts for this account."],
   preQueue: [ASK, "Trims RAM, flushes DNS, and saves a snapshot before you queue."],
   rollback: [ASK, "Rolls back the last tune snapshot."],
-  vaultRestore: [ASK, "Overwrites that game config with the backup you saved."],
+  vaultRestore: [ASK, "Overwrites that game config with the backup you saved. The configs it replaces are kept, and Take back puts them back."],
+  vaultTakeBack: [ASK, "Puts back the configs the last restore replaced, and removes the files it added."],
   closeOverlays: [ASK, "Closes overlay apps the radar marked as running."],
   junkApply: [ADMIN, "Turns off widgets, Copilot, Recall, tips, ads, and Start suggestions. Removes consumer apps for this user (Solitaire, Xbox overlays, Bing, Clipchamp, sponsored tiles). Store, Photos, Calculator, Terminal, and Notepad stay. Removed apps come back only if you reinstall them from the Store."],
   junkRestore: [ASK, "Puts back every Windows setting the debloat changed, as it was before. Removed apps come back only if you reinstall them from the Store."],

@@ -55,6 +55,7 @@ export function createState(now = Date.now()) {
     pali: 0,
     last: last && typeof last === "object" && !Array.isArray(last) ? last : {},
     pendingGame: "",
+    vaultGame: "",
     // false until the first snapshot: figures show a placeholder, not 0
     snapshot: false,
     ram: 0, disk: "—", diskTotal: "—", diskPct: 0, dns: "DHCP", nic: "—", ipv4: "—", gw: "—", pubIp: "—",
