@@ -1,9 +1,12 @@
 // The pre-queue ritual, streamer mode, the boot story and the Edge refresh:
 // the Edge tools that also use the overlay radar, shader caches and vault.
+#include <set>
+
 #include "app/app.hpp"
 #include "audio/apo.hpp"
 #include "audio/audio_devices.hpp"
 #include "common/text.hpp"
+#include "games/edge_radar.hpp"
 #include "games/edge_text.hpp"
 #include "games/edge_tools.hpp"
 #include "games/tune_snapshot.hpp"
@@ -21,31 +24,29 @@ using platform::RegValue;
 
 namespace {
 
-// RADAR-HOOKS
-void radarScan(App&) {}
-void radarClose(App&) {}
-int radarCloseNamed(App&, const char*) {
-    return 0;
-}
-void radarVault(App&) {}
-
-// Fighting overlays running now, as the last overlay scan saw them.
-int runningOverlays(App& app) {
-    std::lock_guard lock(app.edge.lock);
-    int n = 0;
-    for (const auto& o : app.edge.overlays)
-        if (o.on && !iequals(o.exe, "Discord.exe")) ++n;
-    return n;
+bool closable(const std::string& exe) {
+    for (const char* name : kClosableOverlays)
+        if (iequals(exe, name)) return true;
+    return false;
 }
 
+// Closable overlays running: before the ritual closes them, from the process
+// list; after, from the overlay scan closeOverlays ends with.
 OverlayOutcome clearOverlays(App& app) {
-    radarScan(app);
+    std::set<std::string> before;
+    {
+        std::lock_guard lock(app.systools.lock);
+        for (const auto& p : app.systools.processes)
+            if (closable(p.name)) before.insert(toLower(p.name));
+    }
+    closeOverlays(app);
+    int left = 0;
+    {
+        std::lock_guard lock(app.edge.lock);
+        for (const auto& o : app.edge.overlays) left += o.on && closable(o.exe) ? 1 : 0;
+    }
     OverlayOutcome out;
-    out.running = runningOverlays(app);
-    if (out.running == 0) return out;
-    radarClose(app);
-    radarScan(app);
-    const int left = runningOverlays(app);
+    out.running = static_cast<int>(before.size());
     out.closed = left < out.running ? out.running - left : 0;
     return out;
 }
@@ -118,7 +119,7 @@ void streamerMode(App& app) {
         takeTuneSnapshot(app, {{Hive::CurrentUser, kToastsKey, "NOC_GLOBAL_SETTING_TOASTS_ENABLED"}});
         if (!app.systools.focusOn) systools::toggleFocus(app);
         systools::refreshProcesses(app);
-        for (const char* name : kRgbTools) closed += radarCloseNamed(app, name);
+        for (const char* name : kRgbTools) closed += closeProcessesNamed(app, name);
         app.pc.registry.set(Hive::CurrentUser, tunes::kGameDvrKey, "AppCaptureEnabled", RegValue::dword(0));
         app.pc.registry.set(Hive::CurrentUser, kToastsKey, "NOC_GLOBAL_SETTING_TOASTS_ENABLED", RegValue::dword(0));
     }
@@ -146,11 +147,11 @@ void bootStory(App& app) {
     }
     app.notices.done(uptime);
     app.notices.plain("Startup entries listed: " + std::to_string(items.size()));
-    radarVault(app);
+    refreshVaultList(app);
 }
 
 void edgeRefresh(App& app) {
-    radarScan(app);
+    scanOverlays(app);
     latencyScore(app);
     bootStory(app);
     systools::checkGpuDriver(app);

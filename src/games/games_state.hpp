@@ -45,12 +45,14 @@ struct EdgeState {
     };
     struct Shader {
         std::string name;
+        std::string path;  // absolute folder
         uint64_t bytes = 0;
     };
     struct VaultRow {
         std::string id, name;
         bool have = false;
         std::string when;
+        bool aside = false;  // the configs the newest restore replaced are kept
     };
     struct Check {
         std::string name, detail;
@@ -95,6 +97,7 @@ struct EdgeState {
     // The last health sample of this run (tick count), when one was taken.
     bool healthTaken = false;
     uint32_t healthTick = 0;
+    bool shaderBalloonShown = false;  // the over-8 GB balloon, once per run
 };
 
 }  // namespace rgw

@@ -32,8 +32,8 @@ std::span<const Command> replacementTable;
 
 std::span<const std::span<const Command>> commandTables() {
     static const std::span<const Command> tables[] = {shellCommands(),   systoolsCommands(), cleaningCommands(),
-                                                      discordCommands(), gamesCommands(),    audioCommands(),
-                                                      edgeCommands()};
+                                                      discordCommands(), gamesCommands(),    radarCommands(),
+                                                      audioCommands(),   edgeCommands()};
     return tables;
 }
 

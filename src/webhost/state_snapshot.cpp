@@ -70,7 +70,13 @@ void writeEdge(JsonWriter& w, App& app) {
         w.beginObject().str("name", s.name).size("size", s.bytes).uinteger("bytes", s.bytes).end();
     w.end().beginArray("vault");
     for (const auto& v : e.vault)
-        w.beginObject().str("id", v.id).str("name", v.name).boolean("have", v.have).str("when", v.when).end();
+        w.beginObject()
+            .str("id", v.id)
+            .str("name", v.name)
+            .boolean("have", v.have)
+            .str("when", v.when)
+            .boolean("aside", v.aside)
+            .end();
     w.end().beginArray("lat");
     for (const auto& c : e.lat) w.beginObject().str("name", c.name).str("detail", c.detail).boolean("ok", c.ok).end();
     w.end().beginArray("starts");
