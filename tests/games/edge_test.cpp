@@ -223,12 +223,14 @@ TEST(Latency, UsbSuspendThatCannotBeReadIsLeftAlone) {
 TEST(Streamer, OnThenOffPutsBackThePlanAndRollbackUnmutesToasts) {
     TestPc pc;
     edgeMachine(pc, kCustomAnswer);
+    pc.machine["processes"] = {{{"pid", 700}, {"name", "iCUE.exe"}, {"workingSet", 1 << 20}},
+                               {{"pid", 701}, {"name", "OpenRGB.exe"}, {"workingSet", 1 << 20}, {"denied", true}}};
     settleRegistry(pc);
     const auto before = regEntries(pc);
     App& app = pc.app();
     edge::streamerMode(app);
     EXPECT_EQ(raised(pc).back(),
-              (Raised{"Done", "Streamer mode on. RGB tools closed: 0. Windows toasts muted for this account."}));
+              (Raised{"Done", "Streamer mode on. RGB tools closed: 1. Windows toasts muted for this account."}));
     EXPECT_EQ(get(pc, Hive::CurrentUser, edge::kToastsKey, "NOC_GLOBAL_SETTING_TOASTS_ENABLED"), RegValue::dword(0));
     EXPECT_TRUE(app.systools.focusOn);
     edge::streamerMode(app);
@@ -239,6 +241,51 @@ TEST(Streamer, OnThenOffPutsBackThePlanAndRollbackUnmutesToasts) {
     EXPECT_EQ(get(pc, Hive::CurrentUser, edge::kToastsKey, "NOC_GLOBAL_SETTING_TOASTS_ENABLED"), RegValue::dword(0));
     tunes::rollbackTune(app);
     EXPECT_EQ(regEntries(pc), before);
+}
+
+// ---- pre-queue ---------------------------------------------------------------------------
+
+TEST(PreQueue, TheReadinessLineTellsWhatHappened) {
+    struct Case {
+        const char* what;
+        nlohmann::json processes;
+        bool pingAnswers, storeWritable;
+        std::string line;
+    };
+    const nlohmann::json gameBar = {{"pid", 900}, {"name", "GameBar.exe"}, {"workingSet", 1 << 20}};
+    nlohmann::json stuck = gameBar;
+    stuck["denied"] = true;
+    const Case cases[] = {
+        {"all went well",
+         {gameBar},
+         true,
+         true,
+         "READY  ping 23 ms  RAM 42% -> 42%  overlays cleared  tune snapshot saved"},
+        {"nothing to close, no reply, no save", nlohmann::json::array(), false, false,
+         "READY  ping failed  RAM 42% -> 42%  no overlays running  tune snapshot not saved"},
+        {"an overlay that would not end",
+         {stuck},
+         true,
+         true,
+         "READY  ping 23 ms  RAM 42% -> 42%  1 of 1 overlays still running  tune snapshot saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPc pc;
+        pc.machine["processes"] = c.processes;
+        if (!c.storeWritable) pc.machine["faults"] = {{{"op", "write"}, {"path", "*\\rgw.store*"}}};
+        pc.command(R"(.*ping -n 1 1\.1\.1\.1)", c.pingAnswers ? 0 : 1,
+                   c.pingAnswers ? "Reply from 1.1.1.1: bytes=32 time=23ms TTL=57\r\n" : "Request timed out.\r\n");
+        edgeMachine(pc);
+        App& app = started(pc);
+        tunes::selectGame(app, "val");
+        edge::preQueue(app);
+        EXPECT_EQ(raised(pc).back(), (Raised{"Done", c.line}));
+        std::lock_guard lock(app.edge.lock);
+        EXPECT_EQ(app.edge.receipt, c.line);
+        EXPECT_EQ(app.edge.code.substr(0, 8), "RGW-VAL-");
+        EXPECT_EQ(app.edge.checks.size(), 8u);
+    }
 }
 
 // ---- checklist, routes, health ------------------------------------------------------------

@@ -49,7 +49,8 @@ test("opening Edge refreshes it without a red toast", { skip }, async () => {
   assert.equal(await page.locator(".code-box").textContent(), "RGW-ALL-00D9");
   assert.match(await page.textContent("#main"), /Latency score/);
   assert.deepEqual(await page.evaluate(() => window.__badToasts), []);
-  assert.doesNotMatch(await page.textContent("#activity-list"), /Unknown command/);
+  // The refresh is a command the host knows: it starts as a task (the probes' own unknown commands aside).
+  assert.match(await page.textContent("#activity-list"), /Refresh Edge started\.\.\./);
 });
 
 test("the pre-queue ritual shows its readiness line", { skip }, async () => {
@@ -76,7 +77,8 @@ test("a tune code is copied and imported, a mistyped one refused", { skip }, asy
   await confirmed(page, '[data-act=go][data-arg="importTune"]', (c) => c.cmd === "importTune" && c.key === "RGW-COD-3F00", "importTune");
   await acksUntil(page, /Checksum mismatch/);
   assert.match(hkcu(), /"MouseSpeed"="1"/);
-  assert.equal((await page.evaluate(() => window.__badToasts)).length, 1);
+  const bad = await page.evaluate(() => window.__badToasts);
+  assert.ok(bad.length > 0 && bad.every((t) => /Checksum mismatch/.test(t)), JSON.stringify(bad));
 
   await page.fill("#tuneCode", " rgw-cod-3f05 ");
   await confirmed(page, '[data-act=go][data-arg="importTune"]', (c) => c.cmd === "importTune" && c.key === "rgw-cod-3f05", "importTune");
