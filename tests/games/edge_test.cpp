@@ -79,7 +79,10 @@ TEST(TuneCodes, ImportAppliesAllSixAndRollbackGivesBackEveryValue) {
     ASSERT_EQ(timerJournal(pc).size(), 1u);
     EXPECT_EQ(timerJournal(pc)[0].value("ms", 0), 1);
     EXPECT_EQ(tunes::selectedGame(app), "cod");
-    EXPECT_NE(commandLines(pc).back().find("powercfg /setactive 8c5e7fda"), std::string::npos);
+    const auto lines = commandLines(pc);
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "cmd.exe /C powercfg /setactive 8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"),
+        lines.end());
 
     tunes::rollbackTune(app);
     EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Rolled back the last tune snapshot."}));
