@@ -36,13 +36,14 @@ declare -A sources=(
   [share_code]="src/audio/share_code.cpp src/common/text.cpp"
   [protect_startup]="src/protection/startup_files.cpp src/protection/protect_settings.cpp src/protection/protect_json.cpp src/protection/loader_rule.cpp src/common/text.cpp"
   [program_of]="$core_on_sim"
+  [edge_text]="src/games/edge_text.cpp src/systools/outside_text.cpp src/common/text.cpp"
   [protect_log]="src/protection/protect_log.cpp src/protection/protect_json.cpp src/protection/protect_common.cpp src/common/text.cpp src/common/name_compare.cpp src/platform/files_common.cpp"
 )
 # The simulated PC's randomness and hashing come from OpenSSL.
 declare -A libs=([web_message]="-lcrypto" [program_of]="-lcrypto")
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message discord_config discord_callback
-  discord_widget vdf rtss protect_json protect_log mix_text share_code protect_startup program_of)
+  discord_widget vdf rtss protect_json protect_log mix_text share_code protect_startup program_of edge_text)
 for t in "${targets[@]}"; do
   # shellcheck disable=SC2086
   clang++ "${flags[@]}" "fuzz/fuzz_$t.cpp" ${sources[$t]} ${libs[$t]:-} -o "$out/fuzz_$t"

@@ -11,6 +11,7 @@
 #include "discord/server_card.hpp"
 #include "fallback/fallback_window.hpp"
 #include "games/edge_radar.hpp"
+#include "games/edge_tools.hpp"
 #include "games/game_watcher.hpp"
 #include "persistence/store_file.hpp"
 #include "systools/network_tools.hpp"
@@ -60,6 +61,7 @@ void shutDown(App& app, FallbackWindow& fallback) {
     if (app.tasks.busy()) diagnostic("a task is still running; saving without waiting for it");
     app.protection.shutDown();
     saveSettingsAndStore(app);
+    app.pc.system.releaseTimerResolution();
     richPresenceClose(app);
     joinServerCardFetch(app);
     app.pc.tray.remove();
@@ -87,6 +89,7 @@ void runFallbackLoop(App& app, FallbackWindow& fallback) {
         }
         if (now - lastScheduleCheck > 30) {
             guarded([&] { scheduledCleanCheck(app); });
+            guarded([&] { edge::healthSample(app); });
             lastScheduleCheck = now;
         }
         guarded([&] { richPresenceTick(app); });
@@ -112,6 +115,11 @@ void hostTick(App& app, HostTimers& t, uint32_t now) {
         guarded([&] { GameWatcher::launchPass(app); });
         if (app.settings.liveStats) guarded([&] { GameWatcher::updateMatchStats(app); });
         t.lastSlowTick = now;
+    }
+    // The health history is sampled by whichever loop runs; it keeps one sample per 15 minutes.
+    if (now - t.lastHealthTick > 30000) {
+        guarded([&] { edge::healthSample(app); });
+        t.lastHealthTick = now;
     }
     if (t.lastCardTick == 0 || now - t.lastCardTick > 25000) {
         guarded([&] { refreshServerCard(app); });

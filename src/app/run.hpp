@@ -30,7 +30,7 @@ bool runHostWindow(App& app, PageHost& host);
 
 // One pass of the host loop's timed work (1.5 s tick and what hangs off it).
 struct HostTimers {
-    uint32_t lastTick = 0, lastSlowTick = 0, lastCardTick = 0;
+    uint32_t lastTick = 0, lastSlowTick = 0, lastCardTick = 0, lastHealthTick = 0;
 };
 void hostTick(App& app, HostTimers& t, uint32_t now);
 

@@ -4,6 +4,7 @@
 #include "cleaning/clean_actions.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "games/edge_tools.hpp"
 #include "persistence/store_file.hpp"
 #include "webhost/dispatcher.hpp"
 #include "webhost/page_host.hpp"
@@ -36,7 +37,7 @@ void startQuickOptimize(App& app) {
 }
 
 void startPreQueue(App& app) {
-    app.tasks.start("preQueue", "Pre-queue ritual", [&app] { preQueueAction(app); });
+    app.tasks.start("preQueue", commandLabel("preQueue"), [&app] { preQueueAction(app); });
 }
 
 void bringHostToFront(App& app) {
@@ -85,8 +86,9 @@ void exportLog(App& app) {
     app.notices.done("Log exported.");
 }
 
+// The tray and the hotkey leave the selected game as it is.
 void preQueueAction(App& app) {
-    app.notices.notice("The pre-queue ritual is not available in this build yet.");
+    edge::preQueue(app);
 }
 
 // ---- the shell's page commands ----------------------------------------------------

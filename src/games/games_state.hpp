@@ -26,6 +26,8 @@ struct GamesState {
     // Held for a whole tune-like change (snapshot and writes) or a rollback, so
     // a snapshot never captures half-changed values.
     std::recursive_mutex changeLock;
+    // The 1 ms system timer is held for the rest of the run.
+    std::atomic<bool> timerHeld{false};
 
     // The game watcher's findings, replaced together under watchLock.
     std::mutex watchLock;
@@ -90,6 +92,11 @@ struct EdgeState {
     std::string drvName, drvVer, drvKind = "Unknown", drvAge = "\u2014";
     std::string matchName, matchRam;
     int matchFps = 0, matchCpu = 0, shaderGb = 0;
+    // The power plan streamer mode found when it went on, put back when it goes off.
+    std::string streamerPlanClass, streamerPlanGuid;
+    // The last health sample of this run (tick count), when one was taken.
+    bool healthTaken = false;
+    uint32_t healthTick = 0;
     bool shaderBalloonShown = false;  // the over-8 GB balloon, once per run
 };
 

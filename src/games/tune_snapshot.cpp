@@ -217,6 +217,17 @@ void recordPower(App& app) {
     if (!guid.empty()) setIfMissing(app, "powerGuid", guid);
 }
 
+void recordText(App& app, const std::string& key, const std::string& text) {
+    setIfMissing(app, key, text);
+}
+
+std::optional<std::string> recorded(App& app, const std::string& key) {
+    std::lock_guard lock(app.games.tuneLock);
+    auto it = app.games.tuneSnapshot.find(key);
+    if (it == app.games.tuneSnapshot.end()) return std::nullopt;
+    return it->second;
+}
+
 bool empty(App& app) {
     std::lock_guard lock(app.games.tuneLock);
     return app.games.tuneSnapshot.empty();
@@ -290,7 +301,7 @@ void forgetRestored(App& app, const std::map<std::string, std::string>& snapshot
 
 }  // namespace TuneSnapshot
 
-void takeTuneSnapshot(App& app, const std::vector<TuneSnapshot::RegRef>& more) {
+bool takeTuneSnapshot(App& app, const std::vector<TuneSnapshot::RegRef>& more) {
     auto hold = TuneSnapshot::lockChange(app);
     TuneSnapshot::recordPower(app);
     // The older one-word records stay, so an older release reads this snapshot too.
@@ -306,9 +317,10 @@ void takeTuneSnapshot(App& app, const std::vector<TuneSnapshot::RegRef>& more) {
     for (const auto& v : tunes::kTunedValues) refs.push_back({v.hive, v.key, v.name});
     refs.insert(refs.end(), more.begin(), more.end());
     TuneSnapshot::recordValues(app, refs);
-    StoreFile::save(app);
+    const bool saved = StoreFile::save(app);
     const auto t = app.pc.clock.localNow();
     UndoStack::push(app, 4, "tune", format("%02d:%02d:%02d", t.hour, t.minute, t.second));
+    return saved;
 }
 
 }  // namespace rgw

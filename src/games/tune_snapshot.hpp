@@ -39,6 +39,9 @@ std::map<std::string, std::string> recordsOf(App& app, const std::vector<RegRef>
 // Records the active power plan (its class and scheme GUID) unless already recorded.
 void recordPower(App& app);
 bool empty(App& app);
+// Records a value that is not a registry value (its own key and text) unless already recorded.
+void recordText(App& app, const std::string& key, const std::string& text);
+std::optional<std::string> recorded(App& app, const std::string& key);
 
 // What a rollback could not put back: the records the snapshot keeps for the
 // next rollback, and the value names the user is told about.
@@ -69,7 +72,8 @@ std::string schemeGuidIn(const std::string& text);
 
 // The values every tune-like change records: the power plan, Game Mode, GPU
 // scheduling, mouse speed and Game DVR, plus the caller's further values; then
-// the store is written and a "tune" undo entry pushed.
-void takeTuneSnapshot(App& app, const std::vector<TuneSnapshot::RegRef>& more = {});
+// the store is written and a "tune" undo entry pushed. True when the store
+// file holding the snapshot was written.
+bool takeTuneSnapshot(App& app, const std::vector<TuneSnapshot::RegRef>& more = {});
 
 }  // namespace rgw

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "common/text.hpp"
+#include "games/edge_tools.hpp"
 #include "games/game_library.hpp"
 #include "games/game_tables.hpp"
 #include "games/tune_snapshot.hpp"
@@ -33,23 +34,8 @@ uint32_t snapNumber(const std::map<std::string, std::string>& s, const char* key
 void restorePower(App& app, const std::map<std::string, std::string>& s, TuneSnapshot::LeftOver& left) {
     auto power = s.find("power");
     if (power == s.end()) return;  // an earlier rollback put it back
-    const std::string& cls = power->second;
     auto guid = s.find("powerGuid");
-    bool restored = true;
-    if (cls == "other" && guid != s.end() && TuneSnapshot::isSchemeGuid(guid->second)) {
-        // The user's own plan comes back, not a stand-in.
-        const int code = CommandRunner::run(app, "powercfg /setactive " + guid->second, nullptr);
-        restored = code == 0;
-        if (restored)
-            app.notices.done("Power plan restored.");
-        else
-            app.notices.issue(format("Power plan could not be restored (powercfg exit code %d).", code));
-    } else if (cls == "high") {
-        restored = systools::setHighPerformance(app);
-    } else {
-        systools::setBalanced(app);
-    }
-    if (restored) return;
+    if (switchToPlan(app, power->second, guid == s.end() ? std::string() : guid->second)) return;
     left.leave("power", "the power plan", "not switched");
     if (guid != s.end()) left.keys.insert("powerGuid");
 }
@@ -111,6 +97,21 @@ std::string powerPlanClassOf(const std::string& answer) {
 
 std::string powerPlanClass(App& app) {
     return powerPlanClassOf(CommandRunner::capture(app, "powercfg /getactivescheme"));
+}
+
+bool switchToPlan(App& app, const std::string& cls, const std::string& guid) {
+    if (cls == "high") return systools::setHighPerformance(app);
+    if (cls == "other" && TuneSnapshot::isSchemeGuid(guid)) {
+        // The user's own plan comes back, not a stand-in.
+        const int code = CommandRunner::run(app, "powercfg /setactive " + guid, nullptr);
+        if (code == 0)
+            app.notices.done("Power plan restored.");
+        else
+            app.notices.issue(format("Power plan could not be restored (powercfg exit code %d).", code));
+        return code == 0;
+    }
+    systools::setBalanced(app);
+    return true;
 }
 
 void enableGameMode(App& app) {
@@ -209,6 +210,8 @@ void rollbackTune(App& app) {
     }
     TuneSnapshot::LeftOver left;
     restorePower(app, s, left);
+    if (auto usb = s.find(edge::kUsbSuspendRecord); usb != s.end() && !edge::restoreUsbSuspend(app, usb->second))
+        left.leave(usb->first, "USB selective suspend", "not switched");
     restoreOlderRecords(app, s, left);
     TuneSnapshot::restoreValues(app, s, left);
     keepWordsOfLeftValues(s, left);

@@ -50,6 +50,9 @@ inline constexpr TunedValue kTunedValues[] = {
 // "high", "bal" or "other" for powercfg's answer.
 std::string powerPlanClassOf(const std::string& answer);
 std::string powerPlanClass(App& app);
+// Switches to a plan as recorded: "high", "bal", or "other" with its scheme
+// GUID (Balanced when the GUID is not one). False when it did not switch.
+bool switchToPlan(App& app, const std::string& cls, const std::string& guid);
 void enableGameMode(App& app);
 void enableHags(App& app);
 // The game's executable: the known names, CurseForge's java for "mc", then the library.

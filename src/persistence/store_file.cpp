@@ -219,9 +219,10 @@ StoreRead readStore(App& app, Settings& target, bool raiseIssue) {
     return StoreRead::Migrate;
 }
 
-void writeStore(App& app) {
+bool writeStore(App& app) {
     // Written beside and moved over, so a full disk or a crash mid-save keeps the old file.
-    platform::writeFileAtomic(app.pc.files, app.dataFile("rgw.store"), StoreFile::render(app));
+    return platform::writeFileAtomic(app.pc.files, app.dataFile("rgw.store"), StoreFile::render(app)) ==
+           platform::FileError::None;
 }
 
 // A save point while the store is held: read it (or the older files) again
@@ -300,15 +301,17 @@ bool StoreFile::parse(App& app, const std::string& text) {
     return true;
 }
 
-void StoreFile::save(App& app) {
+bool StoreFile::save(App& app) {
     try {
         std::lock_guard lock(app.store.lock);
         bool migrated = false;
-        if (app.store.storeHeld && !retakeHeldStore(app, migrated)) return;
-        writeStore(app);
+        if (app.store.storeHeld && !retakeHeldStore(app, migrated)) return false;
+        const bool written = writeStore(app);
         if (migrated) removeOlderFiles(app);
+        return written;
     } catch (...) {
         // A save never ends the program; the next save point tries again.
+        return false;
     }
 }
 

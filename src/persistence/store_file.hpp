@@ -12,7 +12,7 @@ struct App;
 namespace StoreFile {
 std::string render(App& app);                   // the whole file text, in write order
 bool parse(App& app, const std::string& text);  // false unless it begins with RGW1
-void save(App& app);
+bool save(App& app);                            // true when rgw.store was written
 bool load(App& app);
 }  // namespace StoreFile
 

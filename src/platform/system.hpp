@@ -44,6 +44,11 @@ public:
     // UTF-8; what the code page gives no character is replaced.
     virtual std::string ansiToUtf8(std::string_view text) = 0;
     virtual uint32_t processId() { return 0; }
+    // Asks for a system timer resolution of ms milliseconds and holds it until
+    // releaseTimerResolution or the end of the run; false when refused. A held
+    // request is not asked for again.
+    virtual bool requestTimerResolution(uint32_t ms) = 0;
+    virtual void releaseTimerResolution() = 0;
     // Opens a named file mapping read-only and hands its whole view to use
     // while it is mapped; false (use not called) when there is no such mapping.
     virtual bool readSharedMemory(const std::string& name,

@@ -334,8 +334,4 @@ void restore(App& app) {
 
 }  // namespace Debloat
 
-void debloatScan(App& app) {
-    Debloat::scanApps(app);
-}
-
 }  // namespace rgw

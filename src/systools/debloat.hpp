@@ -28,7 +28,4 @@ std::vector<std::string> packageNamesIn(const std::string& output);
 
 }  // namespace Debloat
 
-// What the Edge refresh runs for the debloat card: the app scan, then the registry scan.
-void debloatScan(App& app);
-
 }  // namespace rgw

@@ -49,6 +49,7 @@ std::span<const Command> discordCommands();
 std::span<const Command> gamesCommands();
 std::span<const Command> radarCommands();
 std::span<const Command> audioCommands();
+std::span<const Command> edgeCommands();
 // Every feature's table, in the order they are searched.
 std::span<const std::span<const Command>> commandTables();
 

@@ -51,7 +51,11 @@ void writeDiscord(JsonWriter& w, App& app) {
 void writeEdge(JsonWriter& w, App& app) {
     auto& e = app.edge;
     const auto snaps = app.snaps.list();
-    const auto health = app.store.health;
+    std::vector<HealthSample> health;
+    {
+        std::lock_guard lock(app.store.lock);
+        health = app.store.health;
+    }
     const std::string hw = app.sys.facts().powerLine;
     std::lock_guard lock(e.lock);
     w.beginObject("edge");

@@ -1,5 +1,6 @@
 #include <windows.h>
 // after windows.h
+#include <mmsystem.h>
 #include <shlobj.h>
 
 #include "test_support.hpp"
@@ -105,6 +106,26 @@ TEST_F(SystemTest, LocalTimeMatchesWindows) {
     const int64_t now = pc.clock.unixNow();
     EXPECT_LE(before, now);
     EXPECT_LE(now, static_cast<int64_t>(time(nullptr)));
+}
+
+}  // namespace
+}  // namespace rgw::test
+
+namespace rgw::test {
+namespace {
+
+// timeBeginPeriod held by its owner: asked once, released, and asked again.
+TEST_F(SystemTest, TimerResolutionIsHeldAndReleased) {
+    TIMECAPS caps{};
+    ASSERT_EQ(timeGetDevCaps(&caps, sizeof caps), static_cast<MMRESULT>(TIMERR_NOERROR));
+    EXPECT_FALSE(pc.system.requestTimerResolution(0)) << "a period of 0 ms is refused";
+    const uint32_t ms = caps.wPeriodMin > 1 ? caps.wPeriodMin : 1;
+    ASSERT_TRUE(pc.system.requestTimerResolution(ms));
+    EXPECT_TRUE(pc.system.requestTimerResolution(ms)) << "a held request is not asked for again";
+    pc.system.releaseTimerResolution();
+    pc.system.releaseTimerResolution();  // nothing held: nothing to end
+    EXPECT_TRUE(pc.system.requestTimerResolution(ms));
+    pc.system.releaseTimerResolution();
 }
 
 }  // namespace

@@ -469,6 +469,22 @@ std::pair<int, int> SimSystem::screenSize() {
     return {s.value("width", 1920), s.value("height", 1080)};
 }
 
+bool SimSystem::requestTimerResolution(uint32_t ms) {
+    std::lock_guard lock(timerMutex_);
+    if (timerHeldMs_ != 0) return true;
+    const bool ok = ms != 0 && !m_.config().value("timerRefused", false);
+    m_.journal({{"kind", "timer"}, {"op", "request"}, {"ms", ms}, {"ok", ok}});
+    if (ok) timerHeldMs_ = ms;
+    return ok;
+}
+
+void SimSystem::releaseTimerResolution() {
+    std::lock_guard lock(timerMutex_);
+    if (timerHeldMs_ == 0) return;
+    m_.journal({{"kind", "timer"}, {"op", "release"}, {"ms", timerHeldMs_}});
+    timerHeldMs_ = 0;
+}
+
 // ---- clock --------------------------------------------------------------------------------
 
 SimClock::SimClock(SimMachine& m) {

@@ -230,11 +230,17 @@ public:
     // The simulated PC's ANSI code page is Windows-1252 (sim_text.cpp).
     std::string ansiToUtf8(std::string_view text) override;
     uint32_t processId() override;  // machine.json "pid", default 4242 (sim_ipc.cpp)
+    // Journals {"kind":"timer","op":"request","ms":n,"ok":b} and {"kind":"timer","op":"release","ms":n};
+    // machine.json "timerRefused": true refuses the request.
+    bool requestTimerResolution(uint32_t ms) override;
+    void releaseTimerResolution() override;
     // Only RTSS's mapping exists, built from the processes' "fps" (sim_process_events.cpp).
     bool readSharedMemory(const std::string& name, const std::function<void(std::span<const uint8_t>)>& use) override;
 
 private:
     SimMachine& m_;
+    std::mutex timerMutex_;
+    uint32_t timerHeldMs_ = 0;
 };
 
 class SimClock final : public Clock {

@@ -1,7 +1,10 @@
 // Machine facts: memory, processors, name, elevation, displays, power.
+#include <mmsystem.h>
 #include <windows.h>
 
 #include <climits>
+#include <memory>
+#include <mutex>
 
 #include "platform/win32/handles.hpp"
 #include "platform/win32/win32_adapters.hpp"
@@ -12,8 +15,37 @@ namespace rgw::platform::win32 {
 
 namespace {
 
+// One timeBeginPeriod request, ended with the same period when the owner goes.
+class TimerPeriod {
+public:
+    explicit TimerPeriod(UINT ms) : ms_(timeBeginPeriod(ms) == TIMERR_NOERROR ? ms : 0) {}
+    TimerPeriod(const TimerPeriod&) = delete;
+    TimerPeriod& operator=(const TimerPeriod&) = delete;
+    ~TimerPeriod() {
+        if (ms_) timeEndPeriod(ms_);
+    }
+    bool held() const { return ms_ != 0; }
+
+private:
+    UINT ms_;
+};
+
 class Win32System final : public System {
 public:
+    bool requestTimerResolution(uint32_t ms) override {
+        std::lock_guard lock(timerMutex_);
+        if (timer_) return true;
+        auto period = std::make_unique<TimerPeriod>(ms);
+        if (!period->held()) return false;
+        timer_ = std::move(period);
+        return true;
+    }
+
+    void releaseTimerResolution() override {
+        std::lock_guard lock(timerMutex_);
+        timer_.reset();
+    }
+
     bool readSharedMemory(const std::string& name, const std::function<void(std::span<const uint8_t>)>& use) override {
         return readFileMapping(name, use);
     }
@@ -90,6 +122,10 @@ public:
         if (MultiByteToWideChar(CP_ACP, 0, text.data(), len, wide.data(), n) != n) return {};
         return toUtf8(wide);
     }
+
+private:
+    std::mutex timerMutex_;
+    std::unique_ptr<TimerPeriod> timer_;
 };
 
 }  // namespace

@@ -48,6 +48,12 @@ test("a task's outcome is logged with its kinds, toasted by its last Issue or el
   const silent = applyMessage(S, { type: "taskDone", cmd: "hardware", label: "Hardware snapshot", ok: true, notices: [] }, ctx);
   assert.deepEqual(silent.toast, { text: "Hardware snapshot finished.", kind: "inf" });
   assert.equal(S.logs[0].text, "Hardware snapshot finished.");
+  // The refresh sent on opening Edge: logged, toasted only when something went wrong.
+  const quiet = applyMessage(S, { type: "taskDone", cmd: "edgeRefresh", label: "Refresh Edge", ok: true, notices: [{ kind: "done", text: "Audio devices: 2" }] }, ctx);
+  assert.equal(quiet.toast ?? null, null);
+  assert.equal(S.logs[0].text, "Audio devices: 2");
+  const wrong = applyMessage(S, { type: "taskDone", cmd: "edgeRefresh", label: "Refresh Edge", ok: false, notices: [{ kind: "issue", text: "Latency score failed." }] }, ctx);
+  assert.deepEqual(wrong.toast, { text: "Latency score failed.", kind: "bad" });
 });
 
 test("the snapshot's task members drive the busy state", () => {

@@ -183,7 +183,8 @@ export function applyMessage(S, m, ctx = {}, now = Date.now()) {
     const t = outcomeToast(m);
     if (!list.some((n) => n && n.kind !== "plain")) pushLog(S, t.text, t.kind, now);
     if (S.task === m.cmd || !S.task) Object.assign(S, { busy: false, task: "", taskLabel: "" });
-    out.toast = t;
+    // A quiet command (the refresh a page sends on opening) toasts only when it went wrong.
+    if (!(QUIET.has(m.cmd) && t.kind !== "bad")) out.toast = t;
     out.render = !ctx.textFocus;
     out.live = true;
     return out;

@@ -1,0 +1,40 @@
+#include "app/app.hpp"
+#include "games/edge_tools.hpp"
+#include "games/tunes.hpp"
+#include "webhost/dispatcher.hpp"
+
+namespace rgw {
+
+namespace {
+
+using M = const PageMessage&;
+
+// The game id of the message becomes the selection, so the tune code's tag and
+// the checklist's vault row follow it; the ritual applies no per-game tune.
+void preQueueCommand(App& app, M m) {
+    tunes::selectGame(app, m.key.empty() ? "cod" : m.key);
+    edge::preQueue(app);
+}
+
+constexpr Command kEdgeCommands[] = {
+    {"edgeRefresh", Runs::Task, [](App& app, M) { edge::edgeRefresh(app); }, "Refresh Edge"},
+    {"copyCode", Runs::Inline, [](App& app, M) { edge::copyTuneCode(app); }, "Copy tune code"},
+    {"importTune", Runs::Inline, [](App& app, M m) { edge::importTuneCode(app, m.key); }, "Import tune code"},
+    {"preQueue", Runs::Task, preQueueCommand, "Pre-queue ritual"},
+    {"latencyScan", Runs::Task, [](App& app, M) { edge::latencyScore(app); }, "Latency score"},
+    {"latencyApply", Runs::Task, [](App& app, M) { edge::latencyKit(app); }, "Apply latency kit"},
+    {"dna", Runs::Inline, [](App& app, M) { edge::pcDna(app); }, "Copy PC DNA"},
+    {"copyDna", Runs::Inline, [](App& app, M) { edge::copyDna(app); }, "Copy PC DNA"},
+    {"streamer", Runs::Task, [](App& app, M) { edge::streamerMode(app); }, "Streamer / focus mode"},
+    {"bootStory", Runs::Task, [](App& app, M) { edge::bootStory(app); }, "Boot story"},
+    {"routes", Runs::Task, [](App& app, M) { edge::pingRoutes(app); }, "Game server ping"},
+    {"queueCheck", Runs::Inline, [](App& app, M) { edge::queueChecklist(app); }, "Queue readiness check"},
+};
+
+}  // namespace
+
+std::span<const Command> edgeCommands() {
+    return kEdgeCommands;
+}
+
+}  // namespace rgw
