@@ -32,7 +32,8 @@ std::span<const Command> replacementTable;
 
 std::span<const std::span<const Command>> commandTables() {
     static const std::span<const Command> tables[] = {shellCommands(),   systoolsCommands(), cleaningCommands(),
-                                                      discordCommands(), gamesCommands(),    audioCommands()};
+                                                      discordCommands(), gamesCommands(),    audioCommands(),
+                                                      updateCommands()};
     return tables;
 }
 
