@@ -1,5 +1,6 @@
 #include "update/updater.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
@@ -17,30 +18,25 @@ using platform::PathType;
 
 namespace {
 
-std::string hexOf(const platform::Sha256Digest& d) {
+std::string hexOf(const uint8_t* bytes, size_t n) {
     static const char* digits = "0123456789abcdef";
     std::string out;
-    for (uint8_t b : d) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
     }
     return out;
 }
 
+// A fresh working folder's name: 16 random hex digits.
 std::string randomName() {
     uint8_t b[8];
     if (!platform::randomBytes(b, sizeof b)) return {};
-    static const char* digits = "0123456789abcdef";
-    std::string out = "RGW-update-";
-    for (uint8_t x : b) {
-        out += digits[x >> 4];
-        out += digits[x & 15];
-    }
-    return out;
+    return "RGW-update-" + hexOf(b, sizeof b);
 }
 
-// The companion addresses of Part's order, all on the download's own host:
-// the part cut at the last dot is looked for in the address's last path segment only.
+// The companion addresses in their documented order, all on the download's own
+// host: the extension is cut in the address's last path segment only.
 std::vector<std::string> companionCandidates(const std::string& url) {
     const size_t slash = url.rfind('/');
     const size_t dot = url.rfind('.');
@@ -172,7 +168,7 @@ bool Updater::run(App& app, const std::string& url) {
     if (bytes->size() < kMinUpdateBytes) return failIn(app, work, "Update file too small \u2014 not an exe.");
     if (bytes->compare(0, 2, "MZ") != 0) return failIn(app, work, "Update file wasn't a Windows exe.");
     const auto digest = platform::sha256(*bytes);
-    if (!digest || hexOf(*digest) != *expected)
+    if (!digest || hexOf(digest->data(), digest->size()) != *expected)
         return failIn(app, work, "Update integrity check failed (SHA-256 mismatch). File deleted.");
     const auto signature = fetch(app, url + ".minisig", 4096);
     if (!signature || minisign::verify(*bytes, *signature, releaseKeys(app)) != minisign::Result::Valid)

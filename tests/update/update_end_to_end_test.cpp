@@ -39,7 +39,11 @@ TEST(UpdateEndToEnd, AnOfferedBuildIsVerifiedSwappedInHiddenAndTheProgramQuits) 
 
     const std::string out = slurp(pc.dir() / "stdout.txt");
     EXPECT_NE(out.find("Rigwarden 99 is out."), std::string::npos);
-    EXPECT_NE(out.find("Update verified (SHA-256). Restarting..."), std::string::npos);
+    bool verified = false;  // the Done notice, as its tray balloon shows it
+    for (const auto& b : pc.journal("balloon"))
+        verified = verified || (b.value("title", "") == "Done" &&
+                                b.value("text", "") == "Update verified (SHA-256). Restarting...");
+    EXPECT_TRUE(verified);
     EXPECT_EQ(pc.read(exe + ".new"), build);
     EXPECT_EQ(pc.read(exe), fakeExe(100000, 'o'));
     std::vector<std::string> paths;

@@ -82,17 +82,17 @@ TEST_F(MinisignFormat, OnlyTheKeysOwnSignatureOverTheSameBytesIsValid) {
     std::string sig = key.sign(data);
     sig.replace(sig.find("rigwarden test"), 14, "rigwarden TEST");
     EXPECT_EQ(minisign::verify(data, sig, keys), minisign::Result::BadSignature);
-    for (const std::string bad : {std::string(), std::string("untrusted comment: x\nnot base64\n"),
-                                  key.sign(data).substr(0, 60), std::string(5000, 'A')})
+    for (const std::string& bad : {std::string(), std::string("untrusted comment: x\nnot base64\n"),
+                                   key.sign(data).substr(0, 60), std::string(5000, 'A')})
         EXPECT_EQ(minisign::verify(data, bad, keys), minisign::Result::Malformed) << bad;
 }
 
 TEST(UpdateText, PublicKeysOfOtherShapesAreRefused) {
     EXPECT_TRUE(minisign::parsePublicKey(kReleasePublicKey));
-    for (const std::string bad : {"", "RWT", "RWTbI6IV9ZuXoPHPytjgM5Ss6EpALekO6DazPZar3QRk/VvPk/n8C2Ep=extra",
-                                  "untrusted comment: a\nRWTbI6IV9ZuXoPHPytjgM5Ss6EpALekO6DazPZar3QRk/VvPk/n8C2Ep\nRWT",
-                                  // 42 bytes that do not start with "Ed"
-                                  "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"})
+    for (const char* bad : {"", "RWT", "RWTbI6IV9ZuXoPHPytjgM5Ss6EpALekO6DazPZar3QRk/VvPk/n8C2Ep=extra",
+                            "untrusted comment: a\nRWTbI6IV9ZuXoPHPytjgM5Ss6EpALekO6DazPZar3QRk/VvPk/n8C2Ep\nRWT",
+                            // 42 bytes that do not start with "Ed"
+                            "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"})
         EXPECT_FALSE(minisign::parsePublicKey(bad)) << bad;
 }
 
@@ -215,9 +215,9 @@ TEST(UpdateText, TheSwapScriptCarriesPercentAndSpacesLiterally) {
     ASSERT_EQ(lines.size(), expected.size());
     for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
     // Characters the script cannot carry: refused, not written.
-    for (const std::string bad : {std::string("C:\\Spiele\\R\xC3\xBC"
-                                              "ckwarden\\rigwarden.exe"),
-                                  std::string("C:\\a\tb\\rigwarden.exe"), std::string("C:\\a\"b\\rigwarden.exe")})
+    for (const std::string& bad : {std::string("C:\\Spiele\\R\xC3\xBC"
+                                               "ckwarden\\rigwarden.exe"),
+                                   std::string("C:\\a\tb\\rigwarden.exe"), std::string("C:\\a\"b\\rigwarden.exe")})
         EXPECT_TRUE(swapScriptLines(bad, work, 5150).empty()) << bad;
     EXPECT_TRUE(swapScriptLines(exe, work, 0).empty());
 }
