@@ -115,13 +115,13 @@ set(RGW_SODIUM_SRC ${RGW_DEPS_DIR}/sodium-src)
 rgw_apt_source(${RGW_SODIUM_SRC} ARGS libsodium NEEDS libsodium-1.0.18/src/libsodium/include/sodium.h)
 set(RGW_SODIUM_DIR ${RGW_SODIUM_SRC}/libsodium-1.0.18/src/libsodium)
 file(GLOB_RECURSE RGW_SODIUM_SOURCES ${RGW_SODIUM_DIR}/*.c)
-set(RGW_SODIUM_GENERATED ${RGW_DEPS_DIR}/sodium-include)
-file(MAKE_DIRECTORY ${RGW_SODIUM_GENERATED}/sodium)
-file(COPY_FILE ${RGW_SODIUM_SRC}/libsodium-1.0.18/builds/msvc/version.h ${RGW_SODIUM_GENERATED}/sodium/version.h
+# The version header configure would write: the MSVC build's ready-made one,
+# placed beside the other headers of the unpacked source (in the build folder).
+file(COPY_FILE ${RGW_SODIUM_SRC}/libsodium-1.0.18/builds/msvc/version.h ${RGW_SODIUM_DIR}/include/sodium/version.h
      ONLY_IF_DIFFERENT)
 add_library(rgw_sodium STATIC ${RGW_SODIUM_SOURCES})
-target_include_directories(rgw_sodium SYSTEM PUBLIC ${RGW_SODIUM_GENERATED} ${RGW_SODIUM_DIR}/include)
-target_include_directories(rgw_sodium PRIVATE ${RGW_SODIUM_GENERATED}/sodium ${RGW_SODIUM_DIR}/include/sodium)
+target_include_directories(rgw_sodium SYSTEM PUBLIC ${RGW_SODIUM_DIR}/include)
+target_include_directories(rgw_sodium PRIVATE ${RGW_SODIUM_DIR}/include/sodium)
 target_compile_definitions(rgw_sodium PUBLIC SODIUM_STATIC)
 target_compile_definitions(rgw_sodium PRIVATE CONFIGURED=1 NATIVE_LITTLE_ENDIAN=1 _WIN32_WINNT=0x0A00)
 target_compile_options(rgw_sodium PRIVATE -w)

@@ -47,7 +47,8 @@ TEST(UpdateEndToEnd, AnOfferedBuildIsVerifiedSwappedInHiddenAndTheProgramQuits) 
     EXPECT_EQ(pc.read(exe + ".new"), build);
     EXPECT_EQ(pc.read(exe), fakeExe(100000, 'o'));
     std::vector<std::string> paths;
-    for (const auto& e : pc.journal("https")) paths.push_back(e.value("path", ""));
+    for (const auto& e : pc.journal("https"))  // the server card's requests go to Discord
+        if (e.value("host", "") == "rigwarden.gg") paths.push_back(e.value("path", ""));
     const std::vector<std::string> want = {"/update/feed.json", "/dl/rigwarden.exe.sha256", "/dl/rigwarden.exe",
                                            "/dl/rigwarden.exe.minisig"};
     EXPECT_EQ(paths, want);
