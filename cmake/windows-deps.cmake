@@ -106,3 +106,23 @@ target_link_libraries(rgw_httplib INTERFACE ws2_32)
 # ---- threads: MinGW's posix thread model (winpthreads) -------------------------
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
+
+# ---- libsodium 1.0.18 (Ed25519 and BLAKE2b for the update signature check) ----
+# Debian's source package with its patches applied, compiled whole with the
+# cross compiler; only the portable C code (no assembly, no CPU-specific files
+# switched on), so it needs no configure run.
+set(RGW_SODIUM_SRC ${RGW_DEPS_DIR}/sodium-src)
+rgw_apt_source(${RGW_SODIUM_SRC} ARGS libsodium NEEDS libsodium-1.0.18/src/libsodium/include/sodium.h)
+set(RGW_SODIUM_DIR ${RGW_SODIUM_SRC}/libsodium-1.0.18/src/libsodium)
+file(GLOB_RECURSE RGW_SODIUM_SOURCES ${RGW_SODIUM_DIR}/*.c)
+# The version header configure would write: the MSVC build's ready-made one,
+# placed beside the other headers of the unpacked source (in the build folder).
+file(COPY_FILE ${RGW_SODIUM_SRC}/libsodium-1.0.18/builds/msvc/version.h ${RGW_SODIUM_DIR}/include/sodium/version.h
+     ONLY_IF_DIFFERENT)
+add_library(rgw_sodium STATIC ${RGW_SODIUM_SOURCES})
+target_include_directories(rgw_sodium SYSTEM PUBLIC ${RGW_SODIUM_DIR}/include)
+target_include_directories(rgw_sodium PRIVATE ${RGW_SODIUM_DIR}/include/sodium)
+target_compile_definitions(rgw_sodium PUBLIC SODIUM_STATIC)
+target_compile_definitions(rgw_sodium PRIVATE CONFIGURED=1 NATIVE_LITTLE_ENDIAN=1 _WIN32_WINNT=0x0A00)
+target_compile_options(rgw_sodium PRIVATE -w)
+target_link_libraries(rgw_sodium PUBLIC advapi32)

@@ -17,6 +17,7 @@
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
 #include "systools/system_snapshot.hpp"
+#include "update/updater.hpp"
 #include "webhost/dispatcher.hpp"
 #include "webhost/page_host.hpp"
 #include "webhost/state_snapshot.hpp"
@@ -64,6 +65,7 @@ void shutDown(App& app, FallbackWindow& fallback) {
     app.pc.system.releaseTimerResolution();
     richPresenceClose(app);
     joinServerCardFetch(app);
+    joinUpdateFeedCheck(app);
     app.pc.tray.remove();
     fallback.destroy();
     diagnostic("shut down");
@@ -93,6 +95,7 @@ void runFallbackLoop(App& app, FallbackWindow& fallback) {
             lastScheduleCheck = now;
         }
         guarded([&] { richPresenceTick(app); });
+        guarded([&] { updateFeedTick(app, app.pc.clock.tickMs()); });
         if (!fallback.frame(app)) break;
     }
 }
@@ -125,6 +128,9 @@ void hostTick(App& app, HostTimers& t, uint32_t now) {
         guarded([&] { refreshServerCard(app); });
         t.lastCardTick = now;
     }
+    guarded([&] { updateFeedTick(app, now); });
+    // An offer the feed brought after the page loaded reaches it now.
+    if (app.host && app.host->pageReady()) guarded([&] { postUpdateOffer(app); });
     guarded([&] { pushState(app); });
     t.lastTick = now;
 }

@@ -6,6 +6,7 @@
 #include "common/version.hpp"
 #include "games/edge_tools.hpp"
 #include "persistence/store_file.hpp"
+#include "update/updater.hpp"
 #include "webhost/dispatcher.hpp"
 #include "webhost/page_host.hpp"
 #include "webhost/state_snapshot.hpp"
@@ -102,18 +103,7 @@ bool isOn(const std::string& v) {
 void uiReady(App& app, const PageMessage&) {
     // A page that just loaded shows its figures at once, not after the next timed snapshot.
     pushState(app);
-    auto& u = app.update;
-    if (u.noticeSent) return;
-    u.noticeSent = true;
-    if (!u.pending) return;
-    const std::string msg = u.message.empty() ? "Update available." : u.message;
-    postJson(app, "{\"type\":\"update\",\"avail\":true,\"url\":" + jsonQuote(u.url) +
-                      ",\"ver\":" + jsonQuote(versionText()) + ",\"msg\":" + jsonQuote(msg) + "}");
-    postAck(app, false, msg);
-}
-
-void skipUpdate(App& app, const PageMessage&) {
-    app.update.pending = false;
+    postUpdateOffer(app);
 }
 
 void openSite(App& app, const PageMessage&) {
@@ -146,7 +136,6 @@ void saveSettings(App& app, const PageMessage&) {
 
 constexpr Command kShellCommands[] = {
     {"uiReady", Runs::Inline, uiReady, "Page ready"},
-    {"skipUpdate", Runs::Inline, skipUpdate, "Skip update"},
     {"openSite", Runs::Inline, openSite, "Open web site"},
     {"setOpt", Runs::Inline, setOpt, "Save option"},
     {"saveSettings", Runs::Inline, saveSettings, "Save settings"},

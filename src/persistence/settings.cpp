@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/text.hpp"
+#include "update/update_text.hpp"
 
 namespace rgw {
 
@@ -70,6 +71,17 @@ constexpr HostKey kHostKeys[] = {
     {"steamImageHost", &Settings::steamImageHost},
 };
 
+// A minisign public key line ("RW" and 54 more base64 letters), or empty; the
+// updater decodes it when it uses it.
+bool minisignKeyShape(const std::string& k) {
+    if (k.empty()) return true;
+    if (k.size() != 56 || k.compare(0, 2, "RW") != 0) return false;
+    for (char c : k)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '/'))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 std::string settingsToJson(const Settings& s) {
@@ -79,6 +91,8 @@ std::string settingsToJson(const Settings& s) {
     for (const auto& k : kFloatKeys) j[k.key] = static_cast<double>(s.*k.field);
     j["scheduleHour"] = s.scheduleHour;
     for (const auto& k : kHostKeys) j[k.key] = validUtf8(s.*k.field);
+    j["updateFeed"] = validUtf8(s.updateFeed);
+    j["updateKey"] = validUtf8(s.updateKey);
     json list = json::array();
     for (const auto& w : s.whitelist) list.push_back(validUtf8(w));
     j["whitelist"] = std::move(list);
@@ -101,6 +115,12 @@ bool applySettingsJson(Settings& s, const std::string& text) {
     for (const auto& k : kHostKeys)
         if (auto it = j.find(k.key); it != j.end() && it->is_string() && validImageHost(it->get<std::string>()))
             s.*k.field = it->get<std::string>();
+    // The feed must be an https address the updater can fetch; the key a
+    // minisign public key (or empty). Anything else keeps the current value.
+    if (auto it = j.find("updateFeed"); it != j.end() && it->is_string() && parseHttpsAddress(it->get<std::string>()))
+        s.updateFeed = it->get<std::string>();
+    if (auto it = j.find("updateKey"); it != j.end() && it->is_string() && minisignKeyShape(it->get<std::string>()))
+        s.updateKey = it->get<std::string>();
     if (auto it = j.find("whitelist"); it != j.end() && it->is_array()) {
         s.whitelist.clear();
         for (const auto& e : *it)

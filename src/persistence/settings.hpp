@@ -36,6 +36,10 @@ struct Settings {
     // Where Equalizer APO's official installer and project page are fetched from.
     std::string apoDownloadHost = "downloads.sourceforge.net";
     std::string apoProjectHost = "sourceforge.net";
+    // The update feed (an https address) and one more release key the updater
+    // accepts besides the built-in one (a minisign public key; empty for none).
+    std::string updateFeed = "https://rigwarden.gg/update/feed.json";
+    std::string updateKey;
 };
 
 // settings.json text: every key, sorted, two-space indent.

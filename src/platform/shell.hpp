@@ -42,6 +42,12 @@ public:
     virtual std::string tempFolder();
     // Empties the Recycle Bin of every drive without confirmation, progress or sound.
     virtual bool emptyRecycleBin();
+    // Opens a file (a batch script) with its default verb, hidden, without
+    // waiting for it; false when it could not be started.
+    virtual bool startHidden(const std::string& path) {
+        (void)path;
+        return false;
+    }
 };
 
 // ---- default bodies

@@ -33,7 +33,7 @@ std::span<const Command> replacementTable;
 std::span<const std::span<const Command>> commandTables() {
     static const std::span<const Command> tables[] = {shellCommands(),   systoolsCommands(), cleaningCommands(),
                                                       discordCommands(), gamesCommands(),    radarCommands(),
-                                                      audioCommands(),   edgeCommands()};
+                                                      audioCommands(),   edgeCommands(),     updateCommands()};
     return tables;
 }
 

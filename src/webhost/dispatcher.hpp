@@ -50,6 +50,7 @@ std::span<const Command> gamesCommands();
 std::span<const Command> radarCommands();
 std::span<const Command> audioCommands();
 std::span<const Command> edgeCommands();
+std::span<const Command> updateCommands();
 // Every feature's table, in the order they are searched.
 std::span<const std::span<const Command>> commandTables();
 

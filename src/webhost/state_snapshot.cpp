@@ -157,7 +157,8 @@ std::string buildState(App& app) {
     JsonWriter w;
     w.beginObject();
     w.str("type", "state").str("ver", versionText());
-    w.boolean("updateAvail", app.update.pending).str("updateUrl", app.update.url).str("updateMsg", app.update.message);
+    const UpdateOffer offer = app.update.offer();
+    w.boolean("updateAvail", offer.pending).str("updateUrl", offer.url).str("updateMsg", offer.message);
     w.integer("ram", s.ramLoad).size("disk", s.diskFree).boolean("admin", s.admin).boolean("reboot", s.rebootPending);
     w.str("gpu", s.gpuName).str("host", s.computerName);
     w.beginObject("tunes");

@@ -299,8 +299,7 @@ TEST_F(DispatchFixture, ATaskCommandWhileATaskRunsIsRefusedAndItsAckSaysSo) {
 }
 
 TEST_F(DispatchFixture, UiReadySendsThePendingUpdateOnceAndDpCommandsGetNoAnswer) {
-    app.update.pending = true;
-    app.update.url = "https://rigwarden.gg/rigwarden.exe";
+    app.update.setOffer({true, "https://rigwarden.gg/rigwarden.exe", "", ""});
     onWebMessage(app, R"({"cmd":"uiReady"})");
     onWebMessage(app, R"({"cmd":"uiReady"})");
     onWebMessage(app, R"({"cmd":"dpScan"})");
@@ -313,7 +312,7 @@ TEST_F(DispatchFixture, UiReadySendsThePendingUpdateOnceAndDpCommandsGetNoAnswer
     EXPECT_EQ(msgs[1]["msg"], "Update available.");
     EXPECT_EQ(msgs[2]["ok"], false);
     EXPECT_EQ(msgs[3]["type"], "state");
-    EXPECT_FALSE(app.update.pending);
+    EXPECT_FALSE(app.update.offer().pending);
 }
 
 TEST_F(DispatchFixture, UiReadyIsAnsweredWithASnapshotAndNoAcknowledgement) {

@@ -267,6 +267,12 @@ bool SimShell::open(const std::string& target) {
     return true;
 }
 
+bool SimShell::startHidden(const std::string& path) {
+    const auto text = m_.files.read(path, nullptr);
+    m_.journal({{"kind", "startHidden"}, {"target", path}, {"text", text ? validUtf8(*text) : std::string()}});
+    return text.has_value();
+}
+
 bool SimShell::runAs(const std::string& exe) {
     const bool accepted = m_.config().value("dialogAnswer", "yes") == "yes";
     m_.journal({{"kind", "runas"}, {"target", exe}, {"accepted", accepted}});

@@ -183,6 +183,8 @@ public:
     bool setClipboardText(const std::string& text) override;
     bool clearClipboard() override;
     bool emptyRecycleBin() override;  // sim_recycle.cpp
+    // Journals the start with the script's text; the script does not run.
+    bool startHidden(const std::string& path) override;
     std::string clipboard();
 
 private:

@@ -104,6 +104,13 @@ std::vector<SimNetwork::Answer> SimNetwork::answersFor(const std::string& host) 
         ans.method = a.value("method", "");
         ans.status = a.value("status", 200);
         ans.body = a.value("body", "");
+        // Binary bodies (a download) come from a file beside the answers: a plain name in http/.
+        if (const std::string file = a.value("bodyFile", ""); !file.empty()) {
+            if (file.find_first_of("/\\") != std::string::npos || file == "." || file == "..") continue;
+            std::ifstream body(m_.dir() / "http" / file, std::ios::binary);
+            if (!body) continue;
+            ans.body.append(std::istreambuf_iterator<char>(body), std::istreambuf_iterator<char>());
+        }
         ans.bodyBytes = a.value("bodyBytes", uint64_t{0});
         ans.delayMs = a.value("delayMs", 0u);
         ans.drop = a.value("drop", false);

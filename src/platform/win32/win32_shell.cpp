@@ -209,6 +209,39 @@ public:
         ClipboardOpen clip(nullptr);
         return clip.ok() && EmptyClipboard();
     }
+
+    // The system's own cmd.exe (no search path, no AutoRun) runs the script
+    // from its folder by a relative name, so nothing in the folder's path
+    // reaches cmd's command line, where %...% would be expanded. No console
+    // window; programs the script starts show normally.
+    bool startHidden(const std::string& path) override {
+        std::optional<std::wstring> wpath = toWide(path);
+        if (!wpath) return false;
+        const size_t slash = wpath->rfind(L'\\');
+        if (slash == std::wstring::npos || slash == 0) return false;
+        const std::wstring dir = wpath->substr(0, slash), name = wpath->substr(slash + 1);
+        if (name.empty() ||
+            name.find_first_not_of(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.") !=
+                std::wstring::npos)
+            return false;
+        wchar_t system[MAX_PATH];
+        const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) return false;
+        std::wstring cmd(system, n);
+        cmd += L"\\cmd.exe";
+        std::wstring line = L"\"";
+        line += cmd;
+        line += L"\" /d /c .\\";
+        line += name;
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(cmd.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, dir.c_str(),
+                            &si, &pi))
+            return false;
+        Handle process(pi.hProcess), thread(pi.hThread);
+        return true;
+    }
 };
 
 }  // namespace

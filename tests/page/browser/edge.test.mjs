@@ -48,6 +48,9 @@ test("opening Edge refreshes it without a red toast", { skip }, async () => {
   await acksUntil(page, () => document.querySelectorAll(".checklist .row").length === 8);
   assert.equal(await page.locator(".code-box").textContent(), "RGW-ALL-00D9");
   assert.match(await page.textContent("#main"), /Latency score/);
+  // The refresh also reads the debloat items from the registry, without the slow app scan.
+  await acksUntil(page, /Win11 debloat: \d+ still on\./);
+  assert.match(await page.textContent("#main"), /Hit Scan to list Solitaire/);
   assert.deepEqual(await page.evaluate(() => window.__badToasts), []);
   // The refresh is a command the host knows: it starts as a task (the probes' own unknown commands aside).
   assert.match(await page.textContent("#activity-list"), /Refresh Edge started\.\.\./);

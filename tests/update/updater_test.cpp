@@ -1,0 +1,473 @@
+#include "update/updater.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "common/text.hpp"
+#include "systools/systools_support.hpp"
+#include "update/minisign.hpp"
+#include "update_support.hpp"
+#include "webhost/dispatcher.hpp"
+
+namespace rgw::test {
+namespace {
+
+std::string unhex(const std::string& h) {
+    std::string out;
+    for (size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+TEST(UpdateSignature, Ed25519PublishedVectorsVerifyAndAFlippedBitDoesNot) {
+    // RFC 8032, section 7.1, tests 1 to 3.
+    struct Vector {
+        const char *key, *message, *signature;
+    };
+    const Vector vectors[] = {
+        {"d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
+         "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bb"
+         "e2"
+         "4655141438e7a100b"},
+        {"3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
+         "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302"
+         "ae"
+         "eb00d291612bb0c00"},
+        {"fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025", "af82",
+         "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e9716ed"
+         "28"
+         "dc027beceea1ec40a"},
+    };
+    for (const auto& v : vectors) {
+        const std::string key = unhex(v.key), message = unhex(v.message);
+        std::string sig = unhex(v.signature);
+        auto bytes = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
+        EXPECT_TRUE(minisign::ed25519Verify(bytes(sig), message, bytes(key))) << v.key;
+        sig[5] = static_cast<char>(sig[5] ^ 1);
+        EXPECT_FALSE(minisign::ed25519Verify(bytes(sig), message, bytes(key))) << v.key;
+    }
+}
+
+class MinisignFormat : public ::testing::Test {
+protected:
+    TestPc pc;
+    ReleaseKey key{pc.dir() / "keys" / "release"};
+    ReleaseKey other{pc.dir() / "keys" / "other"};
+};
+
+TEST_F(MinisignFormat, OnlyTheKeysOwnSignatureOverTheSameBytesIsValid) {
+    RGW_NEED_MINISIGN(key);
+    const std::string data = fakeExe(1000);
+    const auto pub = minisign::parsePublicKey(key.publicKey());
+    const auto otherPub = minisign::parsePublicKey(other.publicKey());
+    ASSERT_TRUE(pub && otherPub);
+    const std::vector<minisign::PublicKey> keys = {*pub};
+    // Both of minisign's forms: prehashed (its default) and the legacy one.
+    EXPECT_EQ(minisign::verify(data, key.sign(data), keys), minisign::Result::Valid);
+    EXPECT_EQ(minisign::verify(data, key.sign(data, true), keys), minisign::Result::Valid);
+    // The public key file as minisign writes it, comment line included.
+    EXPECT_TRUE(minisign::parsePublicKey(slurp(pc.dir() / "keys" / "release" / "key.pub")));
+
+    const std::string byOther = other.sign(data);
+    EXPECT_EQ(minisign::verify(data, byOther, keys), minisign::Result::UnknownKey);
+    EXPECT_EQ(minisign::verify(data, byOther, {*pub, *otherPub}), minisign::Result::Valid);
+    // Another key's signature presented under this key's id.
+    minisign::PublicKey sameId = *otherPub;
+    sameId.keyId = pub->keyId;
+    EXPECT_EQ(minisign::verify(data, key.sign(data), {sameId}), minisign::Result::BadSignature);
+
+    std::string changed = data;
+    changed[500] = 'y';
+    EXPECT_EQ(minisign::verify(changed, key.sign(data), keys), minisign::Result::BadSignature);
+    // The trusted comment is signed too.
+    std::string sig = key.sign(data);
+    sig.replace(sig.find("rigwarden test"), 14, "rigwarden TEST");
+    EXPECT_EQ(minisign::verify(data, sig, keys), minisign::Result::BadSignature);
+    for (const std::string& bad : {std::string(), std::string("untrusted comment: x\nnot base64\n"),
+                                   key.sign(data).substr(0, 60), std::string(5000, 'A')})
+        EXPECT_EQ(minisign::verify(data, bad, keys), minisign::Result::Malformed) << bad;
+}
+
+TEST(UpdateText, PublicKeysOfOtherShapesAreRefused) {
+    EXPECT_TRUE(minisign::parsePublicKey(kReleasePublicKey));
+    for (const char* bad : {"", "RWT", "RWTbI6IV9ZuXoPHPytjgM5Ss6EpALekO6DazPZar3QRk/VvPk/n8C2Ep=extra",
+                            "untrusted comment: a\nRWTbI6IV9ZuXoPHPytjgM5Ss6EpALekO6DazPZar3QRk/VvPk/n8C2Ep\nRWT",
+                            // 42 bytes that do not start with "Ed"
+                            "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"})
+        EXPECT_FALSE(minisign::parsePublicKey(bad)) << bad;
+}
+
+TEST(UpdateText, TheCompanionHashIsOneWholeToken) {
+    const std::string h = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    std::string upper = h;
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // 64 hex letters scattered through an error page.
+    std::string page = "<html><body>Error 404: ";
+    for (char c : h) page.append(1, c).append(" zz ");
+    page += "</body></html>";
+    struct Case {
+        std::string text, hash;
+    };
+    const Case cases[] = {
+        {h, h},
+        {h + "\n", h},
+        {h + "  rigwarden.exe\n", h},
+        {h + " *rigwarden.exe\r\n", h},
+        {"{\"sha256\": \"" + upper + "\"}", h},
+        {"{\"file\": \"rigwarden.exe\", \"hash\": \"" + h + "\"}", h},
+        {page, ""},
+        {h + "\n" + h + "  other.exe\n", ""},   // a list of several files
+        {h.substr(1), ""},                      // 63 digits
+        {h + "0", ""},                          // 65 digits
+        {"sha256:" + h, ""},                    // not a token of its own
+        {"{\"sha256\": \"" + h + " x\"}", ""},  // more than the hash in the value
+        {"{\"sha256\": 5, \"hash\": \"" + h + "\"}", ""},
+        {"{\"version\": \"2.0\"}", ""},
+        {std::string(64, 'g'), ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(normaliseHash(c.text), c.hash) << c.text;
+}
+
+TEST(UpdateText, VersionsCompareNumberByNumber) {
+    struct Case {
+        const char *offered, *current;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"1.15.261215.0000", "1.15.261214.2359", true},
+        {"1.16", "1.15.261214.2359", true},
+        {"1.15.261214.2359", "1.15.261214.2359", false},
+        {"1.9", "1.15", false},  // not text order
+        {"1.15.261214.2359.1", "1.15.261214.2359", true},
+        {"1.15.0", "1.15", false},
+        {"2.0-beta", "1.0", false},
+        {"", "1.0", false},
+        {"1..2", "1.0", false},
+        {"1.0", "x", false},
+        {"1.1234567890", "1.0", false},  // a number too long to be one
+    };
+    for (const auto& c : cases) EXPECT_EQ(isNewerVersion(c.offered, c.current), c.newer) << c.offered;
+}
+
+TEST(UpdateText, AddressesMustBePlainHttps) {
+    struct Case {
+        const char* url;
+        const char *host, *path;  // null: refused
+    };
+    const Case cases[] = {
+        {"https://rigwarden.gg/r/rigwarden.exe", "rigwarden.gg", "/r/rigwarden.exe"},
+        {"https://rigwarden.gg", "rigwarden.gg", "/"},
+        {"http://rigwarden.gg/r.exe", nullptr, nullptr},
+        {"HTTPS://rigwarden.gg/r.exe", nullptr, nullptr},
+        {"https://user@evil.example/r.exe", nullptr, nullptr},
+        {"https://rigwarden.gg:8443/r.exe", nullptr, nullptr},
+        {"https://rigwarden.gg/a b.exe", nullptr, nullptr},
+        {"https:///r.exe", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto a = parseHttpsAddress(c.url);
+        ASSERT_EQ(a.has_value(), c.host != nullptr) << c.url;
+        if (a) {
+            EXPECT_EQ(a->host, c.host);
+            EXPECT_EQ(a->path, c.path);
+        }
+    }
+}
+
+TEST(UpdateText, TheSwapScriptCarriesPercentAndSpacesLiterally) {
+    const std::string exe = "C:\\Games\\100% Tools\\Rig warden\\rigwarden.exe";
+    const std::string work = "C:\\Users\\A %USERNAME%\\AppData\\Local\\Temp\\RGW-update-00ff";
+    const std::string e = "\"C:\\Games\\100%% Tools\\Rig warden\\rigwarden.exe";
+    const std::vector<std::string> expected = {
+        "@echo off",
+        "setlocal EnableExtensions DisableDelayedExpansion",
+        "set /a rounds=0",
+        ":wait",
+        "tasklist /fi \"PID eq 5150\" /nh 2>nul | find \" 5150 \" >nul",
+        "if errorlevel 1 goto swap",
+        "set /a rounds+=1",
+        "if %rounds% geq 60 goto gaveup",
+        "ping 127.0.0.1 -n 2 >nul",
+        "goto wait",
+        ":gaveup",
+        "del /f /q " + e + ".new\" >nul 2>&1",
+        "goto done",
+        ":swap",
+        "del /f /q " + e + ".old\" >nul 2>&1",
+        "move /y " + e + "\" " + e + ".old\" >nul 2>&1",
+        "if errorlevel 1 goto keepold",
+        "move /y " + e + ".new\" " + e + "\" >nul 2>&1",
+        "if errorlevel 1 goto restore",
+        "start \"\" " + e + "\"",
+        "if errorlevel 1 goto restore",
+        "del /f /q " + e + ".old\" >nul 2>&1",
+        "goto done",
+        ":restore",
+        "move /y " + e + ".old\" " + e + "\" >nul 2>&1",
+        ":keepold",
+        "del /f /q " + e + ".new\" >nul 2>&1",
+        "start \"\" " + e + "\"",
+        ":done",
+        "cd /d \"%SystemRoot%\"",
+        "(goto) 2>nul & rmdir /s /q \"C:\\Users\\A %%USERNAME%%\\AppData\\Local\\Temp\\RGW-update-00ff\"",
+    };
+    const auto lines = swapScriptLines(exe, work, 5150);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    // Characters the script cannot carry: refused, not written.
+    for (const std::string& bad : {std::string("C:\\Spiele\\R\xC3\xBC"
+                                               "ckwarden\\rigwarden.exe"),
+                                   std::string("C:\\a\tb\\rigwarden.exe"), std::string("C:\\a\"b\\rigwarden.exe")})
+        EXPECT_TRUE(swapScriptLines(bad, work, 5150).empty()) << bad;
+    EXPECT_TRUE(swapScriptLines(exe, work, 0).empty());
+}
+
+TEST(UpdateFeed, OnlyANewerVersionAtTheFeedsHostIsOffered) {
+    const std::string cur = "1.15.261214.0930";
+    auto feed = [](const std::string& v, const std::string& url, const std::string& msg = "Faster scans.") {
+        return nlohmann::json{{"version", v}, {"url", url}, {"message", msg}}.dump();
+    };
+    const auto ok = readFeed(feed("1.16.0", "https://rigwarden.gg/r/rigwarden.exe"), cur, "rigwarden.gg");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->version, "1.16.0");
+    EXPECT_EQ(ok->url, "https://rigwarden.gg/r/rigwarden.exe");
+    EXPECT_EQ(ok->message, "Faster scans.");
+    EXPECT_TRUE(readFeed(feed("1.16.0", "https://RIGWARDEN.GG/r.exe"), cur, "rigwarden.gg"));
+    EXPECT_FALSE(readFeed(feed("1.15.261214.0930", "https://rigwarden.gg/r.exe"), cur, "rigwarden.gg"));
+    EXPECT_FALSE(readFeed(feed("1.9", "https://rigwarden.gg/r.exe"), cur, "rigwarden.gg"));
+    EXPECT_FALSE(readFeed(feed("1.16.0", "https://evil.example/r.exe"), cur, "rigwarden.gg"));
+    EXPECT_FALSE(readFeed(feed("1.16.0", "https://rigwarden.gg.evil.example/r.exe"), cur, "rigwarden.gg"));
+    EXPECT_FALSE(readFeed(feed("1.16.0", "http://rigwarden.gg/r.exe"), cur, "rigwarden.gg"));
+    EXPECT_FALSE(readFeed("[1,2]", cur, "rigwarden.gg"));
+    EXPECT_FALSE(readFeed(std::string(100000, '['), cur, "rigwarden.gg"));
+    // Text that is not UTF-8 is not a feed.
+    EXPECT_FALSE(readFeed("{\"version\": \"2.0\", \"url\": \"https://rigwarden.gg/r.exe\", \"message\": \"caf\xE9\"}",
+                          cur, "rigwarden.gg"));
+}
+
+// ---- the whole update against a simulated PC ------------------------------------------
+
+const std::string kUrl = "https://rigwarden.gg/releases/rigwarden.exe";
+const std::string kExe = "C:\\Program Files\\Rigwarden\\rigwarden.exe";
+const std::string kTemp = "C:\\Users\\Gamer\\AppData\\Local\\Temp";
+
+class UpdateRun : public ::testing::Test {
+protected:
+    TestPc pc;
+    ReleaseKey key{pc.dir() / "keys" / "release"};
+    std::string build = fakeExe(90000);
+
+    // The release host: the build, its companion hash and its signature.
+    void serve(const std::string& exe, const std::string& companion, const std::string& signature) {
+        std::vector<std::pair<std::string, std::string>> a = {{"/releases/rigwarden.exe", exe}};
+        if (!companion.empty()) a.push_back({"/releases/rigwarden.exe.sha256", companion});
+        if (!signature.empty()) a.push_back({"/releases/rigwarden.exe.minisig", signature});
+        hostAnswers(pc, "rigwarden.gg", a);
+    }
+    void serveSigned(const std::string& exe) { serve(exe, sha256Hex(exe) + "  rigwarden.exe\n", key.sign(exe)); }
+    App& app() {
+        pc.file(kExe, fakeExe(85000, 'o'));
+        App& a = pc.app();
+        a.settings.updateKey = key.publicKey();
+        return a;
+    }
+    bool offerAndRun(const std::string& url = kUrl) {
+        App& a = app();
+        a.update.setOffer({true, url, "", "2.0"});
+        return Updater::run(a, url);
+    }
+    Raised lastNotice() {
+        std::vector<Raised> out;
+        for (auto& r : raised(pc))
+            if (r.kind == "Done" || r.kind == "Issue" || r.kind == "Notice") out.push_back(r);
+        return out.empty() ? Raised{} : out.back();
+    }
+    std::vector<std::string> fetched() {
+        std::vector<std::string> out;
+        for (const auto& e : pc.journal("https")) out.push_back(e.value("host", "") + e.value("path", ""));
+        return out;
+    }
+    // Nothing of the update is left behind: no new build, no working folder.
+    void nothingLeft() {
+        EXPECT_FALSE(pc.exists(kExe + ".new"));
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(pc.host(kTemp)))
+            left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+        EXPECT_EQ(pc.read(kExe), fakeExe(85000, 'o'));
+        EXPECT_TRUE(pc.journal("startHidden").empty());
+    }
+    void SetUp() override { std::filesystem::create_directories(pc.host(kTemp)); }
+};
+
+TEST_F(UpdateRun, AVerifiedAndSignedBuildIsPlacedBesideTheProgramAndTheSwapStartsHidden) {
+    RGW_NEED_MINISIGN(key);
+    // A JSON companion, found fourth.
+    hostAnswers(pc, "rigwarden.gg",
+                {{"/releases/rigwarden.exe", build},
+                 {"/releases/rigwarden.exe.json", "{\"sha256\": \"" + sha256Hex(build) + "\"}"},
+                 {"/releases/rigwarden.exe.minisig", key.sign(build)}});
+    ASSERT_TRUE(offerAndRun());
+    EXPECT_EQ(lastNotice(), (Raised{"Done", "Update verified (SHA-256). Restarting..."}));
+    EXPECT_EQ(pc.read(kExe + ".new"), build);
+    EXPECT_EQ(pc.read(kExe), fakeExe(85000, 'o'));  // the swap happens after the program closed
+    // Companions in order, then the build, then its signature; all on the offer's host.
+    const std::vector<std::string> want = {
+        "rigwarden.gg/releases/rigwarden.exe.sha256", "rigwarden.gg/releases/rigwarden.exe.sha256.txt",
+        "rigwarden.gg/releases/rigwarden.sha256",     "rigwarden.gg/releases/rigwarden.exe.json",
+        "rigwarden.gg/releases/rigwarden.exe",        "rigwarden.gg/releases/rigwarden.exe.minisig"};
+    EXPECT_EQ(fetched(), want);
+    const auto started = pc.journal("startHidden");
+    ASSERT_EQ(started.size(), 1u);
+    const std::string script = started[0]["target"];
+    // In a fresh folder with a random name in the temporary directory.
+    EXPECT_EQ(script.substr(0, kTemp.size() + 12), kTemp + "\\RGW-update-");
+    EXPECT_EQ(script.size(), kTemp.size() + 12 + 16 + 14);
+    EXPECT_EQ(fileName(script), "RGW-apply.bat");
+    const std::string text = started[0]["text"];
+    const auto lines = swapScriptLines(kExe, parentPath(script), 4242);
+    std::string want2;
+    for (const auto& l : lines) want2 += l + "\r\n";
+    EXPECT_EQ(text, want2);
+    EXPECT_FALSE(pc.exists(parentPath(script) + "\\RGW-update.exe"));  // only the verified copy remains
+}
+
+TEST_F(UpdateRun, RefusalsBeforeAnythingIsFetched) {
+    RGW_NEED_MINISIGN(key);
+    serveSigned(build);
+    struct Case {
+        std::string url, issue;
+    };
+    const Case cases[] = {
+        {"http://rigwarden.gg/releases/rigwarden.exe", "Update URL must be https."},
+        {"https://evil.example/releases/rigwarden.exe",
+         "Update address is not on the update feed's host. Get the new exe at https://rigwarden.gg"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(offerAndRun(c.url));
+        EXPECT_EQ(lastNotice(), (Raised{"Issue", c.issue})) << c.url;
+    }
+    EXPECT_TRUE(fetched().empty());
+    nothingLeft();
+}
+
+TEST_F(UpdateRun, AnUnwritableProgramFolderIsRefusedBeforeAnyDownload) {
+    RGW_NEED_MINISIGN(key);
+    serveSigned(build);
+    pc.machine["faults"] = {{{"op", "write"}, {"path", "C:\\Program Files\\Rigwarden\\*"}}};
+    EXPECT_FALSE(offerAndRun());
+    EXPECT_EQ(lastNotice().kind, "Issue");
+    EXPECT_NE(lastNotice().text.find("can't be written"), std::string::npos) << lastNotice().text;
+    EXPECT_NE(lastNotice().text.find("https://rigwarden.gg"), std::string::npos);
+    EXPECT_TRUE(fetched().empty());
+    nothingLeft();
+}
+
+TEST_F(UpdateRun, EachFailedCheckLeavesTheProgramUntouched) {
+    RGW_NEED_MINISIGN(key);
+    ReleaseKey other{pc.dir() / "keys" / "other"};
+    const std::string small = fakeExe(50000), notExe = std::string(90000, 'x');
+    const std::string wrongHash = std::string(64, 'a');
+    std::string scattered = "<html>404 ";
+    for (char c : sha256Hex(build)) scattered.append(1, c).append(" - ");
+    struct Case {
+        std::string name, exe, companion, signature, issue;
+    };
+    const Case cases[] = {
+        {"no companion", build, "", key.sign(build),
+         "Update blocked: no SHA-256 companion (.sha256 / JSON manifest). Refusing unauthenticated download."},
+        {"scattered hex", build, scattered, key.sign(build),
+         "Update blocked: no SHA-256 companion (.sha256 / JSON manifest). Refusing unauthenticated download."},
+        {"too small", small, sha256Hex(small), key.sign(small), "Update file too small \u2014 not an exe."},
+        {"not MZ", notExe, sha256Hex(notExe), key.sign(notExe), "Update file wasn't a Windows exe."},
+        {"wrong hash", build, wrongHash, key.sign(build),
+         "Update integrity check failed (SHA-256 mismatch). File deleted."},
+        {"other key", build, sha256Hex(build), other.sign(build),
+         "Update signature check failed (not signed with Rigwarden's release key). File deleted."},
+        {"no signature", build, sha256Hex(build), "",
+         "Update signature check failed (not signed with Rigwarden's release key). File deleted."},
+        {"signature of other bytes", build, sha256Hex(build), key.sign(small),
+         "Update signature check failed (not signed with Rigwarden's release key). File deleted."},
+    };
+    for (const auto& c : cases) {
+        serve(c.exe, c.companion, c.signature);
+        EXPECT_FALSE(offerAndRun()) << c.name;
+        EXPECT_EQ(lastNotice(), (Raised{"Issue", c.issue})) << c.name;
+        nothingLeft();
+    }
+    // No build was downloaded while no hash was known.
+    std::filesystem::remove(pc.dir() / "journal.jsonl");
+    serve(build, "", key.sign(build));
+    EXPECT_FALSE(offerAndRun());
+    for (const auto& f : fetched()) EXPECT_NE(f, "rigwarden.gg/releases/rigwarden.exe");
+}
+
+TEST_F(UpdateRun, AnExactly80000ByteBuildGoesOnToTheHashCheck) {
+    RGW_NEED_MINISIGN(key);
+    const std::string edge = fakeExe(80000);
+    serve(edge, std::string(64, 'b'), key.sign(edge));
+    EXPECT_FALSE(offerAndRun());
+    EXPECT_EQ(lastNotice(), (Raised{"Issue", "Update integrity check failed (SHA-256 mismatch). File deleted."}));
+}
+
+TEST_F(UpdateRun, DoUpdateFetchesOnlyTheOfferedAddress) {
+    RGW_NEED_MINISIGN(key);
+    serveSigned(build);
+    App& a = app();
+    onWebMessage(a, R"({"cmd":"doUpdate"})");
+    a.tasks.wait();
+    EXPECT_EQ(lastNotice(), (Raised{"Issue", "No update download URL. Get the new exe at https://rigwarden.gg"}));
+    a.update.setOffer({true, kUrl, "", "2.0"});
+    onWebMessage(a, R"({"cmd":"doUpdate","key":"https://rigwarden.gg/releases/other.exe"})");
+    a.tasks.wait();
+    EXPECT_EQ(lastNotice(), (Raised{"Issue",
+                                    "Update address doesn't match the offered download. Get the new exe at "
+                                    "https://rigwarden.gg"}));
+    EXPECT_TRUE(fetched().empty());
+    EXPECT_FALSE(a.quitRequested);
+    // The page's key equal to the offer's address is fine.
+    onWebMessage(a, R"({"cmd":"doUpdate","key":"https://rigwarden.gg/releases/rigwarden.exe"})");
+    a.tasks.wait();
+    EXPECT_EQ(lastNotice().kind, "Done");
+    EXPECT_TRUE(a.quitRequested);
+    EXPECT_TRUE(a.hostStop);
+}
+
+TEST_F(UpdateRun, TheFeedFillsTheOfferAndASkippedVersionStaysSkipped) {
+    hostAnswers(pc, "rigwarden.gg",
+                {{"/update/feed.json", R"({"version": "99.0", "url": ")" + kUrl + R"(", "message": "New scans."})"}});
+    App& a = app();
+    checkUpdateFeed(a, a.settings.updateFeed);
+    UpdateOffer o = a.update.offer();
+    EXPECT_TRUE(o.pending);
+    EXPECT_EQ(o.url, kUrl);
+    EXPECT_EQ(o.message, "New scans.");
+    EXPECT_EQ(o.version, "99.0");
+    onWebMessage(a, R"({"cmd":"skipUpdate"})");
+    checkUpdateFeed(a, a.settings.updateFeed);
+    EXPECT_FALSE(a.update.offer().pending);
+    // The feed's address is a setting.
+    hostAnswers(pc, "feed.example.net",
+                {{"/rgw.json", R"({"version": "99.1", "url": "https://feed.example.net/r.exe"})"}});
+    a.settings.updateFeed = "https://feed.example.net/rgw.json";
+    checkUpdateFeed(a, a.settings.updateFeed);
+    EXPECT_EQ(a.update.offer().url, "https://feed.example.net/r.exe");
+}
+
+TEST(UpdateSettings, TheFeedAndKeySettingsTakeOnlyWellFormedValues) {
+    Settings s;
+    EXPECT_TRUE(applySettingsJson(s, R"({"updateFeed": "http://evil.example/f.json", "updateKey": "nope"})"));
+    EXPECT_EQ(s.updateFeed, "https://rigwarden.gg/update/feed.json");
+    EXPECT_EQ(s.updateKey, "");
+    EXPECT_TRUE(applySettingsJson(
+        s, std::string(R"({"updateFeed": "https://x.example/f", "updateKey": ")") + kReleasePublicKey + "\"}"));
+    EXPECT_EQ(s.updateFeed, "https://x.example/f");
+    EXPECT_EQ(s.updateKey, kReleasePublicKey);
+    Settings back;
+    applySettingsJson(back, settingsToJson(s));
+    EXPECT_EQ(back.updateFeed, s.updateFeed);
+    EXPECT_EQ(back.updateKey, s.updateKey);
+}
+
+}  // namespace
+}  // namespace rgw::test
