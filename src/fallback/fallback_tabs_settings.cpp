@@ -9,6 +9,7 @@
 #include "fallback/fallback_logic.hpp"
 #include "fallback/fallback_ui.hpp"
 #include "persistence/store_file.hpp"
+#include "update/update_state.hpp"
 
 namespace rgw::fallback {
 
@@ -90,7 +91,18 @@ void drawSettings(App& app, Ui& ui) {
         act(app, saveSettingsAndStore);
     }
     ImGui::Spacing();
-    ImGui::TextDisabled("Version %s  -  no auto-updater hosted yet", versionText().c_str());
+    // The updater exists now, so the window says what the feed offered rather than that none is hosted.
+    const UpdateOffer offer = app.update.offer();
+    if (offer.pending) {
+        ImGui::TextDisabled("Version %s  -  %s", versionText().c_str(),
+                            offer.message.empty() ? "Update available." : offer.message.c_str());
+        ImGui::SameLine();
+        if (button("Update")) command(app, "doUpdate", "");
+        ImGui::SameLine();
+        if (button("Not now")) command(app, "skipUpdate", "");
+    } else {
+        ImGui::TextDisabled("Version %s", versionText().c_str());
+    }
     ImGui::EndChild();
 }
 

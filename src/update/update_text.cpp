@@ -131,11 +131,13 @@ std::vector<std::string> swapScriptLines(const std::string& exePath, const std::
         "setlocal EnableExtensions DisableDelayedExpansion",
         "set /a rounds=0",
         ":wait",
-        "tasklist /fi \"PID eq " + id + "\" /nh 2>nul | find \" " + id + " \" >nul",
+        // System tools by full path: cmd looks for a bare name in the current folder and the PATH first.
+        "\"%SystemRoot%\\System32\\tasklist.exe\" /fi \"PID eq " + id +
+            "\" /nh 2>nul | \"%SystemRoot%\\System32\\find.exe\" \" " + id + " \" >nul",
         "if errorlevel 1 goto swap",
         "set /a rounds+=1",
         "if %rounds% geq " + std::to_string(kSwapWaitRounds) + " goto gaveup",
-        "ping 127.0.0.1 -n 2 >nul",
+        "\"%SystemRoot%\\System32\\ping.exe\" 127.0.0.1 -n 2 >nul",
         "goto wait",
         ":gaveup",
         "del /f /q " + next + " >nul 2>&1",

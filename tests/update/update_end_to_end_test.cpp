@@ -59,7 +59,7 @@ TEST(UpdateEndToEnd, AnOfferedBuildIsVerifiedSwappedInHiddenAndTheProgramQuits) 
     for (const auto& l : swapScriptLines(exe, parentPath(script), 7788)) text += l + "\r\n";
     EXPECT_EQ(started[0]["text"], text);
     // It waits for this very process before it touches the executable.
-    EXPECT_NE(text.find("tasklist /fi \"PID eq 7788\""), std::string::npos);
+    EXPECT_NE(text.find("tasklist.exe\" /fi \"PID eq 7788\""), std::string::npos);
     // The program then shut down in order: the tray went last.
     const auto all = pc.journal();
     EXPECT_EQ(all.back()["kind"], "tray");
