@@ -1,6 +1,7 @@
 // Machine facts: memory, processors, name, elevation, displays, power.
-#include <mmsystem.h>
 #include <windows.h>
+// mmsystem.h needs the types windows.h declares.
+#include <mmsystem.h>
 
 #include <climits>
 #include <memory>
