@@ -108,7 +108,8 @@ TEST(Debloat, CopilotIsOffOnlyWithThePolicyOnAndTheButtonOff) {
         pc.reg("HKEY_CURRENT_USER", reg);
         App& app = started(pc);
         Debloat::scanRegistry(app);
-        const auto* copilot = row(rows(app), "copilot");
+        const auto all = rows(app);  // kept: row() points into it
+        const auto* copilot = row(all, "copilot");
         ASSERT_TRUE(copilot);
         EXPECT_EQ(copilot->bad, c.on) << (c.policy ? c.policy : "-") << " " << (c.button ? c.button : "-");
         EXPECT_EQ(copilot->detail, c.on ? "Allowed" : "Policy off");
