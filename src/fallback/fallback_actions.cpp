@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,11 +81,21 @@ void writeLayout(int tab, int welcomeStep) {
         }
         static std::string written;
         if (text != written) {
-            // Whole files only: a reader never sees half a layout.
-            const std::string temp = std::string(path) + ".tmp";
+            // Whole files only: a reader never sees half a layout. std::rename
+            // fails on Windows when the target exists; filesystem::rename replaces it.
+            std::string temp = path;
+            temp += ".tmp";
             if (FILE* f = std::fopen(temp.c_str(), "wb")) {
                 const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-                if (std::fclose(f) == 0 && ok && std::rename(temp.c_str(), path) == 0) written = text;
+                std::error_code ec;
+                if (std::fclose(f) == 0 && ok) {
+                    try {
+                        std::filesystem::rename(temp, path, ec);
+                    } catch (const std::exception&) {  // a path the code page cannot convert
+                        ec = std::make_error_code(std::errc::invalid_argument);
+                    }
+                    if (!ec) written = text;
+                }
             }
         }
     }

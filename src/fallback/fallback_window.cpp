@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/shell.hpp"
@@ -47,15 +49,19 @@ float contentScale(GLFWwindow* w) {
 
 // A font with the dashes and ellipsis the texts use; Dear ImGui's own font
 // (Latin-1 only) when none of the usual system fonts is there.
-const char* const kFontFiles[] = {
+std::vector<std::string> fontFiles() {
 #ifdef _WIN32
-    "C:\\Windows\\Fonts\\segoeui.ttf",
-    "C:\\Windows\\Fonts\\tahoma.ttf",
-    "C:\\Windows\\Fonts\\arial.ttf",
+    // The Windows folder is not always C:\Windows.
+    const char* windir = std::getenv("WINDIR");
+    std::string fonts = windir && *windir ? windir : "C:\\Windows";
+    fonts += "\\Fonts\\";
+    std::vector<std::string> files;
+    for (const char* name : {"segoeui.ttf", "tahoma.ttf", "arial.ttf"}) files.push_back(fonts + name);
+    return files;
 #else
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
 #endif
-};
+}
 
 bool readable(const char* path) {
     FILE* f = std::fopen(path, "rb");
@@ -70,12 +76,17 @@ void applyScale(float scale) {
     io.Fonts->Clear();
     static const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2026, 0x2026, 0};
     ImFont* font = nullptr;
-    for (const char* path : kFontFiles)
-        if (readable(path) && (font = io.Fonts->AddFontFromFileTTF(path, 15.0f * scale, nullptr, kRanges))) break;
+    for (const std::string& path : fontFiles())
+        if (readable(path.c_str()) &&
+            (font = io.Fonts->AddFontFromFileTTF(path.c_str(), 15.0f * scale, nullptr, kRanges)))
+            break;
     if (!font) {
         ImFontConfig cfg;
         cfg.SizePixels = 13.0f * scale;
-        io.Fonts->AddFontDefault(&cfg);
+        font = io.Fonts->AddFontDefault(&cfg);
+        // Its missing dashes show as hyphens rather than as '?' (remapping needs the built font).
+        io.Fonts->Build();
+        for (const ImWchar dash : {ImWchar{0x2013}, ImWchar{0x2014}}) font->AddRemapChar(dash, '-', true);
     }
     ImGuiStyle fresh;
     ImGui::StyleColorsDark(&fresh);

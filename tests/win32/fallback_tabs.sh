@@ -21,6 +21,8 @@ mkdir -p "$shots"
 # The program sees the host's root folder as drive Z:.
 RGW_FALLBACK_LAYOUT="Z:${work//\//\\}\\layout.txt" "$wine" "$build/rigwarden.exe" >"$build/fallback-tabs.log" 2>&1 &
 pid=$!
+# Out of the job table: its end (by taskkill below) is expected, not reported as "Killed".
+disown "$pid"
 fail() {
   echo "wine fallback tabs: $*" >&2
   "$wine" taskkill /f /im rigwarden.exe >/dev/null 2>&1 || true
