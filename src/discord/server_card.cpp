@@ -14,9 +14,8 @@ std::string fetchCdnImage(App& app, const std::string& url) {
     const std::string checked = checkedCdnUrl(url);
     if (checked.empty()) return {};
     const std::string prefix = std::string("https://") + kCdnHost;
-    std::string bytes = httpsGet(app, kCdnHost, checked.substr(prefix.size()));
-    if (bytes.size() > kMaxImageBytes) return {};
-    return bytes;
+    // A larger answer is refused while it arrives, not after it filled memory.
+    return httpsGet(app, kCdnHost, checked.substr(prefix.size()), kMaxImageBytes);
 }
 
 }  // namespace discord

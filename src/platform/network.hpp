@@ -24,20 +24,26 @@ struct AdapterInfo {
     std::vector<NetAddress> gateways;
 };
 
+// What an answer may hold unless the caller says otherwise: far above any page,
+// image or installer the program fetches, far below what would exhaust memory.
+inline constexpr uint64_t kDefaultMaxBody = 64ull * 1024 * 1024;
+
 struct HttpsRequest {
     std::string host;
     uint16_t port = 443;
     std::string method = "GET";
     std::string path = "/";
     std::string userAgent;
-    std::string headers;  // extra header lines, each ending in "\r\n"; empty for none
-    std::string body;     // request body bytes; empty for none
+    std::string headers;                 // extra header lines, each ending in "\r\n"; empty for none
+    std::string body;                    // request body bytes; empty for none
+    uint64_t maxBody = kDefaultMaxBody;  // a longer answer is not read on
 };
 
 struct HttpsResponse {
     bool answered = false;  // false: no connection, TLS failure, time-out, ...
     int status = 0;         // the HTTP status when answered
     std::string body;       // the whole body as received (possibly cut short by a failed read)
+    bool tooLarge = false;  // the answer held more than maxBody bytes: reading stopped, body is empty
 };
 
 class Network {

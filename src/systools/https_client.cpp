@@ -4,8 +4,8 @@
 
 namespace rgw {
 
-std::string httpsGet(App& app, const std::string& host, const std::string& path) {
-    return app.pc.network.https({host, 443, "GET", path, kHttpsUserAgent, kHttpsGetHeaders, {}}).body;
+std::string httpsGet(App& app, const std::string& host, const std::string& path, uint64_t maxBody) {
+    return app.pc.network.https({host, 443, "GET", path, kHttpsUserAgent, kHttpsGetHeaders, {}, maxBody}).body;
 }
 
 std::string httpsRequest(App& app, const std::string& host, const std::string& method, const std::string& path,

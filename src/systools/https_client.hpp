@@ -1,8 +1,11 @@
 #pragma once
 // The two blocking HTTPS routines: one request per call, its own session,
 // the whole body read into memory. The HTTP status is not looked at; an
-// empty result means an empty body or a transport failure alike.
+// empty result means an empty body, a transport failure or an answer too
+// large to take alike.
 #include <string>
+
+#include "platform/network.hpp"
 
 namespace rgw {
 
@@ -12,8 +15,10 @@ inline constexpr const char* kHttpsUserAgent = "Mozilla/5.0 (Windows NT 10.0; Wi
 inline constexpr const char* kHttpsGetHeaders =
     "Accept: application/json, text/plain, */*\r\nAccept-Language: en-US,en;q=0.9\r\n";
 
-// GET of path on host, port 443, with the extra GET headers.
-std::string httpsGet(App& app, const std::string& host, const std::string& path);
+// GET of path on host, port 443, with the extra GET headers. An answer of more
+// than maxBody bytes is not read and comes back empty.
+std::string httpsGet(App& app, const std::string& host, const std::string& path,
+                     uint64_t maxBody = platform::kDefaultMaxBody);
 // A request with the given method, extra header text (up to its first zero
 // byte; none when empty) and body bytes (none when empty).
 std::string httpsRequest(App& app, const std::string& host, const std::string& method, const std::string& path,

@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/shell.hpp"
+#include "common/hex.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
 #include "platform/crypto.hpp"
@@ -17,16 +18,6 @@ using platform::FileError;
 using platform::PathType;
 
 namespace {
-
-std::string hexOf(const uint8_t* bytes, size_t n) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
 
 // A fresh working folder's name: 16 random hex digits.
 std::string randomName() {
@@ -56,8 +47,8 @@ std::vector<std::string> companionCandidates(const std::string& url) {
 std::optional<std::string> fetch(App& app, const std::string& url, uint64_t maxBytes) {
     const auto a = parseHttpsAddress(url);
     if (!a) return std::nullopt;
-    auto res = app.pc.network.https({a->host, 443, "GET", a->path, kHttpsUserAgent, kHttpsGetHeaders, {}});
-    if (!res.answered || res.status != 200 || res.body.size() > maxBytes) return std::nullopt;
+    auto res = app.pc.network.https({a->host, 443, "GET", a->path, kHttpsUserAgent, kHttpsGetHeaders, {}, maxBytes});
+    if (!res.answered || res.status != 200 || res.tooLarge) return std::nullopt;
     return std::move(res.body);
 }
 

@@ -102,5 +102,20 @@ TEST(ServerCard, TwoRefreshesMakeOneFetchAndTheCardFillsIn) {
     EXPECT_EQ(app.discord.iconImage, "PNGDATA");
 }
 
+TEST(ServerCard, AnImageLargerThanTheCapIsRefusedWhileItArrives) {
+    test::TestPc pc;
+    std::filesystem::create_directories(pc.dir() / "http");
+    std::ofstream(pc.dir() / "http" / "cdn.discordapp.com.json")
+        << nlohmann::json::array({{{"path", "/icons/1/fits.png"}, {"bodyBytes", discord::kMaxImageBytes}},
+                                  {{"path", "/icons/1/over.png"}, {"bodyBytes", discord::kMaxImageBytes + 1}},
+                                  {{"path", "/icons/1/huge.png"}, {"bodyBytes", 1ull << 62}}})
+               .dump();
+    App& app = pc.app();
+    EXPECT_EQ(discord::fetchCdnImage(app, "https://cdn.discordapp.com/icons/1/fits.png").size(),
+              discord::kMaxImageBytes);
+    EXPECT_EQ(discord::fetchCdnImage(app, "https://cdn.discordapp.com/icons/1/over.png"), "");
+    EXPECT_EQ(discord::fetchCdnImage(app, "https://cdn.discordapp.com/icons/1/huge.png"), "");
+}
+
 }  // namespace
 }  // namespace rgw

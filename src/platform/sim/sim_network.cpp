@@ -128,7 +128,10 @@ HttpsResponse SimNetwork::https(const HttpsRequest& r) {
         if (!a.drop) {
             res.answered = true;
             res.status = a.status;
-            res.body = a.body + generatedBody(a.bodyBytes);
+            if (a.bodyBytes > r.maxBody || a.body.size() > r.maxBody - a.bodyBytes)
+                res.tooLarge = true;
+            else
+                res.body = a.body + generatedBody(a.bodyBytes);
         }
         break;
     }

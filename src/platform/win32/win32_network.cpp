@@ -49,13 +49,18 @@ std::vector<NetAddress> addresses(const Node* first) {
 }
 
 // WinHTTP's answer is read until it says no more bytes are available; a failed
-// read keeps what came before.
-std::string readBody(HINTERNET request) {
+// read keeps what came before. An answer longer than maxBody is not read on:
+// the body comes back empty and tooLarge is set, so no server can fill memory.
+std::string readBody(HINTERNET request, uint64_t maxBody, bool& tooLarge) {
     std::string body;
     for (;;) {
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request, &available) || available == 0) break;
         const size_t at = body.size();
+        if (available > maxBody - at) {
+            tooLarge = true;
+            return {};
+        }
         body.resize(at + available);
         DWORD got = 0;
         if (!WinHttpReadData(request, body.data() + at, available, &got)) {
@@ -121,7 +126,7 @@ public:
                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize, WINHTTP_NO_HEADER_INDEX))
             response.status = static_cast<int>(status);
         response.answered = true;
-        response.body = readBody(request.get());
+        response.body = readBody(request.get(), r.maxBody, response.tooLarge);
         // Closed request, connection, session: the reverse order of declaration.
         return response;
     }

@@ -95,6 +95,18 @@ TEST_F(HttpsTest, ChunkedAnswerComesBackWholeAndInOrder) {
     EXPECT_TRUE(r.body == want) << "the chunks came back changed or out of order";
 }
 
+TEST_F(HttpsTest, AnAnswerLongerThanTheLimitIsNotReadOn) {
+    const uint64_t whole = 5 * (9 + 65536);  // the /chunked answer
+    for (const uint64_t limit : {whole, whole - 1, uint64_t{1000}}) {
+        SCOPED_TRACE(limit);
+        const auto r =
+            pc.network.https({"localhost", port, "GET", "/chunked", kHttpsUserAgent, kHttpsGetHeaders, "", limit});
+        ASSERT_TRUE(r.answered);
+        EXPECT_EQ(r.tooLarge, limit < whole);
+        EXPECT_EQ(r.body.size(), limit < whole ? 0 : whole);
+    }
+}
+
 TEST_F(HttpsTest, GetCarriesTheUserAgentAndTheExtraHeaders) {
     const auto r = get("/echo");
     const json j = json::parse(r.body, nullptr, false);
