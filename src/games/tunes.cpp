@@ -110,8 +110,7 @@ bool switchToPlan(App& app, const std::string& cls, const std::string& guid) {
             app.notices.issue(format("Power plan could not be restored (powercfg exit code %d).", code));
         return code == 0;
     }
-    systools::setBalanced(app);
-    return true;
+    return systools::setBalanced(app);
 }
 
 void enableGameMode(App& app) {

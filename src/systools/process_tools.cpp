@@ -24,10 +24,17 @@ std::vector<ProcessRow> copyProcesses(App& app) {
     return app.systools.processes;
 }
 
-bool switchPlan(App& app, const char* plan, const char* back, const char* done) {
+// True when the plan was switched and its way back pushed. powercfg fails on a
+// machine without the plan (some OEM images remove High performance): then
+// nothing changed, so the user hears that and there is nothing to undo.
+bool switchPlan(App& app, const char* plan, const char* back, const char* name) {
+    const int code = CommandRunner::run(app, std::string("powercfg /setactive ") + plan, nullptr);
+    if (code != 0) {
+        app.notices.issue(format("%s could not be set (powercfg exit code %d).", name, code));
+        return false;
+    }
     UndoStack::push(app, 2, back, "");
-    CommandRunner::run(app, std::string("powercfg /setactive ") + plan, nullptr);
-    app.notices.done(done);
+    app.notices.done(std::string(name) + ".");
     return true;
 }
 
@@ -114,11 +121,11 @@ bool setHighPerformance(App& app) {
         app.notices.notice("On battery \u2014 High Performance blocked.");
         return false;
     }
-    return switchPlan(app, kHighPerformancePlan, "bal", "High performance.");
+    return switchPlan(app, kHighPerformancePlan, "bal", "High performance");
 }
 
 bool setBalanced(App& app) {
-    return switchPlan(app, kBalancedPlan, "high", "Balanced.");
+    return switchPlan(app, kBalancedPlan, "high", "Balanced");
 }
 
 void toggleFocus(App& app) {

@@ -23,7 +23,8 @@ void trimRam(App& app);
 void endSelected(App& app);
 void ramBoost(App& app);
 
-// Each returns whether it pushed its undo entry (false when the battery check refused).
+// Each returns whether it switched and pushed its undo entry (false when the
+// battery check refused or powercfg failed, after saying so).
 bool setHighPerformance(App& app);
 bool setBalanced(App& app);
 void toggleFocus(App& app);

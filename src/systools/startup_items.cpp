@@ -433,9 +433,14 @@ void undoLast(App& app) {
     switch (e.kind) {
         case 1: StartupItems::undo(app, e); break;
         case 2: {
-            const bool pushed = e.text == "high" ? systools::setHighPerformance(app) : systools::setBalanced(app);
-            if (pushed) removeNewest(app, [](const UndoEntry& u) { return u.kind == 2; });
-            app.notices.done("Undid power plan.");
+            const bool high = e.text == "high";
+            const bool refusedOnBattery = high && app.sys.facts().onBattery;
+            const bool switched = high ? systools::setHighPerformance(app) : systools::setBalanced(app);
+            if (switched) removeNewest(app, [](const UndoEntry& u) { return u.kind == 2; });
+            if (switched || refusedOnBattery)
+                app.notices.done("Undid power plan.");
+            else
+                UndoStack::push(app, e);  // powercfg failed: the plan is unchanged, so the way back stays
             break;
         }
         case 4:

@@ -57,7 +57,14 @@ void TestPc::command(const std::string& match, int exit, const std::string& outp
 platform::sim::SimMachine& TestPc::sim() {
     if (!sim_) {
         std::ofstream(dir_ / "machine.json") << machine.dump(2);
-        std::ofstream(dir_ / "commands.json") << commands.dump(2);
+        // Like a real Windows, the PC has both standard power plans: switching to one
+        // works unless the test's own answer, listed first so it wins, says otherwise.
+        nlohmann::json answers = commands;
+        answers.push_back({{"match",
+                            "cmd\\.exe /C powercfg /setactive (8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c|"
+                            "381b4222-f694-41f0-9685-ff5bb260df2e)"},
+                           {"exit", 0}});
+        std::ofstream(dir_ / "commands.json") << answers.dump(2);
         sim_ = std::make_unique<platform::sim::SimMachine>(dir_, platform::sim::SimOptions{false});
     }
     return *sim_;

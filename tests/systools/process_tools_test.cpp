@@ -161,6 +161,22 @@ TEST(PowerPlans, OnBatteryHighPerformanceIsBlockedWithoutAnUndoEntry) {
     EXPECT_EQ(app.systools.undoCount, 1);
 }
 
+TEST(PowerPlans, AFailedSwitchSaysSoAndLeavesTheUndoStackAsItWas) {
+    TestPc pc;
+    pc.command(".*powercfg /setactive 8c5e7fda.*", 1);  // a machine without High performance
+    App& app = pc.app();
+    send(app, "powerHigh");
+    EXPECT_EQ(app.systools.undoCount, 0);
+    EXPECT_EQ(raised(pc),
+              (std::vector<Raised>{{"Issue", "High performance could not be set (powercfg exit code 1)."}}));
+    send(app, "powerBalanced");
+    send(app, "undo");  // back to High performance fails: the way back is kept for another try
+    EXPECT_EQ(raised(pc).back(), (Raised{"Issue", "High performance could not be set (powercfg exit code 1)."}));
+    const auto undo = UndoStack::entries(app);
+    ASSERT_EQ(undo.size(), 1u);
+    EXPECT_EQ(std::tie(undo[0].kind, undo[0].text), std::make_tuple(2, std::string("high")));
+}
+
 TEST(FocusSession, TwiceTurnsItOnAndOffWithTwoUndoEntries) {
     TestPc pc;
     pc.machine["processes"] = json::array({proc(10, "game.exe", 100)});
