@@ -1,4 +1,4 @@
-// parsePingMs and pingAnswered over any console output.
+// parsePingMs, pingReplyMs and pingAnswered over any console output.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -10,6 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int ms = rgw::systools::parsePingMs(out);
     if (ms < 0) std::abort();
     if (ms > 0 && out.find_first_of("123456789") == std::string_view::npos) std::abort();
+    // The any-language reader agrees with the English one wherever that finds a time.
+    const int any = rgw::systools::pingReplyMs(out);
+    if (any < 0 || (ms > 0 && any != ms)) std::abort();
     rgw::systools::pingAnswered(out);
     return 0;
 }

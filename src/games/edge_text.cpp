@@ -27,42 +27,12 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The decimal number starting at at (blanks skipped first); -1 without one.
-int numberAt(std::string_view s, size_t at) {
-    while (at < s.size() && isBlank(s[at])) ++at;
-    if (at >= s.size() || s[at] < '0' || s[at] > '9') return -1;
-    long long n = 0;
-    for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at) {
-        n = n * 10 + (s[at] - '0');
-        if (n > INT_MAX) return INT_MAX;
-    }
-    return static_cast<int>(n);
-}
-
-// Non-English replies: "... Zeit=12ms TTL=57", "... temps=12 ms TTL=57".
-int replyTimeBeforeTtl(std::string_view out) {
-    size_t from = 0;
-    while (true) {
-        const size_t ttl = out.find("TTL=", from);
-        if (ttl == std::string_view::npos) return 0;
-        const size_t lineStart = out.rfind('\n', ttl);
-        const size_t begin = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-        const std::string_view before = out.substr(begin, ttl - begin);
-        const size_t mark = before.find_last_of("=<");
-        if (mark != std::string_view::npos) {
-            const int ms = numberAt(before, mark + 1);
-            if (ms > 0) return ms;
-        }
-        from = ttl + 4;
-    }
-}
-
 int firstPercent(std::string_view out) {
     for (size_t i = 0; i < out.size(); ++i) {
         if (out[i] != '%' || i == 0 || out[i - 1] < '0' || out[i - 1] > '9') continue;
         size_t start = i;
         while (start > 0 && out[start - 1] >= '0' && out[start - 1] <= '9') --start;
-        const int n = numberAt(out, start);
+        const int n = systools::decimalAt(out, start);
         return n > 100 ? 100 : n;
     }
     return 0;
@@ -114,8 +84,7 @@ CodeError parseTuneCode(std::string_view text, TuneCode& out) {
 
 PingResult parsePing(std::string_view output) {
     PingResult r;
-    r.ms = systools::parsePingMs(output);
-    if (r.ms == 0) r.ms = replyTimeBeforeTtl(output);
+    r.ms = systools::pingReplyMs(output);
     if (output.find("Lost = 2") != std::string_view::npos || output.find("(100% loss)") != std::string_view::npos)
         r.loss = 100;
     else if (output.find("Lost = 1") != std::string_view::npos)

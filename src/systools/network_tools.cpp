@@ -195,7 +195,7 @@ void networkDiagnostics(App& app) {
 }
 
 void quickPing(App& app, const std::string& address, const std::string& label) {
-    const int ms = parsePingMs(CommandRunner::capture(app, "ping -n 1 " + address));
+    const int ms = pingReplyMs(CommandRunner::capture(app, "ping -n 1 " + address));
     app.systools.lastPingMs = ms;
     app.notices.done(label + std::to_string(ms) + " ms");
 }
@@ -204,7 +204,7 @@ void speedTest(App& app) {
     app.notices.plain("Speed test \u2014 ping then ~8 MB download...");
     std::string pingOut;
     CommandRunner::run(app, "ping -n 1 1.1.1.1", &pingOut);
-    const int ping = parsePingMs(pingOut);
+    const int ping = pingReplyMs(pingOut);
     app.systools.lastPingMs = ping;
     const uint32_t start = app.pc.clock.tickMs();
     const std::string body = httpsGet(app, kSpeedTestHost, kSpeedTestPath);

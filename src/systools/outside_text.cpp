@@ -18,6 +18,30 @@ int parsePingMs(std::string_view out) {
     return static_cast<int>(ms);
 }
 
+int decimalAt(std::string_view s, size_t at) {
+    while (at < s.size() && (s[at] == ' ' || s[at] == '\t' || s[at] == '\r' || s[at] == '\n')) ++at;
+    if (at >= s.size() || s[at] < '0' || s[at] > '9') return -1;
+    long long n = 0;
+    for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at) {
+        n = n * 10 + (s[at] - '0');
+        if (n > INT_MAX) return INT_MAX;
+    }
+    return static_cast<int>(n);
+}
+
+int pingReplyMs(std::string_view out) {
+    if (const int english = parsePingMs(out); english > 0) return english;
+    for (size_t ttl = out.find("TTL="); ttl != std::string_view::npos; ttl = out.find("TTL=", ttl + 4)) {
+        const size_t lineStart = out.rfind('\n', ttl);
+        const size_t begin = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+        const std::string_view before = out.substr(begin, ttl - begin);
+        const size_t mark = before.find_last_of("=<");
+        if (mark == std::string_view::npos) continue;
+        if (const int ms = decimalAt(before, mark + 1); ms > 0) return ms;
+    }
+    return 0;
+}
+
 bool pingAnswered(std::string_view out) {
     return out.find("TTL=") != std::string_view::npos || out.find("ttl=") != std::string_view::npos;
 }

@@ -12,6 +12,15 @@ namespace rgw::systools {
 // "time<", else (output of 10 or more characters) "Average = "; 0 without one.
 int parsePingMs(std::string_view output);
 
+// The reply time in any language: parsePingMs, else the number after the last
+// "=" or "<" before "TTL=" on a reply line ("Zeit=12ms TTL=57", "temps=12 ms
+// TTL=57"); 0 without one.
+int pingReplyMs(std::string_view output);
+
+// The decimal number starting at at (blanks skipped first); -1 without one,
+// INT_MAX for one too large.
+int decimalAt(std::string_view text, size_t at);
+
 // Whether a ping answered: its output holds "TTL=" or "ttl=".
 bool pingAnswered(std::string_view output);
 

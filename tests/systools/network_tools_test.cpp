@@ -281,6 +281,17 @@ TEST(Pings, QuickPingsStoreTheParsedTime) {
     EXPECT_EQ(raised(pc), (std::vector<Raised>{{"Done", "Cloudflare ping 23 ms"}, {"Done", "Google ping 0 ms"}}));
 }
 
+TEST(Pings, AWindowsInAnotherLanguageStillGivesTheTime) {
+    TestPc pc;
+    pc.command("cmd\\.exe /C ping -n 1 1\\.1\\.1\\.1", 0,
+               "Ping wird ausgef\xc3\xbchrt f\xc3\xbcr 1.1.1.1 mit 32 Bytes Daten:\r\n"
+               "Antwort von 1.1.1.1: Bytes=32 Zeit=17ms TTL=57\r\n");
+    App& app = pc.app();
+    send(app, "pingCf");
+    EXPECT_EQ(app.systools.lastPingMs, 17);
+    EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Cloudflare ping 17 ms"}));
+}
+
 // ---- speed test and public IP -----------------------------------------------------------------------
 
 TEST(SpeedTest, MeasuresTheDownloadAndReportsPingAndSpeed) {

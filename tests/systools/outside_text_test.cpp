@@ -30,6 +30,25 @@ TEST(ParsePingMs, ReadsTheMarkersOfAnEnglishPing) {
     for (const auto& c : cases) EXPECT_EQ(parsePingMs(c.output), c.ms) << c.output;
 }
 
+TEST(PingReplyMs, ReadsTheReplyLineOfAnyLanguage) {
+    const struct {
+        const char* output;
+        int ms;
+    } cases[] = {
+        {"Reply from 1.1.1.1: bytes=32 time=23ms TTL=57", 23},
+        {"Antwort von 1.1.1.1: Bytes=32 Zeit=14ms TTL=57", 14},
+        {"Antwort von 1.1.1.1: Bytes=32 Zeit<1ms TTL=57", 1},
+        {"R\xc3\xa9ponse de 1.1.1.1\xc2\xa0: octets=32 temps=9 ms TTL=57", 9},
+        // a line without a time before TTL= does not borrow one from another line
+        {"Zeit=5ms\r\nAntwort TTL=57", 0},
+        {"Zeit\xc3\xbc"
+         "berschreitung der Anforderung.\r\n",
+         0},
+        {"TTL=", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pingReplyMs(c.output), c.ms) << c.output;
+}
+
 TEST(PingAnswered, LooksForTtlInEitherCase) {
     EXPECT_TRUE(pingAnswered("Reply from 8.8.8.8: bytes=32 time=12ms TTL=117"));
     EXPECT_TRUE(pingAnswered("64 bytes from 8.8.8.8: icmp_seq=1 ttl=117"));
