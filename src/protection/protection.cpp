@@ -106,24 +106,41 @@ void Protection::shutDown() {
 }
 
 void Protection::runWorker(std::function<void()> work) {
-    std::lock_guard lock(workersMutex_);
-    workers_.emplace_back([work = std::move(work)] {
-        try {
-            work();
-        } catch (...) {
-            // A worker's answer is its event; one that throws has none to give.
+    // Workers that have ended are joined as the next one starts, so a long
+    // session does not keep one finished thread for every click.
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lock(workersMutex_);
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if (it->done->load()) {
+                ended.push_back(std::move(it->thread));
+                it = workers_.erase(it);
+            } else {
+                ++it;
+            }
         }
-    });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        workers_.push_back({std::thread([work = std::move(work), done] {
+                                try {
+                                    work();
+                                } catch (...) {
+                                    // A worker's answer is its event; one that throws has none to give.
+                                }
+                                done->store(true);
+                            }),
+                            done});
+    }
+    for (auto& t : ended) t.join();  // each has returned from its work: this is at once
 }
 
 void Protection::waitForWorkers() {
-    std::vector<std::thread> done;
+    std::vector<Worker> all;
     {
         std::lock_guard lock(workersMutex_);
-        done.swap(workers_);
+        all.swap(workers_);
     }
-    for (auto& t : done)
-        if (t.joinable()) t.join();
+    for (auto& w : all)
+        if (w.thread.joinable()) w.thread.join();
 }
 
 void Protection::closeDiscordAsync() {

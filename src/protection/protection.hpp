@@ -97,8 +97,12 @@ private:
     std::string localAppData_;
     std::mutex balloonMutex_;
     std::function<void(const std::string&, const std::string&)> balloon_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
     std::mutex workersMutex_;
-    std::vector<std::thread> workers_;
+    std::vector<Worker> workers_;
 };
 
 }  // namespace rgw::protection
