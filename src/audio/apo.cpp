@@ -1,6 +1,7 @@
 #include "audio/apo.hpp"
 
 #include "app/app.hpp"
+#include "common/hex.hpp"
 #include "common/text.hpp"
 #include "platform/crypto.hpp"
 #include "systools/https_client.hpp"
@@ -57,12 +58,6 @@ bool exists(App& app, const std::string& path) {
 void publish(App& app, const ApoState& s) {
     std::lock_guard lock(app.audio.lock);
     app.audio.apo = s;
-}
-
-std::string hex(const platform::Sha256Digest& d) {
-    std::string out;
-    for (uint8_t b : d) out += format("%02x", b);
-    return out;
 }
 
 }  // namespace
@@ -310,7 +305,7 @@ std::optional<Confirmed> fingerprint(App& app, const std::string& path) {
     if (!data) return std::nullopt;
     const auto digest = platform::sha256(*data);
     if (!digest) return std::nullopt;
-    return Confirmed{data->size(), hex(*digest)};
+    return Confirmed{data->size(), hexOf(digest->data(), digest->size())};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "common/hex.hpp"
 #include "common/text.hpp"
 #include "discord/callback.hpp"
 #include "discord/discord_config.hpp"
@@ -56,12 +57,6 @@ Answer call(App& app, const std::string& method, const std::string& path, const 
 bool bodyIsList(const std::string& body) {
     const size_t at = body.find_first_not_of(" \t\r\n");
     return at != std::string::npos && body[at] == '[';
-}
-
-std::string hex(const uint8_t* b, size_t n) {
-    std::string out;
-    for (size_t i = 0; i < n; ++i) out += format("%02X", b[i]);
-    return out;
 }
 
 std::string findOrCreateRole(App& app, const DiscordConfig& c) {
@@ -185,7 +180,7 @@ void linkDiscord(App& app) {
         app.notices.issue("Discord link could not start: the system's random generator or SHA-256 is unavailable.");
         return;
     }
-    const std::string state = hex(stateBytes, sizeof stateBytes);
+    const std::string state = hexOf(stateBytes, sizeof stateBytes, true);
     const std::string challenge = base64Url32(challengeDigest->data());
     const std::string redirect = format("http://127.0.0.1:%u/callback", unsigned{kCallbackPort});
     // Listening before the browser opens, so a quick redirect finds the listener.

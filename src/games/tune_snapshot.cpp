@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/app.hpp"
+#include "common/hex.hpp"
 #include "common/text.hpp"
 #include "games/tunes.hpp"
 #include "persistence/store_file.hpp"
@@ -108,9 +109,7 @@ std::string valueText(const std::optional<RegValue>& v) {
             return out;
         }
         case RegType::Binary: {
-            std::string out = "hex:";
-            for (uint8_t b : v->bytes) out += format("%02x", b);
-            return out;
+            return "hex:" + hexOf(v->bytes.data(), v->bytes.size());
         }
     }
     return kAbsent;
