@@ -40,21 +40,10 @@ done
 [ -n "$window" ] || fail "no window"
 fb_init "$window" "$pc/layout.txt"
 
-settings="$pc/drives/C/Users/Gamer/AppData/Local/Rigwarden/settings.json"
 # A first run starts with the welcome steps.
-fb_wait '^tab 0 welcome 1$' || fail "no welcome step 1"
-fb_shot "$shots/welcome.png"
-fb_click "Next" && fb_wait '^tab 0 welcome 2$' || fail "Next did not lead to step 2"
-fb_click "Next" && fb_wait '^tab 0 welcome 3$' || fail "Next did not lead to step 3"
-fb_click "Start" && fb_wait '^tab 0 welcome 0$' || fail "Start did not end the welcome"
-for _ in $(seq 1 50); do grep -q '"firstRunDone": true' "$settings" 2>/dev/null && break; sleep 0.1; done
-grep -q '"firstRunDone": true' "$settings" || fail "Start did not save firstRunDone"
-
-for tab in "Clean 1" "Performance 2" "Network 5" "Repair 4" "Storage 6" "Settings 7" "Help 8" "Overview 0"; do
-  read -r name number <<<"$tab"
-  fb_tab "$name" "$number" || fail "the $name tab did not open"
-  fb_shot "$shots/$(tr '[:upper:]' '[:lower:]' <<<"$name").png"
-done
+fb_welcome "$pc/drives/C/Users/Gamer/AppData/Local/Rigwarden/settings.json" "$shots/welcome.png" ||
+  fail "the welcome steps"
+fb_shoot_tabs "$shots/" || fail "the tabs"
 
 # One action from the window: its notice in the log dock, its effect on the PC.
 fb_click "Log" && fb_wait ' Hide log$' || fail "the log dock did not open"

@@ -7,6 +7,11 @@
 #   fb_click NAME             clicks the centre of the control named NAME
 #   fb_tab NAME NUMBER        clicks the tab NAME and waits until tab NUMBER shows
 #   fb_shot FILE              photographs the window
+#   fb_welcome SETTINGS SHOT  photographs the first welcome step (SHOT), clicks
+#                             through the three steps and waits until the
+#                             settings file SETTINGS holds firstRunDone
+#   fb_shoot_tabs PREFIX      opens every tab, photographing each as
+#                             PREFIX<name>.png; it ends on the Overview
 
 fb_init() { fb_window=$1; fb_layout=$2; }
 
@@ -41,4 +46,25 @@ fb_tab() {
 fb_shot() {
   sleep 0.6  # a few frames after the switch
   import -window "$fb_window" "$1"
+}
+
+fb_welcome() {
+  local settings=$1 shot=$2
+  fb_wait '^tab 0 welcome 1$' 1200 || { echo "fallback: no welcome step 1" >&2; return 1; }
+  fb_shot "$shot"
+  fb_click "Next" && fb_wait '^tab 0 welcome 2$' || { echo "fallback: Next did not lead to step 2" >&2; return 1; }
+  fb_click "Next" && fb_wait '^tab 0 welcome 3$' || { echo "fallback: Next did not lead to step 3" >&2; return 1; }
+  fb_click "Start" && fb_wait '^tab 0 welcome 0$' || { echo "fallback: Start did not end the welcome" >&2; return 1; }
+  for _ in $(seq 1 100); do grep -q '"firstRunDone": true' "$settings" 2>/dev/null && return 0; sleep 0.1; done
+  echo "fallback: Start did not save firstRunDone" >&2
+  return 1
+}
+
+fb_shoot_tabs() {
+  local prefix=$1 tab name number
+  for tab in "Clean 1" "Performance 2" "Network 5" "Repair 4" "Storage 6" "Settings 7" "Help 8" "Overview 0"; do
+    read -r name number <<<"$tab"
+    fb_tab "$name" "$number" || { echo "fallback: the $name tab did not open" >&2; return 1; }
+    fb_shot "$prefix$(tr '[:upper:]' '[:lower:]' <<<"$name").png"
+  done
 }

@@ -36,18 +36,8 @@ fb_wait '^tab 0 welcome 1$' 1200 || fail "the fallback window never showed its w
 window=$(xdotool search --name '^Rigwarden$' 2>/dev/null | head -n 1 || true)
 [ -n "$window" ] || fail "no Rigwarden window"
 fb_init "$window" "$work/layout.txt"
-fb_shot "$shots/wine-welcome.png"
-fb_click "Next" && fb_wait '^tab 0 welcome 2$' || fail "Next did not lead to step 2"
-fb_click "Next" && fb_wait '^tab 0 welcome 3$' || fail "Next did not lead to step 3"
-fb_click "Start" && fb_wait '^tab 0 welcome 0$' || fail "Start did not end the welcome"
-for _ in $(seq 1 50); do grep -q '"firstRunDone": true' "$data/settings.json" 2>/dev/null && break; sleep 0.2; done
-grep -q '"firstRunDone": true' "$data/settings.json" || fail "Start did not save firstRunDone"
-
-for tab in "Overview 0" "Clean 1" "Performance 2" "Network 5" "Repair 4" "Storage 6" "Settings 7" "Help 8"; do
-  read -r name number <<<"$tab"
-  fb_tab "$name" "$number" || fail "the $name tab did not open"
-  fb_shot "$shots/wine-$(tr '[:upper:]' '[:lower:]' <<<"$name").png"
-done
+fb_welcome "$data/settings.json" "$shots/wine-welcome.png" || fail "the welcome steps"
+fb_shoot_tabs "$shots/wine-" || fail "the tabs"
 fb_click "Log" && fb_wait ' Hide log$' || fail "the log dock did not open"
 fb_shot "$shots/wine-log-dock.png"
 
