@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "app/app.hpp"
@@ -128,11 +129,21 @@ FileError putBack(App& app, const VaultMapping& m, const std::string& game) {
     FileError readErr = FileError::None;
     const auto created = files.read(joinPath(aside, kAsideCreated), &readErr);
     if (!created) return readErr == FileError::None ? FileError::Other : readErr;
+    // created.txt lies in the data folder, open to any program: a file it names
+    // is removed only if the restore can have made it, that is the backup holds
+    // it and it was not among the files set aside as replaced.
+    FileError backupErr = FileError::None;
+    const auto fromBackup = keptFiles(app, m, vaultBackupFolder(app, m), &backupErr);
+    if (backupErr != FileError::None && backupErr != FileError::NotFound) return backupErr;
+    const auto madeByRestore = [&](const std::string& rel) {
+        return safeRelative(rel) && std::find(fromBackup.begin(), fromBackup.end(), rel) != fromBackup.end() &&
+               std::find(rels.begin(), rels.end(), rel) == rels.end();
+    };
     if (FileError e = copyFiles(files, rels, kept, game); e != FileError::None) return e;
     for (const auto& line : split(*created, '\n')) {
         std::string rel = line;
         if (!rel.empty() && rel.back() == '\r') rel.pop_back();
-        if (!safeRelative(rel)) continue;
+        if (!madeByRestore(rel)) continue;
         const std::string path = joinPath(game, rel);
         FileError e = FileError::None;
         if (isFile(files, path, &e)) e = files.removeFile(path);

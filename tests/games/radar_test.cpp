@@ -308,6 +308,19 @@ TEST_F(VaultRestore, KeepsTheCurrentConfigsAsideAndCanBeTakenBack) {
     EXPECT_EQ(raised(pc).back(), (Raised{"Notice", "No restore to take back for Valorant"}));
 }
 
+TEST_F(VaultRestore, TakeBackRemovesOnlyFilesTheRestoreCanHaveMade) {
+    App& app = pc.app();
+    ASSERT_TRUE(vaultRestore(app, "val"));
+    // The list of created files lies in the data folder, where any program can
+    // edit it: a tampered one names the user's own files too.
+    pc.file(vaultAsideFolder(app, *findVaultMapping("val")) + R"(\created.txt)",
+            "sub\\b.cfg\nonly-mine.cfg\na.cfg\n..\\VALORANT\\x.cfg\n");
+    ASSERT_TRUE(vaultTakeBack(app, "val"));
+    EXPECT_FALSE(pc.exists(game(R"(sub\b.cfg)")));
+    EXPECT_EQ(pc.read(game("only-mine.cfg")), "stays");
+    EXPECT_EQ(pc.read(game("a.cfg")), "mine now");
+}
+
 TEST_F(VaultRestore, AFailedCopyPutsTheConfigsBack) {
     pc.machine["faults"] = {{{"op", "write"}, {"path", game(R"(sub\b.cfg)")}}};
     App& app = pc.app();
