@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "app/app.hpp"
+#include "audio/audio_devices.hpp"
 #include "common/hex.hpp"
 #include "common/text.hpp"
 #include "games/tunes.hpp"
 #include "persistence/store_file.hpp"
 #include "systools/command_runner.hpp"
+#include "systools/debloat_tables.hpp"
 #include "systools/startup_items.hpp"
 
 namespace rgw {
@@ -23,6 +25,50 @@ namespace TuneSnapshot {
 namespace {
 
 constexpr const char* kAbsent = "absent";
+
+// The records lie in the store file, which any program of the user can edit,
+// and Rollback or Restore defaults may run elevated: a machine-wide value or
+// key is put back only where the program itself writes one. These are
+// hardware GPU scheduling, the debloat's policies, and the effect values of
+// a playback endpoint (any endpoint: the one selected when they were recorded).
+bool isEndpointEffectKey(std::string_view key) {
+    const std::string render = std::string(platform::kRenderEndpointsKey) + "\\";
+    if (key.size() <= render.size() || !iequals(key.substr(0, render.size()), render)) return false;
+    const auto parts = split(std::string(key.substr(render.size())), '\\');
+    return parts.size() == 2 && !parts[0].empty() &&
+           (iequals(parts[1], "FxProperties") || iequals(parts[1], "Properties"));
+}
+
+bool isOwnMachineValue(const std::string& key, const std::string& name) {
+    for (const auto& v : tunes::kTunedValues)
+        if (v.hive == Hive::LocalMachine && iequals(key, v.key) && iequals(name, v.name)) return true;
+    for (const auto& w : debloat::kMachineWrites)
+        if (iequals(key, w.key) && iequals(name, w.name)) return true;
+    if (!isEndpointEffectKey(key)) return false;
+    for (const char* effect : {audio::kLoudnessStream, audio::kLoudnessMode, audio::kLoudnessEnable,
+                               audio::kLoudnessRelease, audio::kSpatialFormat, audio::kSpatialEnable})
+        if (iequals(name, effect)) return true;
+    return false;
+}
+
+// A key that writing one of those values can have created: its own key or a parent of it.
+bool isOwnMachineKey(const std::string& key) {
+    const auto holds = [&](std::string_view valueKey) {
+        return iequals(valueKey, key) || (valueKey.size() > key.size() && valueKey[key.size()] == '\\' &&
+                                          iequals(valueKey.substr(0, key.size()), key));
+    };
+    for (const auto& v : tunes::kTunedValues)
+        if (v.hive == Hive::LocalMachine && holds(v.key)) return true;
+    for (const auto& w : debloat::kMachineWrites)
+        if (holds(w.key)) return true;
+    if (isEndpointEffectKey(key)) return true;
+    const std::string render = platform::kRenderEndpointsKey;
+    if (holds(render)) return true;
+    // <Render>\<endpoint>
+    return key.size() > render.size() + 1 && key[render.size()] == '\\' &&
+           iequals(std::string_view(key).substr(0, render.size()), render) &&
+           key.find('\\', render.size() + 1) == std::string::npos;
+}
 
 // %XX for the bytes a record line or the key's separators cannot hold.
 std::string escape(std::string_view s) {
@@ -246,6 +292,7 @@ void restoreValues(App& app, const std::map<std::string, std::string>& snapshot,
         std::optional<RegValue> value;
         // Other records are the caller's; a value record that does not read can never be put back, so it goes.
         if (!ref || !parseValueText(text, value)) continue;
+        if (ref->hive == Hive::LocalMachine && !isOwnMachineValue(ref->key, ref->name)) continue;
         const std::string& name = ref->name.empty() ? ref->key : ref->name;
         if (ref->hive == Hive::LocalMachine && !admin) {
             // A value that was never changed has nothing to give back.
@@ -275,7 +322,7 @@ void restoreValues(App& app, const std::map<std::string, std::string>& snapshot,
         if (parts.size() != 3 || parts[0] != "regkey" || text != kAbsent) continue;
         const Hive hive = parts[1] == "HKCU" ? Hive::CurrentUser : Hive::LocalMachine;
         const auto name = unescape(parts[2]);
-        if (!name || name->empty()) continue;
+        if (!name || name->empty() || (hive == Hive::LocalMachine && !isOwnMachineKey(*name))) continue;
         const bool holdsKept = std::any_of(kept.begin(), kept.end(), [&](const RegRef& r) {
             return r.hive == hive && (iequals(r.key, *name) || startsWith(toLower(r.key), toLower(*name) + "\\"));
         });

@@ -8,6 +8,7 @@
 #include "audio/mix_desk.hpp"
 #include "audio_support.hpp"
 #include "common/text.hpp"
+#include "games/tunes.hpp"
 
 namespace rgw::test {
 namespace {
@@ -119,6 +120,16 @@ TEST_F(AudioMix, ApplyMixWritesTheChainAndTheEffects) {
     EXPECT_TRUE(app.audio.loudness);
     EXPECT_EQ(lastNotice(pc),
               (Raised{"Done", "Audio preset: Mix desk. Switch default device once if you don't hear it yet."}));
+}
+
+TEST_F(AudioMix, RollbackPutsTheEndpointEffectsBack) {
+    App& app = pc.app();
+    const std::string key = kRenderKey + "\\FxProperties", name = "{fc52a749-4be9-4710-8595-2ab7e5ac89bf},4";
+    const auto before = app.pc.registry.get(Hive::LocalMachine, key, name);
+    mix::applyMix(app, kStepsMix);
+    ASSERT_NE(app.pc.registry.get(Hive::LocalMachine, key, name), before);
+    tunes::rollbackTune(app);
+    EXPECT_EQ(app.pc.registry.get(Hive::LocalMachine, key, name), before);
 }
 
 TEST_F(AudioMix, ALockedMixNamesTheHeadset) {

@@ -7,6 +7,7 @@
 
 #include "common/text.hpp"
 #include "games/games_support.hpp"
+#include "games/tune_snapshot.hpp"
 #include "games/tunes.hpp"
 #include "persistence/store_file.hpp"
 #include "systools/debloat_tables.hpp"
@@ -386,6 +387,29 @@ TEST(DebloatRestore, AnOlderReleasesOneWordRecordsArePutBack) {
     }
     Debloat::restore(app);
     EXPECT_EQ(app.pc.registry.get(Hive::CurrentUser, debloat::kAdvancedKey, "TaskbarDa"), RegValue::dword(1));
+    std::lock_guard lock(app.store.lock);
+    EXPECT_TRUE(app.store.junkUndo.empty());
+}
+
+TEST(DebloatRestore, MachineRecordsOfPlacesDebloatNeverWritesAreDropped) {
+    TestPc pc;
+    debloatMachine(pc, true);
+    App& app = started(pc);
+    // The store file is open to any program of the user; Restore defaults may run elevated.
+    const TuneSnapshot::RegRef planted{
+        Hive::LocalMachine, R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion\Image File Execution Options\sethc.exe)",
+        "Debugger"};
+    const TuneSnapshot::RegRef policy{Hive::LocalMachine, R"(SOFTWARE\Policies\Microsoft\Windows\WindowsCopilot)",
+                                      "TurnOffWindowsCopilot"};
+    {
+        std::lock_guard lock(app.store.lock);
+        app.store.junkUndo[TuneSnapshot::keyOf(planted)] = TuneSnapshot::valueText(RegValue::str("cmd.exe"));
+        app.store.junkUndo[TuneSnapshot::keyOf(policy)] = TuneSnapshot::valueText(RegValue::dword(0));
+        app.store.junkUndo[R"(regkey|HKLM|SOFTWARE\Microsoft\Windows NT\CurrentVersion\Winlogon)"] = "absent";
+    }
+    Debloat::restore(app);
+    EXPECT_FALSE(app.pc.registry.get(planted.hive, planted.key, planted.name));
+    EXPECT_EQ(app.pc.registry.get(policy.hive, policy.key, policy.name), RegValue::dword(0));
     std::lock_guard lock(app.store.lock);
     EXPECT_TRUE(app.store.junkUndo.empty());
 }
