@@ -51,23 +51,21 @@ bool isOwnMachineValue(const std::string& key, const std::string& name) {
     return false;
 }
 
+// Whether key is ancestor itself or lies below it (any case).
+bool isAtOrBelow(std::string_view key, std::string_view ancestor) {
+    return iequals(key, ancestor) || (key.size() > ancestor.size() && key[ancestor.size()] == '\\' &&
+                                      iequals(key.substr(0, ancestor.size()), ancestor));
+}
+
 // A key that writing one of those values can have created: its own key or a parent of it.
 bool isOwnMachineKey(const std::string& key) {
-    const auto holds = [&](std::string_view valueKey) {
-        return iequals(valueKey, key) || (valueKey.size() > key.size() && valueKey[key.size()] == '\\' &&
-                                          iequals(valueKey.substr(0, key.size()), key));
-    };
     for (const auto& v : tunes::kTunedValues)
-        if (v.hive == Hive::LocalMachine && holds(v.key)) return true;
+        if (v.hive == Hive::LocalMachine && isAtOrBelow(v.key, key)) return true;
     for (const auto& w : debloat::kMachineWrites)
-        if (holds(w.key)) return true;
-    if (isEndpointEffectKey(key)) return true;
-    const std::string render = platform::kRenderEndpointsKey;
-    if (holds(render)) return true;
-    // <Render>\<endpoint>
-    return key.size() > render.size() + 1 && key[render.size()] == '\\' &&
-           iequals(std::string_view(key).substr(0, render.size()), render) &&
-           key.find('\\', render.size() + 1) == std::string::npos;
+        if (isAtOrBelow(w.key, key)) return true;
+    // An effect key, an endpoint's own key, or the Render key and its parents.
+    return isEndpointEffectKey(key) || isEndpointEffectKey(key + "\\FxProperties") ||
+           isAtOrBelow(platform::kRenderEndpointsKey, key);
 }
 
 // %XX for the bytes a record line or the key's separators cannot hold.
@@ -323,9 +321,8 @@ void restoreValues(App& app, const std::map<std::string, std::string>& snapshot,
         const Hive hive = parts[1] == "HKCU" ? Hive::CurrentUser : Hive::LocalMachine;
         const auto name = unescape(parts[2]);
         if (!name || name->empty() || (hive == Hive::LocalMachine && !isOwnMachineKey(*name))) continue;
-        const bool holdsKept = std::any_of(kept.begin(), kept.end(), [&](const RegRef& r) {
-            return r.hive == hive && (iequals(r.key, *name) || startsWith(toLower(r.key), toLower(*name) + "\\"));
-        });
+        const bool holdsKept = std::any_of(
+            kept.begin(), kept.end(), [&](const RegRef& r) { return r.hive == hive && isAtOrBelow(r.key, *name); });
         if (holdsKept)
             left.keys.insert(key);
         else if (hive == Hive::CurrentUser || admin)

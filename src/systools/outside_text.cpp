@@ -1,5 +1,6 @@
 #include "systools/outside_text.hpp"
 
+#include <algorithm>
 #include <climits>
 
 namespace rgw::systools {
@@ -10,12 +11,7 @@ int parsePingMs(std::string_view out) {
     if (at == std::string_view::npos && out.size() >= 10) at = out.find("Average = ");
     if (at == std::string_view::npos) return 0;
     while (at < out.size() && (out[at] < '0' || out[at] > '9')) ++at;
-    long long ms = 0;
-    for (; at < out.size() && out[at] >= '0' && out[at] <= '9'; ++at) {
-        ms = ms * 10 + (out[at] - '0');
-        if (ms > INT_MAX) return INT_MAX;  // no ping takes that long; never overflow
-    }
-    return static_cast<int>(ms);
+    return std::max(decimalAt(out, at), 0);  // no digit after the marker: 0
 }
 
 int decimalAt(std::string_view s, size_t at) {
