@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/sim/reg_file.hpp"
 #include "support/test_pc.hpp"
 
@@ -134,6 +137,40 @@ TEST(SimRegistry, ChangesPersistToTheHiveFile) {
     EXPECT_EQ(again.get(Hive::CurrentUser, "SOFTWARE\\RIGWARDEN\\DEEP", "value")->number, 7u);
     EXPECT_TRUE(again.removeKey(Hive::CurrentUser, "Software\\Rigwarden"));
     EXPECT_FALSE(again.keyExists(Hive::CurrentUser, "Software\\Rigwarden\\Deep"));
+}
+
+// An outside check's writer creates tray.in before it writes to it; the
+// pass that finds it empty or cut mid-line must not lose the action.
+TEST(SimTray, AnInboxFoundHalfWrittenIsTakenOnceItIsWhole) {
+    struct Clicks : platform::TrayEvents {
+        std::vector<std::string> got;
+        void trayShow() override { got.push_back("show"); }
+        void trayMenu(int id) override { got.push_back("menu " + std::to_string(id)); }
+        void hotkey() override { got.push_back("hotkey"); }
+    } clicks;
+    test::TestPc pc;
+    auto& tray = pc.sim().tray;
+    ASSERT_TRUE(tray.install(clicks, "tip"));
+    const auto inbox = pc.dir() / "tray.in";
+    auto write = [&](const char* text) { std::ofstream(inbox, std::ios::binary | std::ios::trunc) << text; };
+
+    write("");
+    tray.pump();
+    write("menu 3\nhot");
+    tray.pump();
+    EXPECT_TRUE(clicks.got.empty());
+    write("menu 3\nhotkey\n");
+    tray.pump();
+    EXPECT_EQ(clicks.got, (std::vector<std::string>{"menu 3", "hotkey"}));
+    EXPECT_FALSE(std::filesystem::exists(inbox));
+
+    // A writer that ends without a newline is taken once it has stopped writing.
+    write("show");
+    tray.pump();
+    EXPECT_EQ(clicks.got.size(), 2u);
+    tray.pump();
+    EXPECT_EQ(clicks.got.back(), "show");
+    EXPECT_FALSE(std::filesystem::exists(inbox));
 }
 
 TEST(SimConsole, AnswersFromCommandsJsonAndReportsTheTimeLimit) {

@@ -12,6 +12,11 @@ namespace rgw::platform::sim {
 
 using nlohmann::json;
 
+std::string readHostFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
+}
+
 namespace {
 
 // Case-insensitive match where "*" stands for any run of characters.
@@ -376,17 +381,26 @@ void SimTray::inject(const std::string& action) {
 }
 
 bool SimTray::pump() {
-    // Clicks written by an outside check arrive through tray.in.
+    // Clicks written by an outside check arrive through tray.in. A writer
+    // creates the file before it writes to it: a file that is empty or ends
+    // mid-line is taken only once it has stayed the same for one pass, so an
+    // action caught half written is not lost.
     const fs::path inbox = m_.dir() / "tray.in";
     std::error_code ec;
     if (fs::exists(inbox, ec)) {
-        const fs::path taken = m_.dir() / "tray.in.taken";
-        fs::rename(inbox, taken, ec);
-        std::ifstream in(taken);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) inject(line);
-        in.close();
-        fs::remove(taken, ec);
+        const std::string text = readHostFile(inbox);
+        const bool complete = !text.empty() && text.back() == '\n';
+        if (complete || inboxSeen_ == text) {
+            inboxSeen_.reset();
+            const fs::path taken = m_.dir() / "tray.in.taken";
+            fs::rename(inbox, taken, ec);
+            std::istringstream in(readHostFile(taken));
+            for (std::string line; std::getline(in, line);)
+                if (!line.empty()) inject(line);
+            fs::remove(taken, ec);
+        } else {
+            inboxSeen_ = text;
+        }
     }
     std::deque<std::string> batch;
     {

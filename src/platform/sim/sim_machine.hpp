@@ -29,6 +29,9 @@ namespace rgw::platform::sim {
 
 namespace fs = std::filesystem;
 
+// A file of the simulated PC's own folder, whole; empty when it cannot be read.
+std::string readHostFile(const fs::path& p);
+
 struct Fault {
     // read, write, remove, move, list, create, stat, any; moveKeep: a move
     // copies, leaves the source and succeeds (a cross-volume MoveFileEx whose delete failed)
@@ -215,6 +218,7 @@ private:
     std::condition_variable cv_;
     std::deque<std::string> pending_;
     bool woken_ = false;
+    std::optional<std::string> inboxSeen_;  // tray.in as the last pass found it unfinished
 };
 
 class SimSystem final : public System {

@@ -17,11 +17,6 @@ std::string normalKey(std::string key) {
     return key;
 }
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
-}
-
 // A "regWrite" fault on "<hive>\<key>\<name>" refuses writes and deletions of that value.
 bool refused(SimMachine& m, Hive h, const std::string& key, const std::string& name) {
     return m.matchFault("regWrite", std::string(rootName(h)) + "\\" + normalKey(key) + "\\" + name).has_value();
@@ -30,8 +25,8 @@ bool refused(SimMachine& m, Hive h, const std::string& key, const std::string& n
 }  // namespace
 
 SimRegistry::SimRegistry(SimMachine& m) : m_(m) {
-    hkcu_ = parseRegFile(readAll(m.dir() / "registry" / "HKEY_CURRENT_USER.reg"), rootName(Hive::CurrentUser));
-    hklm_ = parseRegFile(readAll(m.dir() / "registry" / "HKEY_LOCAL_MACHINE.reg"), rootName(Hive::LocalMachine));
+    hkcu_ = parseRegFile(readHostFile(m.dir() / "registry" / "HKEY_CURRENT_USER.reg"), rootName(Hive::CurrentUser));
+    hklm_ = parseRegFile(readHostFile(m.dir() / "registry" / "HKEY_LOCAL_MACHINE.reg"), rootName(Hive::LocalMachine));
 }
 
 void SimRegistry::persist(Hive h) {

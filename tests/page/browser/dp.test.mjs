@@ -342,7 +342,14 @@ test("a new startup program is paused and alerted, and Block it works on the pau
     machineFile("tray.in"),
     'registry set {"hive":"HKCU","key":"Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run","name":"<b>svc_new</b>","value":"C:\\\\Users\\\\Gamer\\\\AppData\\\\Roaming\\\\n.exe"}\n',
   );
-  await page.waitForSelector("#dp-host .dp-alert-startup", { timeout: 30000 });
+  try {
+    await page.waitForSelector("#dp-host .dp-alert-startup", { timeout: 30000 });
+  } catch (e) {
+    // Which side lost it: the value never written, the watch stopped, or the alert not shown.
+    const written = hkcu().includes("svc_new");
+    const watch = (await events(page, "startupWatchStatus")).map((x) => x.payload);
+    throw new Error(`${e.message}\nvalue written: ${written}; watch status events: ${JSON.stringify(watch)}; startup alerts: ${(await events(page, "startupAlert")).length}`);
+  }
   const text = await page.textContent("#dp-host .dp-alert");
   assert.match(text, /A new program wants to start with Windows/);
   assert.match(text, /<b>svc_new<\/b>/);
