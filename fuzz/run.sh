@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan and UBSan) and gives each a
 # short bounded run from its seed corpus. Usage: fuzz/run.sh [runs] [target...]
+# Every source the chosen targets need is compiled once, on all cores, before
+# any target is linked: two targets take the whole core.
 # web_message drives the whole page-message path, so it builds the core with the simulated PC.
 # Findings are written to build/fuzz/crashes/<target>/.
 set -euo pipefail
@@ -45,9 +47,24 @@ declare -A libs=([web_message]="-lcrypto -lsodium" [program_of]="-lcrypto -lsodi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message discord_config discord_callback
   discord_widget vdf rtss protect_json protect_log mix_text share_code protect_startup program_of edge_text update_text)
+
+# src/a/b.cpp -> build/fuzz/obj/src/a/b.o
+object_of() { printf '%s/obj/%s.o\n' "$out" "${1%.cpp}"; }
+needed=()
 for t in "${targets[@]}"; do
+  [ -n "${sources[$t]+x}" ] || { echo "fuzz/run.sh: no target $t" >&2; exit 2; }
+  # shellcheck disable=SC2206
+  needed+=("fuzz/fuzz_$t.cpp" ${sources[$t]})
+done
+# shellcheck disable=SC2016
+printf '%s\n' "${needed[@]}" | sort -u | while read -r src; do printf '%s\0%s\0' "$src" "$(object_of "$src")"; done |
+  xargs -0 -n 2 -P "$(nproc)" bash -c \
+    'src=${*: -2:1} obj=${*: -1}; mkdir -p "${obj%/*}" && exec clang++ "${@:1:$#-2}" -c "$src" -o "$obj"' _ "${flags[@]}"
+for t in "${targets[@]}"; do
+  objects=()
+  for src in "fuzz/fuzz_$t.cpp" ${sources[$t]}; do objects+=("$(object_of "$src")"); done
   # shellcheck disable=SC2086
-  clang++ "${flags[@]}" "fuzz/fuzz_$t.cpp" ${sources[$t]} ${libs[$t]:-} -o "$out/fuzz_$t"
+  clang++ "${flags[@]}" "${objects[@]}" ${libs[$t]:-} -o "$out/fuzz_$t"
   mkdir -p "$out/crashes/$t" "$out/corpus/$t"
   cp -n fuzz/corpus/"$t"/* "$out/corpus/$t/" 2>/dev/null || true
   echo "fuzz_$t: $runs runs"
