@@ -53,12 +53,28 @@ xdpyinfo >/dev/null 2>&1 || { echo "wine-env: Xvfb on $DISPLAY does not answer" 
 openbox --sm-disable >/dev/null 2>&1 &
 openbox_pid=$!
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# Wine gives up waiting for a new prefix's boot after 5 minutes and then fails
+# with "could not load kernel32.dll" (exit code 53); on a busy machine that can
+# happen once. A failed prefix is half made, so it is removed and made again;
+# Wine's own messages are shown only if the second try fails too.
+create_prefix() {
+  local log="$build_dir/wine-prefix.log"
+  "$wineserver" -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  local started=$SECONDS
   echo "wine-env: creating the Wine prefix $WINEPREFIX" >&2
-  "$wine" wineboot --init </dev/null >/dev/null 2>&1
-  "$wineserver" -w
-  "$wine" winecfg /v win10 </dev/null >/dev/null 2>&1
-  "$wineserver" -w
+  if WINEDEBUG=err+all "$wine" wineboot --init </dev/null >"$log" 2>&1 && "$wineserver" -w &&
+     WINEDEBUG=err+all "$wine" winecfg /v win10 </dev/null >>"$log" 2>&1 && "$wineserver" -w &&
+     [ -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine-env: prefix ready after $((SECONDS - started)) s" >&2
+    return 0
+  fi
+  echo "wine-env: making the prefix failed after $((SECONDS - started)) s; Wine said:" >&2
+  tail -n 30 "$log" >&2
+  return 1
+}
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  create_prefix || create_prefix || { echo "wine-env: no Wine prefix" >&2; exit 1; }
 fi
 
 # A persistent wineserver, primed once, so that Wine's long-lived helper
