@@ -48,6 +48,21 @@ test("window controls: none in a browser app window, which has its own frame; a 
   await page.evaluate(() => (window.__rgw.held = false));
 });
 
+test("a message from Rigwarden that arrives while a button is held down does not swallow its click", async () => {
+  const { page } = app;
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const wasOpen = await page.isVisible(".activity");
+  await setActivity(page, false);
+  const box = await page.locator(".nav-foot[data-act=toggleLog]").boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  // A notice redraws the whole page, the pressed button included.
+  await deliver(page, { text: "Pushed while the button was held.", kind: "plain" });
+  await page.mouse.up();
+  await page.waitForFunction(() => document.querySelector(".activity")?.textContent.includes("Pushed while the button was held."));
+  await setActivity(page, wasOpen);
+});
+
 // The start window, the narrowest window, the narrow overlay layout and two wide ones.
 const WIDTHS = [[420, 640], [460, 640], [900, 760], [1280, 800], [1320, 900]];
 const SHOT_WIDTHS = new Set([460, 900, 1280]);

@@ -127,6 +127,8 @@ export function layoutProblems(page, state = null) {
         const r = a.getBoundingClientRect();
         const scrolls = ["auto", "scroll"].includes(cs.overflowY);
         if (t.right > r.right + 1 || t.left < r.left - 1) {
+          // Inline text in a line that ends in an ellipsis is shortened, not cut.
+          if (cs.textOverflow === "ellipsis" && getComputedStyle(el).display === "inline") break;
           problems.push(`text cut at the side: ${describe(el)}`);
           break;
         }

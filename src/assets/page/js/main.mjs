@@ -5,9 +5,11 @@ import { lsGet, lsSet } from "./storage.mjs";
 import { native, inHost, listenNative, assetUrl } from "./bridge.mjs";
 import { isBlockedKey } from "./keys.mjs";
 import { render, refresh, toast } from "./view.mjs";
+import { createRenderGate } from "./gate.mjs";
 import { CLICK, CHANGE, INPUT, openPalette, paletteInput, paletteMove, paletteRun, setPage, narrowWindow } from "./actions.mjs";
 
 const AUTUMN_KEY = "rgw_spooky_2026";
+const renderGate = createRenderGate(render);
 
 function blockBrowserKeys(doc) {
   doc.addEventListener(
@@ -48,7 +50,7 @@ function onNative(m) {
   }
   if (out.gamesChanged) lsSet("rgw_games", JSON.stringify(S.installed));
   if (out.toast) toast(out.toast.text, out.toast.kind);
-  if (out.render) render();
+  if (out.render) renderGate.request();
   else if (out.live) refresh();
 }
 
@@ -116,6 +118,9 @@ function bindEvents(doc) {
     }
     if (e.key === "Enter" && e.target.dataset?.form === "addName") CLICK.go("addGame");
   });
+  doc.addEventListener("pointerdown", (e) => e.button === 0 && renderGate.press(), true);
+  for (const type of ["pointerup", "pointercancel"]) doc.addEventListener(type, () => renderGate.release(), true);
+  globalThis.addEventListener?.("blur", () => renderGate.release());
   doc.addEventListener("mousedown", (e) => {
     if (e.button !== 0) return;
     const bar = e.target.closest("[data-drag]");
