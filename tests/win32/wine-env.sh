@@ -71,6 +71,7 @@ create_prefix() {
   fi
   echo "wine-env: making the prefix failed after $((SECONDS - started)) s; Wine said:" >&2
   tail -n 30 "$log" >&2
+  df -h "$build_dir" >&2 || true
   return 1
 }
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
