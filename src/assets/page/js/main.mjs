@@ -126,6 +126,8 @@ function bindEvents(doc) {
     const bar = e.target.closest("[data-drag]");
     if (!bar || e.target.closest("button, input, a, select, textarea, label")) return;
     native("winDrag");
+    // The window's move loop takes the press from here; its release never reaches the page.
+    renderGate.release();
   });
   // A cover that fails to load tries its next address, then leaves the poster showing.
   doc.addEventListener(
