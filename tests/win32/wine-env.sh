@@ -53,10 +53,10 @@ xdpyinfo >/dev/null 2>&1 || { echo "wine-env: Xvfb on $DISPLAY does not answer" 
 openbox --sm-disable >/dev/null 2>&1 &
 openbox_pid=$!
 
-# Wine gives up waiting for a new prefix's boot after 5 minutes and then fails
-# with "could not load kernel32.dll" (exit code 53); on a busy machine that can
-# happen once. A failed prefix is half made, so it is removed and made again;
-# Wine's own messages are shown only if the second try fails too.
+# A new prefix whose first boot does not finish (Wine waits 5 minutes for it,
+# so a busy machine can miss it) fails with "could not load kernel32.dll"
+# (exit code 53). A failed prefix is half made, so it is removed and made once
+# more; each failed try shows Wine's own messages and the free disk space.
 create_prefix() {
   local log="$build_dir/wine-prefix.log"
   "$wineserver" -k >/dev/null 2>&1 || true

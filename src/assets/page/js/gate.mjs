@@ -9,15 +9,15 @@ export const HOLD_MS = 5000;
 export function createRenderGate(render, { now = () => Date.now(), after = (fn, ms) => setTimeout(fn, ms) } = {}) {
   let pressedAt = null;
   let waiting = false;
-  let press = 0; // bumped by every press and release, so a timer of an earlier one does nothing
+  let generation = 0; // bumped by every press and release, so a timer of an earlier one does nothing
   const flush = () => {
     if (!waiting) return;
     waiting = false;
     render();
   };
   const holdUntilLimit = () => {
-    const mine = press;
-    after(() => mine === press && flush(), Math.max(0, HOLD_MS - (now() - pressedAt)));
+    const mine = generation;
+    after(() => mine === generation && flush(), Math.max(0, HOLD_MS - (now() - pressedAt)));
   };
   return {
     request() {
@@ -30,12 +30,12 @@ export function createRenderGate(render, { now = () => Date.now(), after = (fn, 
       }
     },
     press() {
-      press++;
+      generation++;
       pressedAt = now();
       if (waiting) holdUntilLimit();
     },
     release() {
-      press++;
+      generation++;
       pressedAt = null;
       if (waiting) after(flush, 0);
     },
