@@ -32,9 +32,10 @@ public:
     virtual bool runAs(const std::string& exe) = 0;    // elevated start
     // Starts a program elevated in a normal window and waits up to timeoutMs for it to end.
     virtual ElevatedRun runAsAndWait(const std::string& exe, uint32_t timeoutMs);
-    // Opens a page in a chromeless browser window (Edge/Chromium --app), else
-    // the default browser. False when nothing could be opened.
-    virtual bool openAppWindow(const std::string& url) = 0;
+    // Opens a page in a chromeless browser window (Edge/Chromium --app) that
+    // keeps its profile in profileFolder, apart from the user's own browsing,
+    // else in the default browser. False when nothing could be opened.
+    virtual bool openAppWindow(const std::string& url, const std::string& profileFolder) = 0;
     virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
     virtual bool setClipboardText(const std::string& text) = 0;
     virtual bool clearClipboard() = 0;

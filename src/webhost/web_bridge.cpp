@@ -126,6 +126,12 @@ const char* contentType(const std::string& path) {
     return "application/octet-stream";
 }
 
+// The app window's own browser profile: its history, storage and cache stay
+// in the data folder, out of the user's browser.
+std::string browserProfile(App& app) {
+    return app.dataFile("browser");
+}
+
 }  // namespace
 
 const char* webviewShim() {
@@ -363,7 +369,7 @@ bool WebBridge::start(App& app) {
     writePageAssets(app);
     if (d.options.announce) d.options.announce(url());
     if (d.options.openWindow) {
-        if (!app.pc.shell.openAppWindow(url())) {
+        if (!app.pc.shell.openAppWindow(url(), browserProfile(app))) {
             stop();
             return false;
         }
@@ -414,7 +420,7 @@ void WebBridge::show(App& app) {
     }
     d.hidden = false;
     if (d.options.openWindow)
-        app.pc.shell.openAppWindow(url());
+        app.pc.shell.openAppWindow(url(), browserProfile(app));
     else if (d.options.announce)
         d.options.announce(url());
 }

@@ -248,7 +248,7 @@ public:
     bool open(const std::string& t) override { return real_.open(t); }
     bool runAs(const std::string& e) override { return real_.runAs(e); }
     platform::ElevatedRun runAsAndWait(const std::string& e, uint32_t ms) override { return real_.runAsAndWait(e, ms); }
-    bool openAppWindow(const std::string& u) override { return real_.openAppWindow(u); }
+    bool openAppWindow(const std::string& u, const std::string& p) override { return real_.openAppWindow(u, p); }
     bool askYesNo(const std::string& title, const std::string& text) override {
         files_.write(path_, "MZ" + std::string(600000, 'e'));
         return real_.askYesNo(title, text);

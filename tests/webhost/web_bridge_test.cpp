@@ -146,17 +146,22 @@ namespace rgw {
 namespace {
 
 // A shell whose browser "starts" but never shows the page, as a broken
-// default-browser association does.
+// default-browser association does. It notes the profile it was given.
 class SilentBrowserShell final : public platform::Shell {
 public:
     explicit SilentBrowserShell(platform::Shell& real) : real_(real) {}
     std::string knownFolder(platform::KnownFolder f) override { return real_.knownFolder(f); }
     bool open(const std::string& t) override { return real_.open(t); }
     bool runAs(const std::string& e) override { return real_.runAs(e); }
-    bool openAppWindow(const std::string&) override { return true; }
+    bool openAppWindow(const std::string&, const std::string& profileFolder) override {
+        profiles.push_back(profileFolder);
+        return true;
+    }
     bool askYesNo(const std::string& t, const std::string& x) override { return real_.askYesNo(t, x); }
     bool setClipboardText(const std::string& t) override { return real_.setClipboardText(t); }
     bool clearClipboard() override { return real_.clearClipboard(); }
+
+    std::vector<std::string> profiles;
 
 private:
     platform::Shell& real_;
@@ -177,6 +182,8 @@ TEST(WebBridge, AWindowWhosePageNeverArrivesHandsOverToTheFallback) {
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     EXPECT_TRUE(bridge.failed());
     bridge.stop();
+    // Its own profile, in the data folder: nothing of the page lands in the user's browser.
+    EXPECT_EQ(shell.profiles, std::vector<std::string>{app.dataFolder() + "\\browser"});
 
     WebBridge::Options quiet;
     quiet.openWindow = false;  // --no-open: nobody is waited for

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -101,8 +102,52 @@ TEST_F(ShellTest, AppWindowRefusesWhatIsNoWebPage) {
     };
     for (const std::string& url : refused) {
         SCOPED_TRACE(url);
-        EXPECT_FALSE(pc.shell.openAppWindow(url));
+        EXPECT_FALSE(pc.shell.openAppWindow(url, "C:\\Users\\Player\\AppData\\Local\\Rigwarden\\browser"));
     }
+}
+
+class AppWindowTest : public TempFolderTest {};
+
+// Edge, as the registry names it, is started as an app window on a profile of
+// its own; a profile folder outside ASCII reaches it whole.
+TEST_F(AppWindowTest, StartsEdgeOnItsOwnProfile) {
+    const wchar_t* appPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe";
+    {
+        platform::win32::RegKey existing;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, appPath, 0, KEY_READ, existing.put()) == ERROR_SUCCESS)
+            GTEST_SKIP() << "a real Edge is registered here";
+    }
+    std::wstring recorder = wide(RGW_RECORD_ARGS_EXE);
+    for (wchar_t& c : recorder)
+        if (c == L'/') c = L'\\';
+    {
+        platform::win32::RegKey key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, appPath, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(recorder.c_str()),
+                                 static_cast<DWORD>((recorder.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+    struct Unregister {
+        const wchar_t* key;
+        ~Unregister() { RegDeleteKeyW(HKEY_LOCAL_MACHINE, key); }
+    } unregister{appPath};
+    const std::string record = path("args");
+    ASSERT_TRUE(SetEnvironmentVariableW(L"RGW_RECORD_ARGS", wide(record).c_str()));
+    const std::string url = "http://127.0.0.1:5000/ui/app.html?rgw=0123456789abcdef";
+    const std::string profile = "C:\\Users\\Jos\xc3\xa9\\AppData\\Local\\Rigwarden\\browser";
+
+    ASSERT_TRUE(pc.shell.openAppWindow(url, profile));
+    std::optional<std::string> line;
+    for (int i = 0; i < 200 && !line; ++i) {
+        line = pc.files.read(record);
+        if (!line) Sleep(50);
+    }
+    SetEnvironmentVariableW(L"RGW_RECORD_ARGS", nullptr);
+    ASSERT_TRUE(line) << "the stand-in browser was not started";
+    const std::wstring got(reinterpret_cast<const wchar_t*>(line->data()), line->size() / sizeof(wchar_t));
+    EXPECT_EQ(got, L"\"" + recorder + L"\" \"--user-data-dir=" + wide(profile) +
+                       L"\" --no-first-run --no-default-browser-check \"--app=" + wide(url) + L"\"");
 }
 
 // A Yes/No box asked from another thread (as the task thread asks), looked at

@@ -53,6 +53,13 @@ LocalTime fromTm(const std::tm& tm) {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday, tm.tm_yday};
 }
 
+// One word for /bin/sh whatever it holds: in single quotes, each quote as '\''.
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 }  // namespace
 
 FileError parseFileError(const std::string& name) {
@@ -304,23 +311,27 @@ ElevatedRun SimShell::runAsAndWait(const std::string& exe, uint32_t timeoutMs) {
     return {true, ends};
 }
 
-bool SimShell::openAppWindow(const std::string& url) {
+bool SimShell::openAppWindow(const std::string& url, const std::string& profileFolder) {
     bool opened = false;
-    if (m_.options.openBrowser && url.find('\'') == std::string::npos) {
-        // A real window on this host: a Chromium app window, else the desktop's browser.
-        const std::string quoted = "'" + url + "'";
+    if (m_.options.openBrowser) {
+        // A real window on this host: a Chromium app window with its profile
+        // in the simulated data folder, else the desktop's browser.
+        const std::string page = shellQuoted(url);
+        const std::string profile = shellQuoted("--user-data-dir=" + m_.files.hostPath(profileFolder).string());
         for (const char* browser : {"chromium", "google-chrome", "microsoft-edge"}) {
             const std::string probe = std::string("command -v ") + browser + " >/dev/null 2>&1";
             if (std::system(probe.c_str()) == 0) {
-                const std::string cmd = std::string(browser) + " --app=" + quoted + " >/dev/null 2>&1 &";
+                const std::string cmd = std::string(browser) + " " + profile +
+                                        " --no-first-run --no-default-browser-check " + shellQuoted("--app=" + url) +
+                                        " >/dev/null 2>&1 &";
                 opened = std::system(cmd.c_str()) == 0;
                 break;
             }
         }
         if (!opened && std::system("command -v xdg-open >/dev/null 2>&1") == 0)
-            opened = std::system(("xdg-open " + quoted + " >/dev/null 2>&1 &").c_str()) == 0;
+            opened = std::system(("xdg-open " + page + " >/dev/null 2>&1 &").c_str()) == 0;
     }
-    m_.journal({{"kind", "appWindow"}, {"url", url}, {"opened", opened}});
+    m_.journal({{"kind", "appWindow"}, {"url", url}, {"profile", profileFolder}, {"opened", opened}});
     return opened;
 }
 

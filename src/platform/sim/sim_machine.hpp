@@ -181,7 +181,7 @@ public:
     // Accepted when dialogAnswer is "yes"; then lays down machine.json's
     // "elevatedRun" files and ends within the wait unless it says otherwise.
     ElevatedRun runAsAndWait(const std::string& exe, uint32_t timeoutMs) override;
-    bool openAppWindow(const std::string& url) override;
+    bool openAppWindow(const std::string& url, const std::string& profileFolder) override;
     bool askYesNo(const std::string& title, const std::string& text) override;
     bool setClipboardText(const std::string& text) override;
     bool clearClipboard() override;

@@ -77,11 +77,15 @@ bool isWebUrl(std::string_view url) {
     return startsNoCase("http://") || startsNoCase("https://");
 }
 
-bool startApp(const std::wstring& exe, const std::wstring& url) {
+// Edge as an app window on a profile of its own: what the page stores, and
+// the address it was opened at, stay out of the user's browser profile.
+bool startApp(const std::wstring& exe, const std::wstring& url, const std::wstring& profile) {
     std::optional<std::wstring> quotedExe = quoteArgument(exe);
+    std::optional<std::wstring> quotedProfile = quoteArgument(L"--user-data-dir=" + profile);
     std::optional<std::wstring> quotedArg = quoteArgument(L"--app=" + url);
-    if (!quotedExe || !quotedArg) return false;
-    std::wstring line = *quotedExe + L" " + *quotedArg;
+    if (!quotedExe || !quotedProfile || !quotedArg) return false;
+    std::wstring line =
+        *quotedExe + L" " + *quotedProfile + L" --no-first-run --no-default-browser-check " + *quotedArg;
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
     STARTUPINFOW si{};
@@ -142,12 +146,13 @@ public:
         return runElevatedAndWait(exe, timeoutMs);
     }
 
-    bool openAppWindow(const std::string& url) override {
+    bool openAppWindow(const std::string& url, const std::string& profileFolder) override {
         if (!isWebUrl(url)) return false;
         std::optional<std::wstring> wurl = toWide(url);
         if (!wurl || !quoteArgument(*wurl)) return false;  // a quote or control character
+        std::optional<std::wstring> profile = toWide(profileFolder);
         std::wstring edge = edgePath();
-        if (!edge.empty() && startApp(edge, *wurl)) return true;
+        if (!edge.empty() && profile && !profile->empty() && startApp(edge, *wurl, *profile)) return true;
         return shellExecute(L"open", url);
     }
 
