@@ -1,13 +1,14 @@
 #include "webhost/web_bridge.hpp"
 
 #include <httplib.h>
+#include <sodium.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
-#include <random>
+#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
@@ -22,8 +23,12 @@ namespace rgw {
 
 namespace {
 
+// webviewShim puts the run's token in place of RGW_TOKEN. It rides on every
+// request the shim makes, never in a cookie, which the browser would share
+// with every other port of 127.0.0.1.
 const char kShim[] = R"JS((function () {
   if (window.chrome && window.chrome.webview) return;
+  var token = RGW_TOKEN;
   var listeners = [];
   function deliver(data) {
     var ev = new MessageEvent('message', { data: data });
@@ -51,7 +56,8 @@ const char kShim[] = R"JS((function () {
   }
   var sending = new Promise(function (resolve) { opened = resolve; });
   function connect() {
-    events = new EventSource('/events');
+    // EventSource sends no headers of its own choosing: the token goes in its address.
+    events = new EventSource('/events?rgw=' + encodeURIComponent(token));
     events.addEventListener('open', function () { heard = Date.now(); link(true); opened(); });
     events.addEventListener('error', function () {
       opened();
@@ -82,7 +88,7 @@ const char kShim[] = R"JS((function () {
       // Only strings reach the native side, as with WebView2's string messages.
       if (typeof m !== 'string') return;
       sending = sending.then(function () {
-        return fetch('/msg', { method: 'POST', body: m, headers: { 'Content-Type': 'text/plain' } });
+        return fetch('/msg', { method: 'POST', body: m, headers: { 'Content-Type': 'text/plain', 'X-Rgw-Token': token } });
       }).catch(function () {});
     },
     addEventListener: function (type, f) { if (type === 'message') listeners.push(f); },
@@ -92,26 +98,19 @@ const char kShim[] = R"JS((function () {
   };
 })();)JS";
 
+constexpr char kTokenHeader[] = "X-Rgw-Token";
+constexpr std::string_view kTokenSlot = "RGW_TOKEN";
+
+// 128 random bits from the system's CSPRNG, as 32 hex digits. Empty when
+// there is no randomness to be had: then nothing matches it, the page never
+// connects and the fallback window takes over.
 std::string randomToken() {
-    std::random_device rd;
-    std::string t;
-    for (int i = 0; i < 4; ++i) t += format("%08x", static_cast<unsigned>(rd()));
-    return t;
-}
-
-bool constantTimeEquals(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
-std::string cookieValue(const std::string& header, const std::string& name) {
-    for (auto part : split(header, ';')) {
-        while (!part.empty() && part.front() == ' ') part.erase(0, 1);
-        if (startsWith(part, name + "=")) return part.substr(name.size() + 1);
-    }
-    return {};
+    unsigned char bits[16];
+    if (sodium_init() < 0) return {};
+    randombytes_buf(bits, sizeof bits);
+    char hex[sizeof bits * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, bits, sizeof bits);
+    return hex;
 }
 
 const char* contentType(const std::string& path) {
@@ -134,8 +133,17 @@ std::string browserProfile(App& app) {
 
 }  // namespace
 
-const char* webviewShim() {
-    return kShim;
+std::string webviewShim(const std::string& token) {
+    std::string shim = kShim;
+    // A JSON string is a JavaScript string; the token is hex, so nothing in it can end the script.
+    shim.replace(shim.find(kTokenSlot), kTokenSlot.size(), nlohmann::json(token).dump());
+    return shim;
+}
+
+bool tokenMatches(std::string_view given, std::string_view token) {
+    // The time taken tells nothing of how much of a guess was right.
+    return !token.empty() && given.size() == token.size() &&
+           sodium_memcmp(given.data(), token.data(), token.size()) == 0;
 }
 
 std::string injectScript(const std::string& html, const std::string& script) {
@@ -219,19 +227,35 @@ struct WebBridge::Impl {
 
     std::string origin(const char* host) const { return format("http://%s:%d", host, port); }
 
-    // The Host header must name this loopback listener (no DNS rebinding), a
-    // cross-site Origin is refused, and the run's token must come along.
+    // The Host header must name this loopback listener (no DNS rebinding); a
+    // browser's request made by another page, even one on another port of this
+    // machine (the same site), is refused, as is another Origin; and the run's
+    // token must come along, in its header or the address.
     bool allowed(const httplib::Request& req) const {
         const std::string host = req.get_header_value("Host");
         if (host != format("127.0.0.1:%d", port) && host != format("localhost:%d", port)) return false;
+        if (req.has_header("Sec-Fetch-Site")) {
+            const std::string site = req.get_header_value("Sec-Fetch-Site");
+            if (site != "same-origin" && site != "none") return false;
+        }
         const std::string from = req.get_header_value("Origin");
         if (!from.empty() && from != origin("127.0.0.1") && from != origin("localhost")) return false;
         const std::string given =
-            req.has_param("rgw") ? req.get_param_value("rgw") : cookieValue(req.get_header_value("Cookie"), "rgw");
-        return constantTimeEquals(given, token);
+            req.has_header(kTokenHeader) ? req.get_header_value(kTokenHeader) : req.get_param_value("rgw");
+        return tokenMatches(given, token);
     }
 
     void limits() {
+        // On every answer, refusals too: no other page may frame one, a link
+        // or request from the page names no address (the page's holds the
+        // token), and nothing is kept in a cache.
+        server.set_default_headers({
+            {"Content-Security-Policy", "frame-ancestors 'none'"},
+            {"X-Frame-Options", "DENY"},
+            {"Referrer-Policy", "no-referrer"},
+            {"X-Content-Type-Options", "nosniff"},
+            {"Cache-Control", "no-store"},
+        });
         server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
         server.set_socket_options(exclusiveSocket);
         server.set_payload_max_length(kMaxBody);
@@ -249,7 +273,11 @@ struct WebBridge::Impl {
             return httplib::Server::HandlerResponse::Handled;
         });
         server.Get(R"(/ui/(.+))", [this](const httplib::Request& req, httplib::Response& res) { serveFile(req, res); });
-        server.Get("/", [this](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ui/app.html"); });
+        server.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+            // An address that holds the token keeps it, so the page loads.
+            const bool inAddress = tokenMatches(req.get_param_value("rgw"), token);
+            res.set_redirect(inAddress ? "/ui/app.html?rgw=" + token : "/ui/app.html");
+        });
         server.Get("/favicon.svg", [](const httplib::Request&, httplib::Response& res) {
             auto icon = assets::find("icon/rigwarden.svg");  // the exe's icon, from the same drawing
             if (!icon) return void(res.status = 404);
@@ -281,12 +309,12 @@ struct WebBridge::Impl {
             res.status = 404;
             return;
         }
-        if (req.has_param("rgw")) res.set_header("Set-Cookie", "rgw=" + token + "; HttpOnly; SameSite=Strict; Path=/");
-        res.set_header("Cache-Control", "no-store");
-        if (rel == "app.html") *data = injectScript(*data, kShim);
+        if (rel == "app.html") *data = injectScript(*data, webviewShim(token));
         res.set_content(*data, contentType(rel));
     }
 
+    // Only requests past allowed(), so with the token, get here: a stream
+    // opened by anyone else never takes a page's place.
     void openEvents(httplib::Response& res) {
         auto client = std::make_shared<SseClient>();
         {
@@ -304,7 +332,6 @@ struct WebBridge::Impl {
         lost = false;
         hidden = false;
         if (app) app->pc.tray.wake();
-        res.set_header("Cache-Control", "no-store");
         res.set_chunked_content_provider(
             "text/event-stream",
             [this, client](size_t, httplib::DataSink& sink) {

@@ -2,8 +2,11 @@
 // The loopback browser bridge: an HTTP server on 127.0.0.1 that serves the
 // page from the executable's ui folder and carries messages both ways (POST
 // for page-to-native, server-sent events for native-to-page). Every request
-// needs this run's random token (first as ?rgw=, then as a cookie) and a Host
-// header naming the loopback address, so other sites and DNS rebinding get nothing.
+// needs this run's random token (in the address as ?rgw= or in the
+// X-Rgw-Token header; never a cookie, which the browser shares with every port
+// of 127.0.0.1) and a Host header naming the loopback address. A browser's
+// request made by another site's page is refused and no page may frame ours,
+// so other sites and DNS rebinding get nothing.
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,8 +57,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The script that gives a plain browser page the window.chrome.webview API.
-const char* webviewShim();
+// The script that gives a plain browser page the window.chrome.webview API,
+// sending the run's token with each of its requests.
+std::string webviewShim(const std::string& token);
+// The given token is the run's, compared in time that does not depend on where they differ.
+bool tokenMatches(std::string_view given, std::string_view token);
 // Inserts a script at the start of the page's head (or of the page).
 std::string injectScript(const std::string& html, const std::string& script);
 // One server-sent event carrying data, whatever line breaks it holds.

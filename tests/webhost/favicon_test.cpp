@@ -17,7 +17,7 @@ TEST(WebBridge, ServesTheProgramsIconAsTheFavicon) {
     const std::string token = url.substr(url.find("rgw=") + 4);
     httplib::Client client("127.0.0.1", bridge.port());
 
-    auto res = client.Get("/favicon.svg", {{"Cookie", "rgw=" + token}});
+    auto res = client.Get("/favicon.svg?rgw=" + token);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->get_header_value("Content-Type"), "image/svg+xml");

@@ -43,7 +43,8 @@ TEST(WebBridge, ServesThePageOnlyWithTheTokenAndTheLoopbackHost) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->status, 200);
     EXPECT_NE(ok->body.find("<head><script>"), std::string::npos);  // the webview shim comes first
-    EXPECT_NE(ok->get_header_value("Set-Cookie").find("HttpOnly; SameSite=Strict"), std::string::npos);
+    EXPECT_NE(ok->body.find("var token = \"" + token + "\";"), std::string::npos);
+    EXPECT_FALSE(ok->has_header("Set-Cookie"));
 
     const struct {
         std::string path;
@@ -53,10 +54,10 @@ TEST(WebBridge, ServesThePageOnlyWithTheTokenAndTheLoopbackHost) {
         {"/ui/app.html", {}, 403},
         {"/ui/app.html?rgw=wrong", {}, 403},
         {"/ui/app.html?rgw=" + token, {{"Host", "evil.example:" + std::to_string(bridge.port())}}, 403},
-        {"/ui/app.html", {{"Cookie", "rgw=" + token}, {"Origin", "http://evil.example"}}, 403},
-        {"/ui/app.html", {{"Cookie", "other=1; rgw=" + token}}, 200},
-        {"/ui/../machine.json", {{"Cookie", "rgw=" + token}}, 404},
-        {"/ui/missing.js", {{"Cookie", "rgw=" + token}}, 404},
+        {"/ui/app.html", {{"X-Rgw-Token", token}, {"Origin", "http://evil.example"}}, 403},
+        {"/ui/app.html", {{"X-Rgw-Token", token}}, 200},
+        {"/ui/../machine.json", {{"X-Rgw-Token", token}}, 404},
+        {"/ui/missing.js", {{"X-Rgw-Token", token}}, 404},
     };
     for (const auto& c : cases) {
         auto res = client.Get(c.path, c.headers);
@@ -71,7 +72,7 @@ TEST(WebBridge, CarriesMessagesBothWays) {
     App& app = pc.app();
     WebBridge bridge({0, false, {}, 3000});
     ASSERT_TRUE(bridge.start(app));
-    const httplib::Headers auth = {{"Cookie", "rgw=" + tokenOf(bridge.url())}};
+    const httplib::Headers auth = {{"X-Rgw-Token", tokenOf(bridge.url())}};
 
     httplib::Client poster("127.0.0.1", bridge.port());
     auto res = poster.Post("/msg", auth, R"({"cmd":"saveSettings"})", "text/plain");
@@ -116,7 +117,7 @@ TEST(WebBridge, AMessageHoldingLineBreaksArrivesAsOneEvent) {
     App& app = pc.app();
     WebBridge bridge({0, false, {}, 3000});
     ASSERT_TRUE(bridge.start(app));
-    const httplib::Headers auth = {{"Cookie", "rgw=" + tokenOf(bridge.url())}};
+    const httplib::Headers auth = {{"X-Rgw-Token", tokenOf(bridge.url())}};
     std::string received;
     std::thread listener = listenUntil(bridge, auth, received, "}\n\n");
     ASSERT_TRUE(bridge.pageReady());
@@ -263,7 +264,7 @@ TEST_F(HardenedBridge, OpenEventStreamsAndHalfSentRequestsDoNotStallThePage) {
     std::vector<std::unique_ptr<HeldConnection>> held;
     for (int i = 0; i < 8; ++i)
         held.push_back(std::make_unique<HeldConnection>(
-            bridge.port(), "GET /events HTTP/1.1\r\n" + host + "Cookie: rgw=" + token + "\r\n\r\n"));
+            bridge.port(), "GET /events HTTP/1.1\r\n" + host + "X-Rgw-Token: " + token + "\r\n\r\n"));
     for (int i = 0; i < 12; ++i)
         held.push_back(std::make_unique<HeldConnection>(bridge.port(), "GET /ui/app.html HTTP/1.1\r\n" + host));
     for (const auto& h : held) ASSERT_TRUE(h->connected);
@@ -272,7 +273,7 @@ TEST_F(HardenedBridge, OpenEventStreamsAndHalfSentRequestsDoNotStallThePage) {
     auto page = client().Get("/ui/app.html?rgw=" + token);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
-    auto msg = client().Post("/msg", {{"Cookie", "rgw=" + token}}, R"({"cmd":"saveSettings"})", "text/plain");
+    auto msg = client().Post("/msg", {{"X-Rgw-Token", token}}, R"({"cmd":"saveSettings"})", "text/plain");
     ASSERT_TRUE(msg);
     EXPECT_EQ(msg->status, 204);
 }
@@ -290,13 +291,106 @@ TEST_F(HardenedBridge, ARequestWithoutTheTokenIsRefusedBeforeItsBody) {
 
 TEST_F(HardenedBridge, AnOversizedMessageIsRefusedAndNotKept) {
     ASSERT_FALSE(token.empty());
-    auto big = client().Post("/msg", {{"Cookie", "rgw=" + token}}, std::string(1024 * 1024, 'x'), "text/plain");
+    auto big = client().Post("/msg", {{"X-Rgw-Token", token}}, std::string(1024 * 1024, 'x'), "text/plain");
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
     EXPECT_FALSE(bridge.nextMessage());
-    auto fits = client().Post("/msg", {{"Cookie", "rgw=" + token}}, std::string(1000, ' ') + "{}", "text/plain");
+    auto fits = client().Post("/msg", {{"X-Rgw-Token", token}}, std::string(1000, ' ') + "{}", "text/plain");
     ASSERT_TRUE(fits);
     EXPECT_EQ(fits->status, 204);
+}
+
+// Browsers say who made a request: another page, even one on another port of
+// this machine (the same site), gets nothing, token or not.
+TEST_F(HardenedBridge, OnlyTheUsersOwnAndThePagesOwnBrowserRequestsAreServed) {
+    ASSERT_FALSE(token.empty());
+    const struct {
+        const char* site;  // Sec-Fetch-Site; null: not sent, as by a plain client
+        int status;
+    } cases[] = {{nullptr, 204},     {"same-origin", 204}, {"none", 204},
+                 {"same-site", 403}, {"cross-site", 403},  {"elsewhere", 403}};
+    for (const auto& c : cases) {
+        httplib::Headers headers = {{"X-Rgw-Token", token}};
+        if (c.site) headers.emplace("Sec-Fetch-Site", c.site);
+        auto res = client().Post("/msg", headers, R"({"cmd":"hostCaps"})", "text/plain");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status) << (c.site ? c.site : "(none)");
+    }
+}
+
+TEST_F(HardenedBridge, TheTokenComesInItsHeaderOrTheAddressAndNeverAsACookie) {
+    ASSERT_FALSE(token.empty());
+    std::string near = token;
+    near.back() = near.back() == '0' ? '1' : '0';
+    const struct {
+        std::string query;
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {"", {}, 403},
+        {"", {{"X-Rgw-Token", token}}, 204},
+        {"?rgw=" + token, {}, 204},
+        {"", {{"Cookie", "rgw=" + token}}, 403},
+        {"", {{"X-Rgw-Token", near}}, 403},
+        {"", {{"X-Rgw-Token", token.substr(0, token.size() - 1)}}, 403},
+        {"", {{"X-Rgw-Token", token + "0"}}, 403},
+        {"", {{"X-Rgw-Token", ""}}, 403},
+        {"?rgw=" + near, {}, 403},
+    };
+    for (const auto& c : cases) {
+        auto res = client().Post("/msg" + c.query, c.headers, R"({"cmd":"hostCaps"})", "text/plain");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status) << c.query << " " << (c.headers.empty() ? "" : c.headers.begin()->first);
+    }
+}
+
+// No other page may frame an answer, and none names the page's address (which
+// holds the token) to a site the page reaches out to.
+TEST_F(HardenedBridge, EveryAnswerForbidsFramingAndReferrers) {
+    ASSERT_FALSE(token.empty());
+    for (const std::string& path :
+         std::vector<std::string>{"/ui/app.html?rgw=" + token, "/ui/missing.js?rgw=" + token, "/ui/app.html"}) {
+        auto res = client().Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->get_header_value("Content-Security-Policy"), "frame-ancestors 'none'") << path;
+        EXPECT_EQ(res->get_header_value("X-Frame-Options"), "DENY") << path;
+        EXPECT_EQ(res->get_header_value("Referrer-Policy"), "no-referrer") << path;
+        EXPECT_FALSE(res->has_header("Set-Cookie")) << path;
+    }
+}
+
+// Streams asked for by another site's page are refused before they can take
+// the page's place, even when the browser sends them with the token.
+TEST_F(HardenedBridge, StreamsAskedForByAnotherSiteDoNotTakeThePagesPlace) {
+    ASSERT_FALSE(token.empty());
+    std::string received;
+    std::thread listener = listenUntil(bridge, {{"X-Rgw-Token", token}}, received, "\"still\"");
+    ASSERT_TRUE(bridge.pageReady());
+    for (int i = 0; i < 3; ++i) {
+        auto res = client().Get("/events?rgw=" + token, {{"Sec-Fetch-Site", "same-site"}});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 403);
+    }
+    bridge.post(R"({"type":"still"})");
+    listener.join();
+    EXPECT_NE(received.find(R"(data: {"type":"still"})"), std::string::npos) << received;
+}
+
+TEST(WebBridge, TokenMatchesOnlyTheWholeToken) {
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    const struct {
+        std::string given;
+        bool match;
+    } cases[] = {
+        {token, true},
+        {"1123456789abcdef0123456789abcdef", false},  // first character differs
+        {"0123456789abcdef0123456789abcdee", false},  // last character differs
+        {token.substr(0, 31), false},
+        {token + "f", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tokenMatches(c.given, token), c.match) << c.given;
+    EXPECT_FALSE(tokenMatches("", ""));  // no token set: nothing gets in
 }
 
 TEST_F(HardenedBridge, ASecondInstanceOnATakenPortFailsToStart) {

@@ -31,8 +31,12 @@ test("the exe's page loads, shows its figures, runs an inline command and a task
   const page = await browser.context.newPage();
   await page.addInitScript(probe);
   const errors = watchErrors(page);
-  await page.goto(URL_);
+  const response = await page.goto(URL_);
   await page.waitForSelector(".nav .nav-item");
+  // The same bridge as the host's: no cookie for other ports of 127.0.0.1, no framing by them.
+  assert.deepEqual(await browser.context.cookies(), []);
+  assert.equal(response.headers()["content-security-policy"], "frame-ancestors 'none'");
+  assert.equal(response.headers()["referrer-policy"], "no-referrer");
 
   // State rendered: the version, the machine's name and its memory load from Windows.
   await waitForMessage(page, "state", 1, 0);

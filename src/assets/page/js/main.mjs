@@ -163,13 +163,14 @@ function loadProtectionTab(doc) {
   doc.head.appendChild(js);
 }
 
-// The bridge serves the program's icon; a page opened from a file has none to ask for.
+// The bridge serves the program's icon (asked with the page's own query, which holds its
+// token); a page opened from a file has none to ask for.
 function linkIcon(doc) {
   if (globalThis.location?.protocol !== "http:") return;
   const icon = doc.createElement("link");
   icon.rel = "icon";
   icon.type = "image/svg+xml";
-  icon.href = "/favicon.svg";
+  icon.href = "/favicon.svg" + (globalThis.location.search || "");
   doc.head.append(icon);
 }
 
