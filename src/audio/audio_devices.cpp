@@ -1,7 +1,5 @@
 #include "audio/audio_devices.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "app/app.hpp"
 #include "common/text.hpp"
 #include "games/tune_snapshot.hpp"
@@ -16,11 +14,6 @@ using platform::RegValue;
 
 namespace {
 
-// What a driver or another tool had in the effect values before our first
-// change, kept in the data folder so a later "off" (in this run or the next)
-// puts it back instead of deleting it.
-constexpr const char* kOriginalsFile = "audio_effects.json";
-
 std::string selectedPlayback(App& app) {
     std::lock_guard lock(app.audio.lock);
     return app.audio.play;
@@ -33,59 +26,52 @@ std::string selectedEndpointKey(App& app) {
     return id.empty() ? std::string() : endpointKey(id);
 }
 
-nlohmann::json readOriginals(App& app, bool* readable) {
-    platform::FileError err = platform::FileError::None;
-    const auto text = app.pc.files.read(app.dataFile(kOriginalsFile), &err);
-    *readable = text || err == platform::FileError::NotFound;
-    if (!text) return nlohmann::json::object();
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    return j.is_object() ? j : nlohmann::json::object();
-}
-
-void writeOriginals(App& app, const nlohmann::json& j) {
-    platform::writeFileAtomic(app.pc.files, app.dataFile(kOriginalsFile),
-                              j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+// What a driver or another tool had in the effect slots before our first
+// change, so a later "off" (in this run or the next, by any account) puts it
+// back instead of deleting it. Each record is a value under the program's own
+// HKLM key, named like a store record and holding its value text: "off" runs
+// elevated and writes what a record holds into the endpoint, so records live
+// where only Administrators can write. The data folder, where an earlier
+// release kept them (audio_effects.json), is open to every program of the
+// user; that file is never read.
+bool recordedOriginal(App& app, const std::string& ref, std::optional<RegValue>& value) {
+    const auto text = app.pc.registry.get(Hive::LocalMachine, kOriginalsKey, ref);
+    return text && text->type == RegType::String && TuneSnapshot::parseValueText(text->text, value);
 }
 
 // Records the values as they are now, unless already recorded.
 void recordOriginals(App& app, const std::string& key, std::initializer_list<const char*> names) {
-    bool readable = true;
-    auto j = readOriginals(app, &readable);
-    if (!readable) return;  // never save over a file that could not be read
-    bool changed = false;
+    auto& reg = app.pc.registry;
     for (const char* name : names) {
         const std::string ref = TuneSnapshot::keyOf({Hive::LocalMachine, key, name});
-        if (j.contains(ref)) continue;
-        j[ref] = TuneSnapshot::valueText(app.pc.registry.get(Hive::LocalMachine, key, name));
-        changed = true;
+        std::optional<RegValue> held;
+        if (recordedOriginal(app, ref, held)) continue;
+        reg.set(Hive::LocalMachine, kOriginalsKey, ref,
+                RegValue::str(TuneSnapshot::valueText(reg.get(Hive::LocalMachine, key, name))));
     }
-    if (changed) writeOriginals(app, j);
 }
 
 // Puts back the recorded values of names (deleting the ones that were absent)
-// and forgets them; a name without a record gets the fallback. True when all worked.
+// and forgets each one put back; a name without a record gets the fallback.
+// True when all worked.
 bool restoreOriginals(App& app, const std::string& key, std::initializer_list<const char*> names,
                       const std::function<bool(const char*)>& fallback) {
-    bool readable = true;
-    auto j = readOriginals(app, &readable);
     auto& reg = app.pc.registry;
-    bool ok = true, changed = false;
+    bool ok = true;
     for (const char* name : names) {
         const std::string ref = TuneSnapshot::keyOf({Hive::LocalMachine, key, name});
         std::optional<RegValue> value;
-        if (!readable || !j.contains(ref) || !j[ref].is_string() ||
-            !TuneSnapshot::parseValueText(j[ref].get<std::string>(), value)) {
+        if (!recordedOriginal(app, ref, value)) {
             ok = fallback(name) && ok;
             continue;
         }
-        if (value)
-            ok = reg.set(Hive::LocalMachine, key, name, *value) && ok;
-        else if (reg.get(Hive::LocalMachine, key, name))
-            ok = reg.removeValue(Hive::LocalMachine, key, name) && ok;
-        j.erase(ref);
-        changed = true;
+        const bool put =
+            value ? reg.set(Hive::LocalMachine, key, name, *value)
+                  : !reg.get(Hive::LocalMachine, key, name) || reg.removeValue(Hive::LocalMachine, key, name);
+        // A record that stays only puts the same value back once more.
+        if (put) reg.removeValue(Hive::LocalMachine, kOriginalsKey, ref);
+        ok = put && ok;
     }
-    if (changed && ok) writeOriginals(app, j);
     return ok;
 }
 
@@ -197,7 +183,8 @@ bool setLoudness(App& app, bool on) {
     auto& reg = app.pc.registry;
     bool ok;
     if (on) {
-        recordOriginals(app, fx, {kLoudnessStream, kLoudnessMode, kLoudnessEnable, kLoudnessRelease});
+        // The enable flag is not recorded: "off" sets it to 0.
+        recordOriginals(app, fx, {kLoudnessStream, kLoudnessMode, kLoudnessRelease});
         RegValue release;
         release.type = RegType::Binary;
         release.bytes = {0x0B, 0x00, 0x00, 0x00};
@@ -231,7 +218,7 @@ bool setSpatial(App& app, bool on) {
     auto& reg = app.pc.registry;
     bool ok;
     if (on) {
-        recordOriginals(app, props, {kSpatialFormat, kSpatialEnable});
+        recordOriginals(app, props, {kSpatialFormat});
         ok = reg.set(Hive::LocalMachine, props, kSpatialFormat, RegValue::str(kSonicClsid)) &&
              reg.set(Hive::LocalMachine, props, kSpatialEnable, RegValue::dword(1));
     } else {

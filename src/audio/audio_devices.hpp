@@ -23,6 +23,8 @@ inline constexpr const char* kLoudnessRelease = "{fc52a749-4be9-4710-8595-2ab7e5
 inline constexpr const char* kSpatialFormat = "{e4870e26-3cc5-4cd2-ba46-ca0a9a70ed04},0";
 inline constexpr const char* kSpatialEnable = "{e4870e26-3cc5-4cd2-ba46-ca0a9a70ed04},2";
 inline constexpr const char* kSonicClsid = "{b53d8d67-3db5-4e51-83ab-d1f0c2b5de59}";
+// Where the effect values an endpoint had before our first change are kept.
+inline constexpr const char* kOriginalsKey = "Software\\Rigwarden\\AudioEffects";
 inline constexpr const char* kDuckingKey = "Software\\Microsoft\\Multimedia\\Audio";
 inline constexpr const char* kDuckingValue = "UserDuckingPreference";
 

@@ -1,5 +1,6 @@
 #pragma once
 // Simulated PCs with audio endpoints and an Equalizer APO install.
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "support/test_pc.hpp"
@@ -24,6 +25,31 @@ inline void audioEndpoints(TestPc& pc) {
         {"playback", {{{"id", kHeadset}, {"name", "Headset (Arctis 7)"}}, {{"id", kSpeakers}, {"name", "Speakers"}}}},
         {"recording", {{{"id", kMic}, {"name", "Microphone (Arctis 7)"}}}},
         {"defaults", {{"playback", kHeadset}, {"recording", kMic}}}};
+}
+
+// A driver's own values in the headset's effect slots: loudness's stream and
+// mode effects and the spatial sound format, each "{DRIVER}".
+inline void driverEffects(TestPc& pc) {
+    pc.reg("HKEY_LOCAL_MACHINE", "[HKEY_LOCAL_MACHINE\\" + kRenderKey +
+                                     "\\FxProperties]\n"
+                                     "\"{d04e05a6-594b-4fb6-a80d-01af5eed7dc8},1\"=\"{DRIVER}\"\n"
+                                     "\"{d04e05a6-594b-4fb6-a80d-01af5eed7dc8},2\"=\"{DRIVER}\"\n\n"
+                                     "[HKEY_LOCAL_MACHINE\\" +
+                                     kRenderKey +
+                                     "\\Properties]\n"
+                                     "\"{e4870e26-3cc5-4cd2-ba46-ca0a9a70ed04},0\"=\"{DRIVER}\"\n");
+}
+
+// An audio_effects.json in the data folder, as any program of the user can
+// write it, with a "{PLANTED}" record for each of those slots; its text.
+inline std::string plantedEffectRecords(TestPc& pc) {
+    nlohmann::json planted = nlohmann::json::object();
+    for (const char* slot : {"\\FxProperties|{d04e05a6-594b-4fb6-a80d-01af5eed7dc8},1",
+                             "\\FxProperties|{d04e05a6-594b-4fb6-a80d-01af5eed7dc8},2",
+                             "\\Properties|{e4870e26-3cc5-4cd2-ba46-ca0a9a70ed04},0"})
+        planted["reg|HKLM|" + kRenderKey + slot] = "sz:{PLANTED}";
+    pc.file(kDataDir + "\\audio_effects.json", planted.dump());
+    return planted.dump();
 }
 
 // The notices raised (Done, Issue, Notice), without the features' own balloons.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_devices.hpp"
+#include "audio/mix_desk.hpp"
 #include "audio_support.hpp"
 
 namespace rgw::test {
@@ -149,6 +150,31 @@ TEST_F(AudioDevices, EffectsOffGiveBackWhatTheDriverHad) {
     EXPECT_EQ(hklm(fx, audio::kLoudnessRelease), std::nullopt);
     EXPECT_EQ(hklm(props, audio::kSpatialFormat), RegValue::str("{DOLBY}"));
     EXPECT_EQ(hklm(props, audio::kSpatialEnable), RegValue::dword(0));
+}
+
+TEST_F(AudioDevices, ARecordPlantedInTheDataFolderIsNeverWrittenIntoTheEndpoint) {
+    // The data folder is open to every program of the user; "off" runs elevated.
+    const std::string fx = kRenderKey + "\\FxProperties", props = kRenderKey + "\\Properties";
+    struct Case {
+        const char* effect;
+        std::string key;
+        std::vector<const char*> names;
+    };
+    const Case cases[] = {{"loudness", fx, {audio::kLoudnessStream, audio::kLoudnessMode}},
+                          {"sonic", props, {audio::kSpatialFormat}}};
+    const std::string planted = plantedEffectRecords(pc);
+    driverEffects(pc);
+    App& app = pc.app();
+    for (const auto& c : cases) {
+        // The effect still gives back what the driver had
+        mix::setAudioFx(app, c.effect, "1");
+        mix::setAudioFx(app, c.effect, "0");
+        for (const char* name : c.names) EXPECT_EQ(hklm(c.key, name), RegValue::str("{DRIVER}")) << name;
+        // and, with nothing of its own left to give back, deletes its values.
+        mix::setAudioFx(app, c.effect, "0");
+        for (const char* name : c.names) EXPECT_EQ(hklm(c.key, name), std::nullopt) << name;
+    }
+    EXPECT_EQ(pc.read(kDataDir + "\\audio_effects.json"), planted);
 }
 
 TEST_F(AudioDevices, EndpointEffectsNeedAdmin) {
