@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -207,6 +208,7 @@ struct WebBridge::Impl {
     Options options;
     httplib::Server server;
     std::thread serverThread;
+    std::atomic<bool> listenEnded{false};
     std::string token = randomToken();
     int port = 0;
     App* app = nullptr;
@@ -392,7 +394,14 @@ bool WebBridge::start(App& app) {
                          d.options.port);
         return false;
     }
-    d.serverThread = std::thread([&d] { d.server.listen_after_bind(); });
+    d.serverThread = std::thread([&d] {
+        d.server.listen_after_bind();
+        d.listenEnded = true;
+    });
+    // cpp-httplib's stop() does nothing until the accept loop has begun, and
+    // the loop then runs for ever: a stop soon after the start (a window that
+    // cannot be opened, an early Exit) must find it running.
+    while (!d.server.is_running() && !d.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     writePageAssets(app);
     if (d.options.announce) d.options.announce(url());
     if (d.options.openWindow) {

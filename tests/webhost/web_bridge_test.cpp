@@ -406,5 +406,19 @@ TEST_F(HardenedBridge, ASecondInstanceOnATakenPortFailsToStart) {
     }
 }
 
+// A stop that comes at once (a window that cannot open, an Exit during
+// start-up) must end the listener: it used to wait for ever in accept.
+TEST(WebBridge, AStopRightAfterTheStartEndsTheListener) {
+    test::TestPc pc;
+    App& app = pc.app();
+    for (int i = 0; i < 50; ++i) {
+        WebBridge::Options quiet;
+        quiet.openWindow = false;
+        WebBridge bridge(quiet);
+        ASSERT_TRUE(bridge.start(app));
+        bridge.stop();
+    }
+}
+
 }  // namespace
 }  // namespace rgw
