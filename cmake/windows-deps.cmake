@@ -77,7 +77,8 @@ add_library(rgw_imgui STATIC
   ${RGW_IMGUI_DIR}/backends/imgui_impl_glfw.cpp
   ${RGW_IMGUI_DIR}/backends/imgui_impl_opengl3.cpp)
 target_include_directories(rgw_imgui SYSTEM PUBLIC ${RGW_IMGUI_DIR} ${RGW_IMGUI_DIR}/backends)
-target_link_libraries(rgw_imgui PUBLIC glfw opengl32)
+rgw_system_libs(RGW_IMGUI_SYSTEM_LIBS opengl32)
+target_link_libraries(rgw_imgui PUBLIC glfw ${RGW_IMGUI_SYSTEM_LIBS})
 
 # ---- header-only libraries from the Debian packages ---------------------------
 function(rgw_link_header source name)

@@ -49,6 +49,7 @@ int usage() {
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
+    if (!rgw::platform::hardenProcessStart()) return 1;
     (void)argc;
     (void)argv;
     auto win = rgw::platform::makeWin32Platform();

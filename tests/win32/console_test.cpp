@@ -2,6 +2,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/win32/win32_adapters.hpp"
 #include "test_support.hpp"
 
 namespace rgw::test {
@@ -164,6 +165,109 @@ TEST_F(ConsoleTest, ACmdExeBesideTheProgramIsNotTheOneRun) {
     out.clear();
     EXPECT_EQ(pc.console.run("rgw-planted-tool.exe", &out, kLimit), -1);
     EXPECT_EQ(out, "");
+}
+
+TEST(ConsoleStartTest, ToolsComeFromSystem32AndCmdSkipsItsAutoRun) {
+    const std::wstring sys = platform::win32::systemFolder();
+    ASSERT_FALSE(sys.empty());
+    const std::wstring cmd = sys + L"\\cmd.exe";
+    const struct {
+        std::wstring line, program, started;
+    } cases[] = {
+        {L"cmd.exe /C ping -n 1 1.1.1.1", cmd, L"cmd.exe /D /C ping -n 1 1.1.1.1"},
+        {L"CMD.EXE /c echo Y | chkdsk C: /F", cmd, L"CMD.EXE /D /c echo Y | chkdsk C: /F"},
+        {L"cmd /C exit", cmd, L"cmd /D /C exit"},
+        {L"cmd.exe", cmd, L"cmd.exe /D"},
+        {L"\"" + cmd + L"\" /C echo hi", cmd, L"\"" + cmd + L"\" /D /C echo hi"},
+        {L"powershell -NoProfile -Command x", sys + L"\\WindowsPowerShell\\v1.0\\powershell.exe",
+         L"powershell -NoProfile -Command x"},
+        {L"ping.exe -n 30 127.0.0.1", sys + L"\\ping.exe", L"ping.exe -n 30 127.0.0.1"},
+        {L"ipconfig", sys + L"\\ipconfig.exe", L"ipconfig"},
+        {L"cmdkey /list", sys + L"\\cmdkey.exe", L"cmdkey /list"},  // not cmd: no /D
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::win32::toUtf8(c.line));
+        const auto start = platform::win32::consoleStart(c.line);
+        ASSERT_TRUE(start);
+        EXPECT_EQ(_wcsicmp(start->program.c_str(), c.program.c_str()), 0) << platform::win32::toUtf8(start->program);
+        EXPECT_EQ(start->commandLine, c.started);
+        EXPECT_EQ(start->folder, sys);  // where cmd looks first for the tools its line names
+    }
+    EXPECT_FALSE(platform::win32::consoleStart(L""));
+    EXPECT_FALSE(platform::win32::consoleStart(L"\"cmd.exe /C echo"));
+}
+
+// Scripts named like the tool a command runs, in this process's current
+// folder (as a double-click in Downloads makes it); each writes NAME.ran.
+// hostname rather than ping, which other tests count while they run.
+class PlantedToolTest : public TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        const DWORD n = GetCurrentDirectoryW(MAX_PATH, before_);
+        ASSERT_TRUE(n > 0 && n < MAX_PATH);
+        for (const char* name : kPlanted) {
+            const std::string script = std::string("@echo planted> \"%~dp0") + name + ".ran\"\r\n@echo planted\r\n";
+            ASSERT_EQ(pc.files.write(path(name), script), platform::FileError::None);
+        }
+        ASSERT_TRUE(SetCurrentDirectoryW(wide(dir).c_str()));
+    }
+    void TearDown() override {
+        SetCurrentDirectoryW(before_);  // a current folder cannot be removed
+        TempFolderTest::TearDown();
+    }
+    bool anyRan() {
+        for (const char* name : kPlanted)
+            if (pc.files.type(path(std::string(name) + ".ran")) != platform::PathType::None) return true;
+        return false;
+    }
+
+    static constexpr const char* kPlanted[] = {"hostname.bat", "hostname.cmd"};
+
+private:
+    wchar_t before_[MAX_PATH] = {};
+};
+
+TEST_F(PlantedToolTest, AToolInTheCurrentFolderIsNotRunByCmd) {
+    char name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = sizeof name;
+    ASSERT_TRUE(GetComputerNameA(name, &size));
+    for (const char* command : {"cmd.exe /C hostname", "cmd.exe /C echo x | hostname"}) {
+        SCOPED_TRACE(command);
+        std::string out;
+        EXPECT_EQ(pc.console.run(command, &out, kLimit), 0);
+        EXPECT_EQ(_strnicmp(out.c_str(), name, size), 0) << out;  // the real tool answered
+        EXPECT_EQ(out.find("planted"), std::string::npos) << out;
+        EXPECT_FALSE(anyRan());
+    }
+}
+
+// HKCU's AutoRun command, which any program of the user can set, runs first
+// in every cmd started without /D. Wine's cmd never runs it: then the test
+// skips, and ConsoleStartTest shows the /D.
+TEST_F(ConsoleTest, CmdDoesNotRunTheUsersAutoRunCommand) {
+    const std::string key = "Software\\Microsoft\\Command Processor";
+    const auto saved = pc.registry.get(platform::Hive::CurrentUser, key, "AutoRun");
+    ASSERT_TRUE(pc.registry.set(platform::Hive::CurrentUser, key, "AutoRun", platform::RegValue::str("echo AUTORUN")));
+    struct Restore {
+        platform::Registry& registry;
+        const std::string& key;
+        const std::optional<platform::RegValue>& saved;
+        ~Restore() {
+            if (saved)
+                registry.set(platform::Hive::CurrentUser, key, "AutoRun", *saved);
+            else
+                registry.removeValue(platform::Hive::CurrentUser, key, "AutoRun");
+        }
+    } restore{pc.registry, key, saved};
+
+    std::string plain;  // cmd started without /D
+    const std::string cmd = platform::win32::toUtf8(platform::win32::systemFolder()) + "\\cmd.exe";
+    pc.console.runProgram(cmd, {"/C", "echo", "hi"}, &plain, kLimit);
+    if (plain.find("AUTORUN") == std::string::npos) GTEST_SKIP() << "this cmd.exe ignores AutoRun: " << plain;
+    std::string out;
+    EXPECT_EQ(pc.console.run("cmd.exe /C echo hi", &out, kLimit), 0);
+    EXPECT_EQ(out, "hi\r\n");
 }
 
 }  // namespace

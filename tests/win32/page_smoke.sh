@@ -22,15 +22,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Wine's winebrowser starts the first program of this list with the address
-# as its only argument: here a script that writes it down.
-url_file="$work/url"
-cat >"$work/record-url" <<EOF
-#!/bin/sh
-printf '%s\n' "\$1" >>"$url_file"
-EOF
-chmod +x "$work/record-url"
-"$wine" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/record-url" /f >/dev/null
+# shellcheck source-path=SCRIPTDIR source=exe_page.sh
+. "$root/tests/win32/exe_page.sh"
+record_page_address "$work"
+url_file=$page_url_file
 
 # A copy of the program in a folder of its own, so it writes its page beside
 # it afresh; and a fresh data folder.
@@ -51,13 +46,8 @@ log="$build/page-smoke.log"
 pid=$!
 fail() { echo "page smoke: $*" >&2; exit 1; }
 
-for _ in $(seq 1 120); do
-  [ -s "$url_file" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "rigwarden.exe ended before opening its page (see $log)"
-  sleep 0.25
-done
-[ -s "$url_file" ] || fail "rigwarden.exe opened no page (see $log)"
-url=$(head -n 1 "$url_file")
+wait_page_address "$pid" "$log"
+url=$page_url
 echo "page smoke: rigwarden.exe opened $url"
 
 if [ ! -f "$root/tests/page/node_modules/playwright-core/package.json" ]; then
@@ -69,12 +59,7 @@ RGW_EXE_URL="$url" RGW_EXE_DATA="$data" RGW_EXE_TEMP_BYTES=4096 RGW_SHOTS="$buil
   node --test "$root/tests/page/exe/page.test.mjs" || fail "the page test failed (program output: $log)"
 
 # The test ended with the page's exit command: the program ends by itself.
-for _ in $(seq 1 40); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.25
-done
-kill -0 "$pid" 2>/dev/null && fail "rigwarden.exe did not end after the page's exit command"
-wait "$pid" || fail "rigwarden.exe ended with status $?"
+wait_program_end "$pid"
 pid=""
 [ "$(wc -l <"$url_file")" = 1 ] || fail "the page was opened more than once: $(tr '\n' ' ' <"$url_file")"
 

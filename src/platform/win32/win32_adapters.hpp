@@ -10,6 +10,15 @@ std::unique_ptr<Files> makeFiles();
 std::unique_ptr<Registry> makeRegistry();
 std::unique_ptr<Processes> makeProcesses();
 std::unique_ptr<Console> makeConsole();
+// How a console command line is started (win32_console.cpp): the program by
+// its full path, the line as given but with /D after cmd.exe's name, and
+// System32 as the child's current folder. Empty when the line names no program.
+struct ConsoleStart {
+    std::wstring program;
+    std::wstring commandLine;
+    std::wstring folder;
+};
+std::optional<ConsoleStart> consoleStart(const std::wstring& commandLine);
 std::unique_ptr<Shell> makeShell();
 std::unique_ptr<Tray> makeTray();
 std::unique_ptr<System> makeSystem();

@@ -22,33 +22,9 @@ std::mutex& startMutex() {
     return m;
 }
 
-// The program a command line starts, by its full path. Started by a bare name,
-// Windows would look in this executable's own folder first, so a cmd.exe
-// planted beside a downloaded rigwarden.exe would run (elevated, when the
-// program is). Bare names are taken from System32 only; PowerShell from its
-// own folder there. A name with a folder in it is used as given.
-std::optional<std::wstring> programPath(const std::wstring& commandLine) {
-    std::wstring first;
-    if (!commandLine.empty() && commandLine[0] == L'"') {
-        const size_t end = commandLine.find(L'"', 1);
-        if (end == std::wstring::npos) return std::nullopt;
-        first = commandLine.substr(1, end - 1);
-    } else {
-        first = commandLine.substr(0, commandLine.find_first_of(L" \t"));
-    }
-    if (first.empty()) return std::nullopt;
-    if (first.find_first_of(L"\\/:") != std::wstring::npos) return first;
-
-    wchar_t system[MAX_PATH];
-    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return std::nullopt;
-    const std::wstring folder(system, n);
-    std::wstring lower = first;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return std::towlower(c); });
-    if (lower == L"powershell" || lower == L"powershell.exe")
-        return folder + L"\\WindowsPowerShell\\v1.0\\powershell.exe";
-    if (lower.find(L'.') == std::wstring::npos) first += L".exe";
-    return folder + L"\\" + first;
+std::wstring lowerCase(std::wstring text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towlower(c); });
+    return text;
 }
 
 // Appends what the pipe holds now, up to each chunk's first zero byte. False
@@ -73,8 +49,8 @@ public:
             const std::atomic<bool>* stop) override {
         std::optional<std::wstring> wide = toWide(commandLine);
         if (!wide || wide->empty()) return -1;
-        const std::optional<std::wstring> program = programPath(*wide);
-        if (!program) return -1;
+        const std::optional<ConsoleStart> start = consoleStart(*wide);
+        if (!start) return -1;
         const bool capture = output != nullptr;
 
         Handle readEnd, writeEnd;
@@ -95,17 +71,16 @@ public:
             si.hStdError = writeEnd.get();
         }
 
-        // The command line keeps its text (cmd.exe /C ..., powershell ...);
-        // only the program it starts is fixed by its path.
-        std::vector<wchar_t> buffer(wide->begin(), wide->end());  // CreateProcessW may write to it
+        // CreateProcessW may write to the command line.
+        std::vector<wchar_t> buffer(start->commandLine.begin(), start->commandLine.end());
         buffer.push_back(L'\0');
         PROCESS_INFORMATION pi{};
         BOOL started = FALSE;
         {
             std::lock_guard lock(startMutex());
             if (capture) SetHandleInformation(writeEnd.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-            started = CreateProcessW(program->c_str(), buffer.data(), nullptr, nullptr, capture ? TRUE : FALSE,
-                                     CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+            started = CreateProcessW(start->program.c_str(), buffer.data(), nullptr, nullptr, capture ? TRUE : FALSE,
+                                     CREATE_NO_WINDOW, nullptr, start->folder.c_str(), &si, &pi);
             writeEnd.reset();  // the child holds its own copy now
         }
         if (!started) return -1;
@@ -143,7 +118,8 @@ public:
         if (exe.find('"') != std::string::npos) return -1;
         const std::optional<std::wstring> program = toWide(exe);
         const std::optional<std::wstring> line = toWide(programCommandLine(exe, args));
-        if (!program || program->empty() || !line) return -1;
+        const std::wstring folder = systemFolder();  // as for console commands
+        if (!program || program->empty() || !line || folder.empty()) return -1;
 
         Handle readEnd, writeEnd;
         if (!CreatePipe(readEnd.put(), writeEnd.put(), nullptr, 64 * 1024)) return -1;
@@ -169,7 +145,7 @@ public:
             std::lock_guard lock(startMutex());
             SetHandleInformation(writeEnd.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
             started = CreateProcessW(program->c_str(), buffer.data(), nullptr, nullptr, TRUE,
-                                     CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &si, &pi);
+                                     CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, folder.c_str(), &si, &pi);
             writeEnd.reset();
         }
         if (!started) return -1;
@@ -214,6 +190,49 @@ public:
 };
 
 }  // namespace
+
+// The program is started by its full path. Started by a bare name, Windows
+// would look in this executable's own folder first, so a cmd.exe planted
+// beside a downloaded rigwarden.exe would run (elevated, when the program is).
+// Bare names are taken from System32 only; PowerShell from its own folder
+// there. A name with a folder in it is used as given.
+//
+// cmd.exe gets /D: without it, it first runs the AutoRun command of
+// HKCU\Software\Microsoft\Command Processor, which any program of the user
+// can set. And cmd looks for the tools its line names (ping, netsh, the
+// commands after a pipe) in its current folder before PATH: System32 as that
+// folder makes the first place it looks hold Windows' own tools, whichever
+// folder the program was started from.
+std::optional<ConsoleStart> consoleStart(const std::wstring& commandLine) {
+    std::wstring first;
+    size_t end = 0;  // just past the program's name in the line
+    if (!commandLine.empty() && commandLine[0] == L'"') {
+        const size_t close = commandLine.find(L'"', 1);
+        if (close == std::wstring::npos) return std::nullopt;
+        first = commandLine.substr(1, close - 1);
+        end = close + 1;
+    } else {
+        end = std::min(commandLine.find_first_of(L" \t"), commandLine.size());
+        first = commandLine.substr(0, end);
+    }
+    if (first.empty()) return std::nullopt;
+    const std::wstring system = systemFolder();
+    if (system.empty()) return std::nullopt;
+
+    ConsoleStart start{first, commandLine, system};
+    if (first.find_first_of(L"\\/:") == std::wstring::npos) {
+        const std::wstring lower = lowerCase(first);
+        if (lower == L"powershell" || lower == L"powershell.exe") {
+            start.program = system + L"\\WindowsPowerShell\\v1.0\\powershell.exe";
+        } else {
+            if (lower.find(L'.') == std::wstring::npos) first += L".exe";
+            start.program = system + L"\\" + first;
+        }
+    }
+    const std::wstring name = lowerCase(start.program.substr(start.program.find_last_of(L"\\/:") + 1));
+    if (name == L"cmd.exe") start.commandLine.insert(end, L" /D");
+    return start;
+}
 
 std::unique_ptr<Console> makeConsole() {
     return std::make_unique<Win32Console>();

@@ -38,6 +38,12 @@ struct Win32Platform {
 
 std::unique_ptr<Win32Platform> makeWin32Platform();
 
+// The Windows build's first call, before anything else runs: DLLs are looked
+// for in System32 only, the current folder is System32, and ComSpec,
+// SystemRoot and windir name Windows' own folders for every child. False when
+// any of it failed; the program then does not run.
+bool hardenProcessStart();
+
 // For the task runner: joins the thread to the multithreaded COM apartment
 // when it starts and leaves it when it ends.
 void win32TaskThreadHook(bool starting);

@@ -78,20 +78,21 @@ private:
 };
 
 // The SHA-256 catalog calls exist from Windows 8 on and are missing from
-// MinGW's import library: looked up at run time.
+// MinGW's import library: looked up at run time. wintrust is delay-loaded, so
+// it may not be loaded yet: the lookup holds its own reference to System32's.
 using AcquireContext2 = BOOL(WINAPI*)(HCATADMIN*, const GUID*, const WCHAR*, const CERT_STRONG_SIGN_PARA*, DWORD);
 using CalcHash2 = BOOL(WINAPI*)(HCATADMIN, HANDLE, DWORD*, BYTE*, DWORD);
 
 struct CatalogCalls {
+    Library wintrust{LoadLibraryExW(L"wintrust.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)};
     AcquireContext2 acquire = nullptr;
     CalcHash2 hash = nullptr;
     CatalogCalls() {
-        HMODULE wintrust = GetModuleHandleW(L"wintrust.dll");
         if (!wintrust) return;
         acquire = reinterpret_cast<AcquireContext2>(
-            reinterpret_cast<void*>(GetProcAddress(wintrust, "CryptCATAdminAcquireContext2")));
+            reinterpret_cast<void*>(GetProcAddress(wintrust.get(), "CryptCATAdminAcquireContext2")));
         hash = reinterpret_cast<CalcHash2>(
-            reinterpret_cast<void*>(GetProcAddress(wintrust, "CryptCATAdminCalcHashFromFileHandle2")));
+            reinterpret_cast<void*>(GetProcAddress(wintrust.get(), "CryptCATAdminCalcHashFromFileHandle2")));
     }
 };
 

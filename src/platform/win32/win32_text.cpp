@@ -110,6 +110,13 @@ std::wstring modulePath() {
     }
 }
 
+std::wstring systemFolder() {
+    wchar_t buf[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return {};
+    return std::wstring(buf, n);
+}
+
 std::optional<std::wstring> quoteArgument(std::wstring_view arg) {
     for (wchar_t c : arg)
         if (c == L'"' || c < 0x20 || c == 0x7f) return std::nullopt;

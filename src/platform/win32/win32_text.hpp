@@ -27,6 +27,11 @@ std::string lastErrorText(unsigned long code);
 // The full path of the running executable, empty when it cannot be read.
 std::wstring modulePath();
 
+// System32's full path, as Windows itself knows it (never from the
+// environment, which any program of the user can set); empty when it cannot
+// be read.
+std::wstring systemFolder();
+
 // One argument for a CreateProcess command line, quoted so that the child's
 // argument parser reads it back unchanged. Refuses text holding a double quote
 // or a control character.
