@@ -18,6 +18,7 @@ struct CleanRow {
     bool selected = false;
     std::string path;  // Windows path of the folder the row stands for
     bool exists = false;
+    bool userSet = false;  // the path is the account's TEMP setting, which any program of the user can change
 };
 
 struct StorageFolder {

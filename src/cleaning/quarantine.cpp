@@ -241,7 +241,7 @@ bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, s
         return std::any_of(roots.begin(), roots.end(), [&](const std::string& r) { return liesBelow(source, r); }) &&
                !(elevated && linkOnTheWay(files, source));
     };
-    size_t restored = 0, failed = 0;
+    size_t failed = 0;
     for (const auto& line : parseManifest(*content)) {
         if (app.quitRequested) break;  // exit stops a restore between two files
         const std::string stored = joinPath(sessionPath, line.stored);
@@ -251,13 +251,11 @@ bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, s
             continue;
         }
         files.createDirectories(parentPath(*source));
-        if (moveFile(files, stored, *source, true, true) == FileError::None)
-            ++restored;
-        else
-            ++failed;
+        if (moveFile(files, stored, *source, true, true) != FileError::None) ++failed;
     }
+    // A line left where it is, refused or failed, is never reported as restored.
     if (failed > 0) error = "Restored some files with failures: " + std::to_string(failed);
-    return restored > 0 || failed == 0;
+    return failed == 0;
 }
 
 size_t CleanQuarantine::emptyAll(App& app, std::string& error) {

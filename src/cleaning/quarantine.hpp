@@ -35,6 +35,7 @@ size_t storeTree(App& app, const std::string& folder, bool dryRun, std::vector<s
 
 // Session folder names, newest first.
 std::vector<std::string> listSessions(App& app);
+// Puts a session's files back; true only when every manifest line went back.
 bool restoreSession(App& app, const std::string& sessionPath, std::string& error);
 // Deletes every session; returns how many.
 size_t emptyAll(App& app, std::string& error);

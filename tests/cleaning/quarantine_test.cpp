@@ -125,9 +125,9 @@ TEST_F(Quarantine, RestoreCountsLinesItCannotUse) {
          "gone.txt\tC:\\Windows\\Temp\\x\\gone.txt\r\n",
          {"Issue", "Restored some files with failures: 1"},
          false},
-        {"partial restore reports success",
+        {"a partial restore puts back what it can and reports what it could not",
          "gone.txt\tC:\\Windows\\Temp\\x\\gone.txt\r\nhere.txt\tC:\\Windows\\Temp\\back\\here.txt\r\n",
-         {"Done", std::string("Restored quarantine session ") + kSession},
+         {"Issue", "Restored some files with failures: 1"},
          true},
         {"no usable line at all",
          "\r\njust text\r\n\r\n",
@@ -368,7 +368,8 @@ TEST_F(Quarantine, RestoreWritesOnlyBelowTheFoldersACleanTakesFrom) {
         EXPECT_EQ(back, cases[i].restored);
         failures += back ? 0 : 1;
     }
-    EXPECT_EQ(said(a).back(), (Said{"Done", "Restored quarantine session 29991231-235959"}));
+    // The lines it refused are never reported as restored.
+    EXPECT_EQ(said(a).back(), (Said{"Issue", "Restored some files with failures: 14"}));
     std::string error;
     CleanQuarantine::restoreSession(a, planted, error);
     EXPECT_EQ(error, "Restored some files with failures: " + std::to_string(std::size(cases)));
@@ -408,7 +409,7 @@ TEST_F(Quarantine, AnElevatedRestoreDoesNotFollowALinkOnTheWay) {
     pc.file(session() + "\\manifest.tsv",
             "evil.dll\tC:\\Windows\\Temp\\planted\\evil.dll\r\nfine.tmp\tC:\\Windows\\Temp\\fine.tmp\r\n");
     std::string error;
-    EXPECT_TRUE(CleanQuarantine::restoreSession(app(), session(), error));
+    EXPECT_FALSE(CleanQuarantine::restoreSession(app(), session(), error));
     EXPECT_EQ(error, "Restored some files with failures: 1");
     EXPECT_FALSE(pc.exists("C:\\Windows\\System32\\evil.dll"));
     EXPECT_EQ(pc.read(session() + "\\evil.dll"), "evil");
