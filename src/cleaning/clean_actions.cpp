@@ -66,8 +66,8 @@ private:
 
 // Cleans every ticked, existing row into the open session and adds up what
 // each freed; a row whose folder no clean may take from is skipped, and says
-// so. False when a row's folder status could not be read: the clean ends
-// there, and says so.
+// so. False when a row's folder status could not be read or the quarantine's
+// drive ran short: the clean ends there, and says so.
 bool cleanTicked(App& app, uint64_t& total, void (*freed)(App&, const CleanRow&, uint64_t, std::string&),
                  std::string& details) {
     for (const auto& row : CleanTargets::rows(app)) {
@@ -82,7 +82,7 @@ bool cleanTicked(App& app, uint64_t& total, void (*freed)(App&, const CleanRow&,
             return false;
         }
         const uint64_t before = measurePath(app.pc.files, row.path);
-        clearFolder(app, row.path);
+        if (!clearFolder(app, row.path)) return false;  // files moved so far stay in the session
         const uint64_t after = measurePath(app.pc.files, row.path);
         const uint64_t bytes = after < before ? before - after : 0;
         total += bytes;

@@ -61,6 +61,7 @@ struct CleanState {
     std::unordered_set<std::string> storedNames;     // folded as Windows compares names
     std::unique_ptr<platform::AppendFile> manifest;  // kept open for the whole clean
     uint64_t manifestSize = 0;                       // where the next line starts
+    std::string stopped;  // why the open clean stopped before its end; empty while it goes on
 };
 
 }  // namespace rgw

@@ -416,6 +416,31 @@ TEST_F(Quarantine, AnElevatedRestoreDoesNotFollowALinkOnTheWay) {
     EXPECT_EQ(pc.read("C:\\Windows\\Temp\\fine.tmp"), "fine");
 }
 
+// A file from another drive fills the quarantine's drive: the clean stops
+// before C: would keep less than kKeepFree free, and what it moved keeps its
+// manifest line.
+TEST_F(Quarantine, ACleanFromAnotherDriveStopsBeforeTheQuarantineDriveRunsShort) {
+    constexpr uint64_t kFile = 1000, kKeep = CleanQuarantine::kKeepFree;
+    pc.machine["drives"] = {{"C", {{"totalBytes", 100 * kKeep}, {"freeBytes", kKeep + 2 * kFile + 500}}},
+                            {"D", {{"totalBytes", 100 * kKeep}, {"freeBytes", kKeep}}}};
+    for (int i = 0; i < 5; ++i) pc.file("D:\\Cache\\f" + std::to_string(i) + ".bin", std::string(kFile, 'x'));
+    App& a = app();
+    a.clean.openSession = opened = CleanQuarantine::openSession(a);
+    EXPECT_FALSE(clearFolder(a, "D:\\Cache"));
+    CleanQuarantine::closeSession(a);
+    EXPECT_EQ(said(a), (std::vector<Said>{{"Issue",
+                                           "Clean stopped: moving D:\\Cache\\f2.bin would leave less than 1.0 GB "
+                                           "free on C:. It and the files after it stay where they are."}}));
+    EXPECT_EQ(sessionFiles(), (std::vector<std::string>{"f0.bin", "f1.bin"}));
+    for (int i = 2; i < 5; ++i) EXPECT_TRUE(pc.exists("D:\\Cache\\f" + std::to_string(i) + ".bin")) << i;
+    EXPECT_GE(a.pc.files.diskSpace("C:\\")->free, kKeep);
+
+    // What moved has its way back.
+    const auto lines = CleanQuarantine::parseManifest(manifest());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].source, "D:\\Cache\\f1.bin");
+}
+
 // A file whose rename fails is copied; the copy never overwrites, and no
 // stored name is the manifest's or another file's, compared as Windows
 // compares names (case ignored, non-ASCII letters too).
