@@ -65,19 +65,24 @@ private:
 };
 
 // Cleans every ticked, existing row into the open session and adds up what
-// each freed. False when a row's folder status could not be read: the clean
-// ends there, and says so.
+// each freed; a row whose folder no clean may take from is skipped, and says
+// so. False when a row's folder status could not be read or the quarantine's
+// drive ran short: the clean ends there, and says so.
 bool cleanTicked(App& app, uint64_t& total, void (*freed)(App&, const CleanRow&, uint64_t, std::string&),
                  std::string& details) {
     for (const auto& row : CleanTargets::rows(app)) {
         if (!row.selected || !row.exists) continue;
+        if (const auto why = CleanTargets::refusal(app, row.path, row.userSet)) {
+            app.notices.notice(row.name + " skipped: " + *why + ".");
+            continue;
+        }
         if (const FileError e = app.pc.files.status(row.path).error; e != FileError::None) {
             app.notices.issue("Clean stopped: " + row.path + " could not be read (" + platform::fileErrorText(e) +
                               ").");
             return false;
         }
         const uint64_t before = measurePath(app.pc.files, row.path);
-        clearFolder(app, row.path);
+        if (!clearFolder(app, row.path)) return false;  // files moved so far stay in the session
         const uint64_t after = measurePath(app.pc.files, row.path);
         const uint64_t bytes = after < before ? before - after : 0;
         total += bytes;

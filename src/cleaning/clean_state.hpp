@@ -18,6 +18,7 @@ struct CleanRow {
     bool selected = false;
     std::string path;  // Windows path of the folder the row stands for
     bool exists = false;
+    bool userSet = false;  // the path is the account's TEMP setting, which any program of the user can change
 };
 
 struct StorageFolder {
@@ -60,6 +61,7 @@ struct CleanState {
     std::unordered_set<std::string> storedNames;     // folded as Windows compares names
     std::unique_ptr<platform::AppendFile> manifest;  // kept open for the whole clean
     uint64_t manifestSize = 0;                       // where the next line starts
+    std::string stopped;  // why the open clean stopped before its end; empty while it goes on
 };
 
 }  // namespace rgw

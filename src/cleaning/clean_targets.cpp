@@ -72,15 +72,39 @@ std::string basePath(App& app, const TargetSpec& t) {
     return joinPath(app.pc.shell.knownFolder(KnownFolder::LocalAppData), t.path);
 }
 
+// The user's own folders, which no clean target may hold.
+constexpr struct {
+    KnownFolder folder;
+    const char* name;
+} kUserFolders[] = {
+    {KnownFolder::Documents, "Documents"},
+    {KnownFolder::Desktop, "Desktop"},
+    {KnownFolder::Pictures, "Pictures"},
+    {KnownFolder::Downloads, "Downloads"},
+};
+
+// "/" as "\" and no trailing "\" (GetTempPath ends in one), but a drive root keeps its own.
+std::string trimmed(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    while (path.size() > 3 && path.back() == '\\') path.pop_back();
+    return path;
+}
+
+// Whether the plain path `inner` is `outer` or lies below it: one name more lies below both.
+bool atOrBelow(const std::string& inner, const std::string& outer) {
+    return CleanQuarantine::liesBelow(inner + "\\x", outer);
+}
+
 // One row: measured when its path exists, ticked when on by default and existing.
 bool addRow(App& app, std::vector<CleanRow>& rows, const std::string& name, const std::string& description,
-            const std::string& path, bool on) {
+            const std::string& path, bool on, bool userSet = false) {
     const auto st = app.pc.files.status(path);
     if (st.error != FileError::None) {
         app.notices.issue("Scan stopped: " + path + " could not be read (" + platform::fileErrorText(st.error) + ").");
         return false;
     }
-    CleanRow row{name, 0, description, false, path, st.type != PathType::None};
+    CleanRow row{name, 0, description, false, path, st.type != PathType::None, userSet};
     if (row.exists) row.bytes = measurePath(app.pc.files, path);
     row.selected = on && row.exists;
     rows.push_back(std::move(row));
@@ -101,19 +125,39 @@ bool addProfileRows(App& app, std::vector<CleanRow>& rows, const TargetSpec& t) 
 
 }  // namespace
 
+std::optional<std::string> CleanTargets::refusal(App& app, const std::string& folder, bool userSet) {
+    using CleanQuarantine::plainPath;
+    const std::string path = trimmed(folder);
+    if (path.size() >= 2 && path.size() <= 3 && path[1] == ':') return path + " is a whole drive";
+    const auto plain = plainPath(path);
+    if (!plain) return path + " is not a plain folder path";
+    // "is" for the folder itself, "holds" for one above it.
+    auto holds = [&](const std::string& inside) { return atOrBelow(*plain, inside) ? " is " : " holds "; };
+    auto& shell = app.pc.shell;
+    const auto profile = plainPath(trimmed(shell.knownFolder(KnownFolder::Profile)));
+    if (profile && atOrBelow(*profile, *plain)) return path + holds(*profile) + "the profile folder";
+    if (const auto data = plainPath(trimmed(app.dataFolder()))) {
+        if (atOrBelow(*data, *plain)) return path + holds(*data) + "Rigwarden's data folder";
+        if (atOrBelow(*plain, *data)) return path + " lies inside Rigwarden's data folder";
+    }
+    for (const auto& u : kUserFolders)
+        if (const auto f = plainPath(trimmed(shell.knownFolder(u.folder))); f && atOrBelow(*f, *plain))
+            return path + holds(*f) + "the " + u.name + " folder";
+    // TEMP is the user's own setting, which any program of theirs can point
+    // at C:\Windows\System32 or a game: it is cleaned, and restored into,
+    // only where Windows puts it, inside the profile.
+    if (userSet && !(profile && CleanQuarantine::liesBelow(*plain, *profile)))
+        return path + " lies outside the profile, and TEMP is cleaned only inside it";
+    return std::nullopt;
+}
+
 std::vector<std::string> CleanTargets::restoreRoots(App& app) {
     std::vector<std::string> roots;
     for (const auto& t : kTargets) {  // every row, whatever the browser settings say now
-        std::string path = basePath(app, t);
-        while (path.size() > 3 && path.back() == '\\') path.pop_back();  // GetTempPath ends in "\"
-        auto plain = CleanQuarantine::plainPath(path);
-        if (!plain) continue;
-        // TEMP is the user's own setting, which any program of theirs can point
-        // at C:\Windows\System32: the temp folder takes restores only where
-        // Windows puts it, inside the profile.
-        const auto profile = CleanQuarantine::plainPath(app.pc.shell.knownFolder(KnownFolder::Profile));
-        if (t.base == Base::Temp && (!profile || !CleanQuarantine::liesBelow(*plain, *profile))) continue;
-        roots.push_back(t.perProfile ? *plain + "\\*\\" + t.perProfile : *plain);
+        const std::string path = basePath(app, t);
+        if (refusal(app, path, t.base == Base::Temp)) continue;  // a clean takes nothing from there either
+        const auto plain = CleanQuarantine::plainPath(trimmed(path));
+        if (plain) roots.push_back(t.perProfile ? *plain + "\\*\\" + t.perProfile : *plain);
     }
     return roots;
 }
@@ -123,8 +167,9 @@ bool CleanTargets::build(App& app) {
     bool complete = true;
     for (const auto& t : kTargets) {
         if (t.flag && !(app.settings.*t.flag)) continue;
-        complete = t.perProfile ? addProfileRows(app, rows, t)
-                                : addRow(app, rows, t.name, t.description, basePath(app, t), t.on);
+        complete = t.perProfile
+                       ? addProfileRows(app, rows, t)
+                       : addRow(app, rows, t.name, t.description, basePath(app, t), t.on, t.base == Base::Temp);
         if (!complete) break;
     }
     std::lock_guard lock(app.clean.lock);

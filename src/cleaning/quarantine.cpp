@@ -92,6 +92,21 @@ bool linkOnTheWay(platform::Files& files, const std::string& path) {
     }
 }
 
+// A move from another drive takes the file's bytes on the session's drive: it
+// goes only while that drive keeps kKeepFree free after it. Otherwise the
+// clean stops, and says why.
+bool roomForMove(App& app, const std::string& path, const std::string& session, uint64_t bytes) {
+    auto drive = [](const std::string& p) { return toLower(p.substr(0, 2)); };
+    if (drive(path) == drive(session)) return true;  // a rename: nothing more on the disk
+    const std::string root = session.substr(0, 3);
+    const auto space = app.pc.files.diskSpace(root);
+    if (space && space->available >= bytes && space->available - bytes >= CleanQuarantine::kKeepFree) return true;
+    app.clean.stopped = "Clean stopped: moving " + path + " would leave less than " +
+                        formatSize(CleanQuarantine::kKeepFree) + " free on " + root.substr(0, 2) +
+                        ". It and the files after it stay where they are.";
+    return false;
+}
+
 }  // namespace
 
 std::string CleanQuarantine::root(App& app) {
@@ -128,6 +143,7 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
     if (dryRun) return true;
     const std::string session = app.clean.openSession;
     if (session.empty()) return fail("no quarantine session is open");
+    if (!roomForMove(app, path, session, st.size)) return fail(app.clean.stopped);
     const std::string name = fileName(path);
     auto& c = sessionCache(app, session);
     // The file's own name, else "1_" + it, "2_" + it, ...: the first one free in the session.
@@ -162,6 +178,7 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
 void CleanQuarantine::closeSession(App& app) {
     auto& c = app.clean;
     c.openSession.clear();
+    c.stopped.clear();
     c.namesOf.clear();
     c.storedNames.clear();
     c.manifest.reset();
@@ -183,7 +200,7 @@ size_t CleanQuarantine::storeTree(App& app, const std::string& folder, bool dryR
     while (!walk.done()) {
         auto& f = walk.top();
         // Exit stops a clean between two files: every file moved so far has its line.
-        if (f.next == f.entries.size() || app.quitRequested) {
+        if (f.next == f.entries.size() || app.quitRequested || !app.clean.stopped.empty()) {
             skipped(f);
             const std::string dir = f.dir;
             walk.leave();
@@ -204,7 +221,7 @@ size_t CleanQuarantine::storeTree(App& app, const std::string& folder, bool dryR
         std::string why;
         if (storeFile(app, child, dryRun, &why))
             ++count;
-        else if (messages)
+        else if (messages && app.clean.stopped.empty())  // a stop is reported once, by the clean
             messages->push_back(e.name + ": " + why);
     }
     return count;
@@ -241,7 +258,7 @@ bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, s
         return std::any_of(roots.begin(), roots.end(), [&](const std::string& r) { return liesBelow(source, r); }) &&
                !(elevated && linkOnTheWay(files, source));
     };
-    size_t restored = 0, failed = 0;
+    size_t failed = 0;
     for (const auto& line : parseManifest(*content)) {
         if (app.quitRequested) break;  // exit stops a restore between two files
         const std::string stored = joinPath(sessionPath, line.stored);
@@ -251,13 +268,11 @@ bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, s
             continue;
         }
         files.createDirectories(parentPath(*source));
-        if (moveFile(files, stored, *source, true, true) == FileError::None)
-            ++restored;
-        else
-            ++failed;
+        if (moveFile(files, stored, *source, true, true) != FileError::None) ++failed;
     }
+    // A line left where it is, refused or failed, is never reported as restored.
     if (failed > 0) error = "Restored some files with failures: " + std::to_string(failed);
-    return restored > 0 || failed == 0;
+    return failed == 0;
 }
 
 size_t CleanQuarantine::emptyAll(App& app, std::string& error) {
@@ -279,10 +294,13 @@ size_t CleanQuarantine::emptyAll(App& app, std::string& error) {
     return removed;
 }
 
-void clearFolder(App& app, const std::string& folder) {
+bool clearFolder(App& app, const std::string& folder) {
     std::vector<std::string> messages;
     CleanQuarantine::storeTree(app, folder, app.settings.dryRun, &messages, 0);
     for (const auto& m : messages) app.notices.notice(m);
+    if (app.clean.stopped.empty()) return true;
+    app.notices.issue(app.clean.stopped);  // what moved so far stays in the session
+    return false;
 }
 
 void restoreLatest(App& app) {

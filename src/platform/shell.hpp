@@ -15,7 +15,8 @@ enum class KnownFolder {
     Windows,
     Desktop,
     Documents,
-    Downloads
+    Downloads,
+    Pictures
 };
 
 // What became of a program started elevated and waited for.

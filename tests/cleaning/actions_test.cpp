@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "app/shell.hpp"
 #include "clean_support.hpp"
@@ -170,6 +172,69 @@ TEST(CleanSelected, CleansWindowsOldWhenTheUserTicksIt) {
     cleanSelected(app);
     EXPECT_FALSE(c.pc.exists("C:\\Windows.old\\Windows\\old.dll"));
     EXPECT_TRUE(c.pc.exists("C:\\Windows.old"));
+}
+
+// TEMP is the user's own setting: a clean takes from it only what its restore
+// can put back, and never a whole drive, the profile, the program's own data
+// folder or the user's documents.
+TEST(CleanSelected, TakesFromTempOnlyWhatItsRestoreCanPutBack) {
+    const std::map<std::string, std::string> kept = {
+        {local("Rigwarden\\settings.json"), "{}"},
+        {local("Rigwarden\\Quarantine\\20200101-000000\\manifest.tsv"), ""},
+        {"C:\\Users\\Gamer\\Documents\\thesis.docx", "thesis"},
+        {"C:\\Users\\Gamer\\Pictures\\me.png", "me"},
+        {"D:\\Games\\game.exe", "game"},
+    };
+    const struct {
+        const char* temp;
+        const char* skipped;  // the notice, or null when the folder is cleaned
+    } cases[] = {
+        {"C:\\Users\\Gamer\\AppData\\Local\\Temp\\", nullptr},
+        {"C:\\Users\\Gamer\\Temp", nullptr},
+        {"C:\\Temp", "User Temp skipped: C:\\Temp lies outside the profile, and TEMP is cleaned only inside it."},
+        {"D:\\Temp\\", "User Temp skipped: D:\\Temp lies outside the profile, and TEMP is cleaned only inside it."},
+        {"C:\\Users\\Gamer", "User Temp skipped: C:\\Users\\Gamer is the profile folder."},
+        {"C:\\Users", "User Temp skipped: C:\\Users holds the profile folder."},
+        {"D:\\", "User Temp skipped: D:\\ is a whole drive."},
+        {"C:\\Users\\Gamer\\AppData\\Local",
+         "User Temp skipped: C:\\Users\\Gamer\\AppData\\Local holds Rigwarden's data folder."},
+        {"C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\Quarantine",
+         "User Temp skipped: C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\Quarantine lies inside Rigwarden's data "
+         "folder."},
+        {"C:\\Users\\Gamer\\Documents", "User Temp skipped: C:\\Users\\Gamer\\Documents is the Documents folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.temp);
+        TestPc pc;
+        pc.machine["tempFolder"] = c.temp;
+        std::string temp = c.temp;
+        if (temp.back() != '\\') temp += '\\';
+        const std::string junk = temp + "junk.tmp";
+        pc.file(junk, "junk");
+        for (const auto& [path, content] : kept) pc.file(path, content);
+        App& app = pc.app();
+        quietSettings(app);
+        ASSERT_TRUE(CleanTargets::build(app));
+        CleanTargets::select(app, [](const CleanRow& r) { return r.name == "User Temp"; });
+        cleanSelected(app);
+        const auto log = said(app);
+        const bool noticed = c.skipped && std::find(log.begin(), log.end(), Said{"Notice", c.skipped}) != log.end();
+        EXPECT_EQ(noticed, c.skipped != nullptr);
+        EXPECT_EQ(pc.exists(junk), c.skipped != nullptr);
+        for (const auto& [path, content] : kept) EXPECT_EQ(pc.read(path), content) << path;
+        if (!c.skipped) {  // what it cleaned goes back
+            restoreLatest(app);
+            EXPECT_EQ(said(app).back().kind, "Done");
+            EXPECT_EQ(pc.read(junk), "junk");
+        }
+        // The same rule holds for a restore: a skipped folder takes nothing back either.
+        const std::string planted = kQuarantine + "\\29991231-235959";
+        pc.file(planted + "\\back.tmp", "back");
+        pc.file(planted + "\\manifest.tsv", "back.tmp\t" + temp + "back.tmp\r\n");
+        std::string error;
+        EXPECT_EQ(CleanQuarantine::restoreSession(app, planted, error), c.skipped == nullptr);
+        EXPECT_EQ(pc.exists(temp + "back.tmp"), c.skipped == nullptr);
+    }
 }
 
 TEST(DeepClean, TicksEveryExistingTargetButWindowsOldAndAsksTwice) {

@@ -125,9 +125,9 @@ TEST_F(Quarantine, RestoreCountsLinesItCannotUse) {
          "gone.txt\tC:\\Windows\\Temp\\x\\gone.txt\r\n",
          {"Issue", "Restored some files with failures: 1"},
          false},
-        {"partial restore reports success",
+        {"a partial restore puts back what it can and reports what it could not",
          "gone.txt\tC:\\Windows\\Temp\\x\\gone.txt\r\nhere.txt\tC:\\Windows\\Temp\\back\\here.txt\r\n",
-         {"Done", std::string("Restored quarantine session ") + kSession},
+         {"Issue", "Restored some files with failures: 1"},
          true},
         {"no usable line at all",
          "\r\njust text\r\n\r\n",
@@ -368,7 +368,8 @@ TEST_F(Quarantine, RestoreWritesOnlyBelowTheFoldersACleanTakesFrom) {
         EXPECT_EQ(back, cases[i].restored);
         failures += back ? 0 : 1;
     }
-    EXPECT_EQ(said(a).back(), (Said{"Done", "Restored quarantine session 29991231-235959"}));
+    // The lines it refused are never reported as restored.
+    EXPECT_EQ(said(a).back(), (Said{"Issue", "Restored some files with failures: 14"}));
     std::string error;
     CleanQuarantine::restoreSession(a, planted, error);
     EXPECT_EQ(error, "Restored some files with failures: " + std::to_string(std::size(cases)));
@@ -408,11 +409,36 @@ TEST_F(Quarantine, AnElevatedRestoreDoesNotFollowALinkOnTheWay) {
     pc.file(session() + "\\manifest.tsv",
             "evil.dll\tC:\\Windows\\Temp\\planted\\evil.dll\r\nfine.tmp\tC:\\Windows\\Temp\\fine.tmp\r\n");
     std::string error;
-    EXPECT_TRUE(CleanQuarantine::restoreSession(app(), session(), error));
+    EXPECT_FALSE(CleanQuarantine::restoreSession(app(), session(), error));
     EXPECT_EQ(error, "Restored some files with failures: 1");
     EXPECT_FALSE(pc.exists("C:\\Windows\\System32\\evil.dll"));
     EXPECT_EQ(pc.read(session() + "\\evil.dll"), "evil");
     EXPECT_EQ(pc.read("C:\\Windows\\Temp\\fine.tmp"), "fine");
+}
+
+// A file from another drive fills the quarantine's drive: the clean stops
+// before C: would keep less than kKeepFree free, and what it moved keeps its
+// manifest line.
+TEST_F(Quarantine, ACleanFromAnotherDriveStopsBeforeTheQuarantineDriveRunsShort) {
+    constexpr uint64_t kFile = 1000, kKeep = CleanQuarantine::kKeepFree;
+    pc.machine["drives"] = {{"C", {{"totalBytes", 100 * kKeep}, {"freeBytes", kKeep + 2 * kFile + 500}}},
+                            {"D", {{"totalBytes", 100 * kKeep}, {"freeBytes", kKeep}}}};
+    for (int i = 0; i < 5; ++i) pc.file("D:\\Cache\\f" + std::to_string(i) + ".bin", std::string(kFile, 'x'));
+    App& a = app();
+    a.clean.openSession = opened = CleanQuarantine::openSession(a);
+    EXPECT_FALSE(clearFolder(a, "D:\\Cache"));
+    CleanQuarantine::closeSession(a);
+    EXPECT_EQ(said(a), (std::vector<Said>{{"Issue",
+                                           "Clean stopped: moving D:\\Cache\\f2.bin would leave less than 1.0 GB "
+                                           "free on C:. It and the files after it stay where they are."}}));
+    EXPECT_EQ(sessionFiles(), (std::vector<std::string>{"f0.bin", "f1.bin"}));
+    for (int i = 2; i < 5; ++i) EXPECT_TRUE(pc.exists("D:\\Cache\\f" + std::to_string(i) + ".bin")) << i;
+    EXPECT_GE(a.pc.files.diskSpace("C:\\")->free, kKeep);
+
+    // What moved has its way back.
+    const auto lines = CleanQuarantine::parseManifest(manifest());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].source, "D:\\Cache\\f1.bin");
 }
 
 // A file whose rename fails is copied; the copy never overwrites, and no

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 
 #include "platform/sim/reg_file.hpp"
 #include "support/test_pc.hpp"
@@ -42,6 +45,94 @@ TEST(SimFiles, FreeSpaceFollowsWritesAndRemovals) {
     ASSERT_EQ(files.removeFile("C:\\Data\\f.bin"), FileError::None);
     EXPECT_EQ(files.diskSpace("C:\\")->free, 500000u);
     EXPECT_EQ(files.diskSpace("C:\\")->total, 1000000u);
+}
+
+// As on Windows, what needs more room than the drive has free fails with
+// DiskFull before anything is written: an append, copy or move changes
+// nothing; a write has emptied its file first, as CREATE_ALWAYS does.
+TEST(SimFiles, AWriteThatDoesNotFitFailsWithDiskFull) {
+    const std::string big(101, 'b'), fits(100, 'f');
+    const struct {
+        const char* name;
+        std::function<FileError(platform::Files&)> op;
+        FileError result;
+        std::map<std::string, std::optional<std::string>> after;  // nullopt: no such file
+        uint64_t freeOnC;
+    } cases[] = {
+        {"a new file one byte too big",
+         [&](auto& f) { return f.write("C:\\New.bin", big); },
+         FileError::DiskFull,
+         {{"C:\\New.bin", ""}},
+         100},
+        {"a new file that takes the last byte",
+         [&](auto& f) { return f.write("C:\\New.bin", fits); },
+         FileError::None,
+         {{"C:\\New.bin", fits}},
+         0},
+        {"rewriting a file larger by more than is free",
+         [&](auto& f) { return f.write("C:\\Old.txt", std::string(112, 'n')); },
+         FileError::DiskFull,
+         {{"C:\\Old.txt", ""}},
+         111},
+        {"rewriting a file larger by just what is free",
+         [&](auto& f) { return f.write("C:\\Old.txt", std::string(111, 'n')); },
+         FileError::None,
+         {{"C:\\Old.txt", std::string(111, 'n')}},
+         0},
+        {"an append",
+         [&](auto& f) { return f.append("C:\\Old.txt", big); },
+         FileError::DiskFull,
+         {{"C:\\Old.txt", "old content"}},
+         100},
+        {"an append through an open file",
+         [&](auto& f) {
+             FileError e = FileError::None;
+             auto out = f.openAppend("C:\\Old.txt", &e);
+             return out ? out->write(big) : e;
+         },
+         FileError::DiskFull,
+         {{"C:\\Old.txt", "old content"}},
+         100},
+        {"a copy from another drive",
+         [&](auto& f) { return f.copy("D:\\Big.bin", "C:\\Copy.bin"); },
+         FileError::DiskFull,
+         {{"C:\\Copy.bin", std::nullopt}},
+         100},
+        {"a move from another drive",
+         [&](auto& f) { return f.move("D:\\Big.bin", "C:\\Big.bin", false); },
+         FileError::DiskFull,
+         {{"D:\\Big.bin", big}, {"C:\\Big.bin", std::nullopt}},
+         100},
+        {"a move within the drive needs no room",
+         [&](auto& f) { return f.move("C:\\Same.bin", "C:\\Moved.bin", false); },
+         FileError::None,
+         {{"C:\\Same.bin", std::nullopt}, {"C:\\Moved.bin", big}},
+         100},
+        {"an atomic save keeps the old file",
+         [&](auto& f) { return platform::writeFileAtomic(f, "C:\\Old.txt", big); },
+         FileError::DiskFull,
+         {{"C:\\Old.txt", "old content"}, {"C:\\Old.txt.tmp", std::nullopt}},
+         100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestPc pc;
+        pc.machine["drives"] = {{"C", {{"totalBytes", 10000}, {"freeBytes", 100}}},
+                                {"D", {{"totalBytes", 10000}, {"freeBytes", 10000}}}};
+        pc.file("C:\\Old.txt", "old content");
+        pc.file("C:\\Same.bin", big);
+        pc.file("D:\\Big.bin", big);
+        platform::Files& files = pc.sim().files;
+        EXPECT_EQ(c.op(files), c.result);
+        for (const auto& [path, content] : c.after) {
+            EXPECT_EQ(pc.exists(path), content.has_value()) << path;
+            if (content && pc.exists(path)) {
+                EXPECT_EQ(pc.read(path), *content) << path;
+            }
+        }
+        EXPECT_EQ(files.diskSpace("C:\\")->free, c.freeOnC);
+        EXPECT_EQ(files.diskSpace("D:\\")->free, 10000u);  // nothing left the other drive
+    }
 }
 
 TEST(SimFiles, InjectedFaultsFailOnlyTheirOperationAndPath) {

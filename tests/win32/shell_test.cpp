@@ -21,7 +21,8 @@ class ShellTest : public Win32Test {};
 TEST_F(ShellTest, KnownFoldersAreExistingAbsoluteFolders) {
     const KnownFolder all[] = {KnownFolder::LocalAppData, KnownFolder::RoamingAppData, KnownFolder::Profile,
                                KnownFolder::ProgramData,  KnownFolder::ProgramFiles,   KnownFolder::ProgramFilesX86,
-                               KnownFolder::Windows,      KnownFolder::Desktop,        KnownFolder::Documents};
+                               KnownFolder::Windows,      KnownFolder::Desktop,        KnownFolder::Documents,
+                               KnownFolder::Pictures};
     for (KnownFolder f : all) {
         std::string p = pc.shell.knownFolder(f);
         SCOPED_TRACE(p);

@@ -108,6 +108,33 @@ void SimFiles::adjustFree(const std::string& path, int64_t delta) {
     freeDelta_[driveOf(path)] += delta;
 }
 
+SimFiles::Drive SimFiles::drive(char letter) {
+    const json drives = m_.config().value("drives", json::object());
+    const std::string key(1, letter);
+    json d = drives.contains(key) ? drives[key] : json::object();
+    if (!d.is_object()) d = json::object();
+    return {drives.contains(key), d.value("totalBytes", uint64_t{512} << 30),
+            static_cast<int64_t>(d.value("freeBytes", uint64_t{128} << 30))};
+}
+
+int64_t SimFiles::freeNow(char letter, const Drive& d) {
+    return std::clamp<int64_t>(d.free + freeDelta_[letter], 0, static_cast<int64_t>(d.total));
+}
+
+// Windows fails a write that needs more room than its drive has free
+// (ERROR_DISK_FULL) before it writes anything: the room is taken here, under
+// the same lock that answers free space, and given back with adjustFree when
+// the write fails for another reason.
+bool SimFiles::take(const std::string& path, int64_t bytes) {
+    if (bytes <= 0) return true;
+    const char letter = driveOf(path);
+    const Drive d = drive(letter);
+    std::lock_guard lock(mutex_);
+    if (freeNow(letter, d) < bytes) return false;
+    freeDelta_[letter] -= bytes;
+    return true;
+}
+
 PathType SimFiles::type(const std::string& path) {
     const fs::path p = hostPath(path);
     std::error_code ec;
@@ -154,13 +181,28 @@ FileError SimFiles::put(const std::string& path, const std::string& data, bool a
     const NameIndex::Before before = existed ? NameIndex::Before{} : names_.before(p);
     if (!existed && !before.folder) return FileError::NotFound;
     const int64_t old = !append && existed && S_ISREG(e.st.st_mode) ? static_cast<int64_t>(e.st.st_size) : 0;
+    const int64_t grows = static_cast<int64_t>(data.size()) - old;
+    const bool fits = take(path, grows);
+    if (!fits && append) return FileError::DiskFull;  // nothing written
     std::ofstream out(p, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    if (!out) return FileError::AccessDenied;
+    if (!out) {
+        if (fits) adjustFree(path, grows);
+        return FileError::AccessDenied;
+    }
+    if (!existed) names_.added(p, before);
+    if (!fits) {
+        // As CreateFile with CREATE_ALWAYS: the file was emptied (or made)
+        // before the write found no room for it.
+        adjustFree(path, old);
+        return FileError::DiskFull;
+    }
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
-    if (!out) return FileError::Other;
-    if (!existed) names_.added(p, before);
-    adjustFree(path, old - static_cast<int64_t>(data.size()));
+    if (!out) {
+        adjustFree(path, grows);
+        return FileError::Other;
+    }
+    if (grows < 0) adjustFree(path, -grows);
     return FileError::None;
 }
 
@@ -218,15 +260,18 @@ FileError SimFiles::move(const std::string& from, const std::string& to, bool re
     if (otherDrive && S_ISDIR(from_.st.st_mode)) return FileError::Other;
     const int64_t moved = otherDrive ? static_cast<int64_t>(treeSize(a)) : 0;
     const int64_t replaced = taken ? static_cast<int64_t>(treeSize(b)) : 0;
+    // Across drives the target drive takes the file's bytes (less those of the file it replaces).
+    const int64_t grows = moved - replaced;
+    if (!take(to, grows)) return FileError::DiskFull;
     fs::rename(a, b, ec);
-    if (ec) return fromErrorCode(ec);
+    if (ec) {
+        adjustFree(to, std::max<int64_t>(grows, 0));
+        return fromErrorCode(ec);
+    }
     names_.removed(a, source);
     names_.added(b, before);
-    if (otherDrive) {
-        adjustFree(from, moved);
-        adjustFree(to, -moved);
-    }
-    adjustFree(to, replaced);
+    adjustFree(from, moved);
+    if (grows < 0) adjustFree(to, -grows);
     return FileError::None;
 }
 
@@ -251,15 +296,18 @@ public:
 
     FileError write(const std::string& data) override {
         if (FileError f = files_.fault("write", path_); f != FileError::None) return f;
+        const auto bytes = static_cast<int64_t>(data.size());
+        if (!files_.take(path_, bytes)) return FileError::DiskFull;
         size_t done = 0;
         while (done < data.size()) {
             const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
+            if (n <= 0) {
+                files_.adjustFree(path_, bytes - static_cast<int64_t>(done));
                 return n < 0 ? fromErrorCode(std::error_code(errno, std::generic_category())) : FileError::Other;
+            }
             done += static_cast<size_t>(n);
         }
-        files_.adjustFree(path_, -static_cast<int64_t>(data.size()));
         return FileError::None;
     }
     FileError truncate(uint64_t size) override {
@@ -342,18 +390,12 @@ FileError SimFiles::list(const std::string& dir, const std::function<void(const 
 std::optional<DiskSpace> SimFiles::diskSpace(const std::string& root) {
     const char d = driveOf(root);
     if (!d) return std::nullopt;
-    const json drives = m_.config().value("drives", json::object());
-    const std::string key(1, d);
-    json drive = drives.contains(key) ? drives[key] : json::object();
-    if (!drive.is_object()) drive = json::object();
-    if (!drives.contains(key) && d != 'C' && type(std::string(1, d) + ":\\") != PathType::Directory)
-        return std::nullopt;
+    const Drive config = drive(d);
+    if (!config.listed && d != 'C' && type(std::string(1, d) + ":\\") != PathType::Directory) return std::nullopt;
     DiskSpace s;
-    s.total = drive.value("totalBytes", uint64_t{512} << 30);
-    const int64_t free = static_cast<int64_t>(drive.value("freeBytes", uint64_t{128} << 30));
+    s.total = config.total;
     std::lock_guard lock(mutex_);
-    const int64_t now = free + freeDelta_[d];
-    s.free = static_cast<uint64_t>(std::clamp<int64_t>(now, 0, static_cast<int64_t>(s.total)));
+    s.free = static_cast<uint64_t>(freeNow(d, config));
     s.available = s.free;
     return s;
 }

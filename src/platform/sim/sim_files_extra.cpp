@@ -1,7 +1,9 @@
 // The simulated PC's status and copy calls. Faults: "stat" fails a status
-// read; a copy reads its source and writes its target.
+// read; a copy reads its source and writes its target. A copy that does not
+// fit on the target's drive fails with DiskFull and leaves the target as it was.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/sim/sim_machine.hpp"
@@ -61,12 +63,16 @@ FileError SimFiles::copyFile(const std::string& from, const std::string& to, boo
     if (!fs::is_directory(b.parent_path(), ec)) return FileError::NotFound;
     if (fs::is_directory(b, ec)) return FileError::AccessDenied;
     if (!replace && target.exists()) return FileError::AlreadyExists;
-    const int64_t old = sizeOf(b);
+    const int64_t grows = sizeOf(a) - sizeOf(b);
+    if (!take(to, grows)) return FileError::DiskFull;  // the target as it was
     const NameIndex::Before before = names_.before(b);
     fs::copy_file(a, b, replace ? fs::copy_options::overwrite_existing : fs::copy_options::none, ec);
-    if (ec) return fromErrorCode(ec);
+    if (ec) {
+        adjustFree(to, std::max<int64_t>(grows, 0));
+        return fromErrorCode(ec);
+    }
     names_.added(b, before);
-    adjustFree(to, old - sizeOf(b));
+    if (grows < 0) adjustFree(to, -grows);
     return FileError::None;
 }
 

@@ -265,6 +265,7 @@ std::string SimShell::knownFolder(KnownFolder folder) {
         case KnownFolder::Desktop: return profile + "\\Desktop";
         case KnownFolder::Documents: return profile + "\\Documents";
         case KnownFolder::Downloads: return profile + "\\Downloads";
+        case KnownFolder::Pictures: return profile + "\\Pictures";
     }
     return profile;
 }

@@ -87,7 +87,19 @@ private:
     FileError copyFile(const std::string& from, const std::string& to, bool replace);
     FileError keepSource(const std::string& from, const std::string& to, bool replace);
     class Appender;
+    // Free space: machine.json's figure for the drive plus what the program
+    // freed and minus what it wrote since.
+    struct Drive {
+        bool listed = false;  // in machine.json's drives
+        uint64_t total = 0;
+        int64_t free = 0;  // freeBytes as configured
+    };
+    Drive drive(char letter);
+    int64_t freeNow(char letter, const Drive& d);  // with mutex_ held
     void adjustFree(const std::string& path, int64_t delta);
+    // Takes bytes of free space on path's drive for a write about to start;
+    // false, taking nothing, when the drive has less free.
+    bool take(const std::string& path, int64_t bytes);
     SimMachine& m_;
     std::mutex mutex_;
     std::map<char, int64_t> freeDelta_;

@@ -29,6 +29,7 @@ const KNOWNFOLDERID& folderId(KnownFolder f) {
         case KnownFolder::Desktop: return FOLDERID_Desktop;
         case KnownFolder::Documents: return FOLDERID_Documents;
         case KnownFolder::Downloads: return FOLDERID_Downloads;
+        case KnownFolder::Pictures: return FOLDERID_Pictures;
     }
     return FOLDERID_LocalAppData;
 }
