@@ -106,7 +106,9 @@ bool addRow(App& app, std::vector<CleanRow>& rows, const std::string& name, cons
     }
     CleanRow row{name, 0, description, false, path, st.type != PathType::None, userSet};
     if (row.exists) row.bytes = measurePath(app.pc.files, path);
-    row.selected = on && row.exists;
+    // A folder no clean may take from is not ticked for one either, so the
+    // scan's "Clean ~N?" does not count it.
+    row.selected = on && row.exists && !CleanTargets::refusal(app, path, userSet);
     rows.push_back(std::move(row));
     return true;
 }

@@ -215,6 +215,8 @@ TEST(CleanSelected, TakesFromTempOnlyWhatItsRestoreCanPutBack) {
         App& app = pc.app();
         quietSettings(app);
         ASSERT_TRUE(CleanTargets::build(app));
+        // Left unticked by the scan; ticked by hand, the clean still says why it takes nothing.
+        EXPECT_EQ(CleanTargets::rows(app).at(0).selected, c.skipped == nullptr);
         CleanTargets::select(app, [](const CleanRow& r) { return r.name == "User Temp"; });
         cleanSelected(app);
         const auto log = said(app);
