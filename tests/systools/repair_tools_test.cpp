@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "systools/command_runner.hpp"
 #include "systools_support.hpp"
 #include "webhost/dispatcher.hpp"
 
@@ -10,9 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-const std::string kRestorePointLine =
-    "powershell -NoProfile -WindowStyle Hidden -NonInteractive -Command \"Checkpoint-Computer -Description "
-    "'Rigwarden' -RestorePointType MODIFY_SETTINGS\"";
+const std::string kRestorePointLine = RestorePoint::kCommand;
 const std::string kAdminTail = " needs Administrator. Re-run the app elevated (Restart as Admin).";
 
 struct Machine {
