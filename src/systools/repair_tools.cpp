@@ -114,6 +114,15 @@ std::string cbsStamp(const platform::LocalTime& t) {
     return format("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
+// Whether the line starts with a stamp of that form (lines of other tools may not).
+bool startsWithStamp(std::string_view line) {
+    constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd";
+    if (line.size() < shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? line[i] < '0' || line[i] > '9' : line[i] != shape[i]) return false;
+    return true;
+}
+
 // What SFC's own lines in CBS.log (tagged "[SR]", never translated) say about
 // the run that began at `since`: earlier runs stay in the same log.
 struct SfcLog {
@@ -134,7 +143,7 @@ SfcLog readSfcLog(App& app, const std::string& since) {
         const size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (line.size() < since.size() || line.substr(0, since.size()) < since) continue;
+        if (!startsWithStamp(line) || line.substr(0, since.size()) < since) continue;
         if (line.find("[SR] ") == std::string_view::npos) continue;
         if (line.find("[SR] Verify complete") != std::string_view::npos) out.verified = true;
         // "Cannot repair member file" alone also stands for unprotected files that
