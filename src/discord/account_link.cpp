@@ -50,7 +50,8 @@ struct Answer {
 
 Answer call(App& app, const std::string& method, const std::string& path, const std::string& headers,
             const std::string& body) {
-    const auto r = app.pc.network.https({kWebHost, 443, method, path, kHttpsUserAgent, headers, body});
+    const auto r = app.pc.network.https(
+        {kWebHost, 443, method, path, kHttpsUserAgent, headers, body, platform::kDefaultMaxBody, kApiLimits});
     return {r.answered && r.status >= 200 && r.status < 300, r.body};
 }
 

@@ -15,7 +15,7 @@ std::string fetchCdnImage(App& app, const std::string& url) {
     if (checked.empty()) return {};
     const std::string prefix = std::string("https://") + kCdnHost;
     // A larger answer is refused while it arrives, not after it filled memory.
-    return httpsGet(app, kCdnHost, checked.substr(prefix.size()), kMaxImageBytes);
+    return httpsGet(app, kCdnHost, checked.substr(prefix.size()), kMaxImageBytes, kLookupLimits);
 }
 
 }  // namespace discord
@@ -35,9 +35,12 @@ void fetchServerCard(App& app) {
             guildId = app.discord.config.guildId;
         }
         if (!isSnowflake(guildId)) guildId = kDefaultGuildId;
-        const bool widget = readWidget(card, httpsGet(app, kWebHost, "/api/guilds/" + guildId + "/widget.json"));
-        const bool invite = readInvite(
-            card, httpsGet(app, kWebHost, std::string("/api/v10/invites/") + kInviteCode + "?with_counts=true"));
+        // The card refreshes every 25 s on its own thread: a stalled host is given up on quickly.
+        auto get = [&](const std::string& path) {
+            return httpsGet(app, kWebHost, path, platform::kDefaultMaxBody, kLookupLimits);
+        };
+        const bool widget = readWidget(card, get("/api/guilds/" + guildId + "/widget.json"));
+        const bool invite = readInvite(card, get(std::string("/api/v10/invites/") + kInviteCode + "?with_counts=true"));
         card.ok = widget || invite;
         if (!card.iconUrl.empty()) iconImage = fetchCdnImage(app, card.iconUrl);
     } catch (...) {

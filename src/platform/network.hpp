@@ -28,6 +28,20 @@ struct AdapterInfo {
 // image or installer the program fetches, far below what would exhaust memory.
 inline constexpr uint64_t kDefaultMaxBody = 64ull * 1024 * 1024;
 
+// How long one request may take, in milliseconds (0: no limit). Each step has its own
+// limit (name resolution, connecting, sending, then each wait for the answer
+// and for each part of the body); totalMs bounds the whole request, so a
+// server that trickles its answer cannot hold a caller either: past it the
+// request is unanswered, with no body. The defaults suit the largest
+// downloads; quick lookups pass shorter ones.
+struct HttpsLimits {
+    uint32_t resolveMs = 10'000;
+    uint32_t connectMs = 10'000;
+    uint32_t sendMs = 30'000;
+    uint32_t receiveMs = 30'000;
+    uint32_t totalMs = 600'000;
+};
+
 struct HttpsRequest {
     std::string host;
     uint16_t port = 443;
@@ -37,6 +51,7 @@ struct HttpsRequest {
     std::string headers;                 // extra header lines, each ending in "\r\n"; empty for none
     std::string body;                    // request body bytes; empty for none
     uint64_t maxBody = kDefaultMaxBody;  // a longer answer is not read on
+    HttpsLimits limits = {};
 };
 
 struct HttpsResponse {

@@ -1,7 +1,5 @@
 #include "protection/defender.hpp"
 
-#include <cctype>
-
 #include "common/text.hpp"
 #include "protection/discovery.hpp"
 #include "protection/protect_common.hpp"
@@ -34,6 +32,21 @@ std::string cutLog(std::string log) {
         log += "\n... (truncated)";
     }
     return log;
+}
+
+constexpr int kThreatsFound = 2;
+
+// The scan's own failure (not a finding), in words the tab shows as they are.
+std::string failureText(bool quick, int failed, size_t runs, int exit, bool threats) {
+    std::string text = threats ? "Defender found threats: open Windows Security. " : "";
+    if (exit == -1) return text + "Microsoft Defender's command-line tool (MpCmdRun.exe) could not be started.";
+    const std::string code = format("0x%08X", static_cast<uint32_t>(exit));
+    if (quick)
+        text += "Defender's quick scan failed (error " + code + ").";
+    else
+        text += "Defender could not scan " + std::to_string(failed) + " of " + std::to_string(runs) +
+                " folders (error " + code + ").";
+    return text + " Defender may be turned off or replaced by another antivirus; check Windows Security.";
 }
 
 bool isFile(Protection& p, const std::string& path) {
@@ -84,23 +97,6 @@ std::vector<std::string> defenderScanPaths(Protection& p) {
     return out;
 }
 
-bool reportsThreats(std::string_view output) {
-    // Clean runs say "found no threats"; only a count above zero is a hint.
-    const std::string lower = toLower(output);
-    for (size_t at = lower.find("found "); at != std::string::npos; at = lower.find("found ", at + 1)) {
-        size_t i = at + 6;
-        unsigned long long n = 0;
-        size_t digits = 0;
-        while (i < lower.size() && std::isdigit(static_cast<unsigned char>(lower[i])) && digits < 18) {
-            n = n * 10 + static_cast<unsigned>(lower[i] - '0');
-            ++i, ++digits;
-        }
-        if (digits == 0 || n == 0) continue;
-        if (lower.compare(i, 7, " threat") == 0) return true;
-    }
-    return false;
-}
-
 std::string defenderScan(Protection& p, const std::string& mode) {
     const std::string tool = findDefenderTool(p);
     if (tool.empty()) {
@@ -114,42 +110,47 @@ std::string defenderScan(Protection& p, const std::string& mode) {
     progress(p, 5, "starting");
     auto& console = p.pc.console;
     std::string log;
+    // MpCmdRun's exit code says what the scan found, in every language: 0
+    // nothing, 2 threats; anything else is a scan that did not run through.
     bool threats = false;
+    int failed = 0, firstFailure = 0;
+    auto count = [&](int exit) {
+        if (exit == kThreatsFound) threats = true;
+        if (exit == 0 || exit == kThreatsFound) return;
+        if (failed++ == 0) firstFailure = exit;
+    };
+    std::string out;
+    size_t n = 1;
     if (mode == "quick") {
         progress(p, 20, "scanning");
         std::string output;
         const int exit = console.runProgram(tool, {"-Scan", "-ScanType", "1"}, &output, kQuickScanLimitMs, &p.stopping);
         progress(p, 100, "done");
         log = p.pc.system.ansiToUtf8(output);
-        threats = reportsThreats(log);
-        std::string out = "{\"ok\":true,\"mode\":\"quick\",\"exit\":";
-        out += std::to_string(exit);
-        out += ",\"threatsHint\":" + std::string(threats ? "true" : "false") + ",\"log\":" + dpQuote(cutLog(log)) + "}";
-        return out;
+        count(exit);
+        out = "\"mode\":\"quick\",\"exit\":" + std::to_string(exit);
+    } else {
+        const std::vector<std::string> paths = defenderScanPaths(p);
+        n = paths.size();
+        for (size_t i = 0; i < n; ++i) {
+            progress(p, static_cast<int>(10 + (80 * i) / n), "scanning", &paths[i]);
+            std::string output;
+            const int exit = console.runProgram(tool, {"-Scan", "-ScanType", "3", "-File", paths[i]}, &output,
+                                                kPathScanLimitMs, &p.stopping);
+            log += "--- ";
+            log += paths[i];
+            log += " (exit " + std::to_string(exit) + ") ---\n";
+            log += p.pc.system.ansiToUtf8(output);
+            log += '\n';
+            count(exit);
+        }
+        progress(p, 100, "done");
+        out = "\"mode\":\"custom\",\"paths\":" + std::to_string(n) + ",\"failed\":" + std::to_string(failed);
     }
-    const std::vector<std::string> paths = defenderScanPaths(p);
-    const size_t n = paths.size();
-    int failed = 0;
-    for (size_t i = 0; i < n; ++i) {
-        progress(p, static_cast<int>(10 + (80 * i) / n), "scanning", &paths[i]);
-        std::string output;
-        const int exit = console.runProgram(tool, {"-Scan", "-ScanType", "3", "-File", paths[i]}, &output,
-                                            kPathScanLimitMs, &p.stopping);
-        const std::string text = p.pc.system.ansiToUtf8(output);
-        threats = threats || reportsThreats(text);
-        log += "--- ";
-        log += paths[i];
-        log += " (exit " + std::to_string(exit) + ") ---\n";
-        log += text;
-        log += '\n';
-        if (exit != 0) ++failed;
-    }
-    progress(p, 100, "done");
-    std::string out = "{\"ok\":true,\"mode\":\"custom\",\"paths\":";
-    out += std::to_string(n);
-    out += ",\"failed\":" + std::to_string(failed) + ",\"threatsHint\":" + std::string(threats ? "true" : "false") +
-           ",\"log\":" + dpQuote(cutLog(log)) + "}";
-    return out;
+    out += ",\"threatsHint\":" + std::string(threats ? "true" : "false") + ",\"log\":" + dpQuote(cutLog(log)) + "}";
+    if (failed == 0) return "{\"ok\":true," + out;
+    return "{\"ok\":false,\"error\":" + dpQuote(failureText(mode == "quick", failed, n, firstFailure, threats)) + "," +
+           out;
 }
 
 }  // namespace rgw::protection

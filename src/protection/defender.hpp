@@ -3,7 +3,6 @@
 // token stealers hide, run hidden with a time limit.
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace rgw::protection {
@@ -18,10 +17,10 @@ inline constexpr size_t kDefenderLogCap = 8000;
 std::string findDefenderTool(Protection& p);
 // The folders a custom scan covers, case-insensitive duplicates left out.
 std::vector<std::string> defenderScanPaths(Protection& p);
-// Whether the tool's output reports threats: a "found N threats" line with N above 0.
-bool reportsThreats(std::string_view output);
 // Runs the scan ("quick", anything else custom), pushing "defenderProgress";
-// returns the result object's JSON.
+// returns the result object's JSON. The tool's exit codes decide: 2 (threats
+// found) sets threatsHint, any other code but 0 makes the result not ok, with
+// an error naming the failure.
 std::string defenderScan(Protection& p, const std::string& mode);
 
 }  // namespace rgw::protection

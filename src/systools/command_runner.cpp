@@ -1,5 +1,7 @@
 #include "systools/command_runner.hpp"
 
+#include <string_view>
+
 #include "app/app.hpp"
 #include "common/text.hpp"
 
@@ -23,16 +25,39 @@ std::string CommandRunner::capture(App& app, const std::string& command) {
     return out;
 }
 
+namespace {
+
+constexpr int kNoNewPoint = 3;
+constexpr std::string_view kNewestMarker = "RGW-NEWEST-POINT ";
+
+// "2024-05-01 14:03" from the marker line's "2024-05-01T14:03:22"; empty when
+// the output holds no such line.
+std::string newestPointTime(const std::string& output) {
+    const size_t at = output.find(kNewestMarker);
+    if (at == std::string::npos) return {};
+    const std::string_view stamp = std::string_view(output).substr(at + kNewestMarker.size(), 19);
+    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd";
+    if (stamp.size() != shape.size()) return {};
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+        if (shape[i] == 'd' ? !digit : stamp[i] != shape[i]) return {};
+    }
+    return std::string(stamp.substr(0, 10)) + " " + std::string(stamp.substr(11, 5));
+}
+
+}  // namespace
+
 void RestorePoint::create(App& app, const std::string& label) {
     if (!app.settings.autoRestorePoint) return;
     app.notices.notice("Creating restore point before " + label + "...");
-    const int code = CommandRunner::run(
-        app,
-        "powershell -NoProfile -WindowStyle Hidden -NonInteractive -Command \"Checkpoint-Computer -Description "
-        "'Rigwarden' -RestorePointType MODIFY_SETTINGS\"",
-        nullptr);
+    std::string output;
+    const int code = CommandRunner::run(app, kCommand, &output);
+    const std::string newest = code == kNoNewPoint ? newestPointTime(output) : std::string();
     if (code == 0)
         app.notices.done("Restore point created.");
+    else if (!newest.empty())
+        app.notices.notice("No new restore point was made: the last one is from " + newest +
+                           ", and Windows makes at most one a day.");
     else
         app.notices.notice("Restore point skipped/failed.");
 }

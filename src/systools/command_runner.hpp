@@ -19,8 +19,22 @@ std::string capture(App& app, const std::string& command);
 }  // namespace CommandRunner
 
 namespace RestorePoint {
+// Windows makes no new point within 24 hours of the last one
+// (SystemRestorePointCreationFrequency); Checkpoint-Computer then only warns
+// and succeeds. So the newest point is compared before and after: exit 0 only
+// when a new one is there; exit 3 when none was made, with the newest point's
+// time in the invariant sortable form on a line of its own; anything else
+// (System Restore off, an error) exits non-zero.
+inline constexpr const char* kCommand =
+    "powershell -NoProfile -WindowStyle Hidden -NonInteractive -Command \"$ErrorActionPreference='Stop'; "
+    "$newest={Get-ComputerRestorePoint | Sort-Object SequenceNumber | Select-Object -Last 1}; $before=& $newest; "
+    "Checkpoint-Computer -Description 'Rigwarden' -RestorePointType MODIFY_SETTINGS -WarningAction SilentlyContinue; "
+    "$after=& $newest; "
+    "if ($after -and (-not $before -or $after.SequenceNumber -ne $before.SequenceNumber)) { exit 0 }; "
+    "if ($after) { 'RGW-NEWEST-POINT ' + $after.ConvertToDateTime($after.CreationTime).ToString('s'); exit 3 }; "
+    "exit 1\"";
 void create(App& app, const std::string& label);
-}
+}  // namespace RestorePoint
 
 // False (after an Issue notice) when the process is not elevated.
 bool requireAdmin(App& app, const std::string& label);

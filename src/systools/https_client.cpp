@@ -4,8 +4,9 @@
 
 namespace rgw {
 
-std::string httpsGet(App& app, const std::string& host, const std::string& path, uint64_t maxBody) {
-    return app.pc.network.https({host, 443, "GET", path, kHttpsUserAgent, kHttpsGetHeaders, {}, maxBody}).body;
+std::string httpsGet(App& app, const std::string& host, const std::string& path, uint64_t maxBody,
+                     const platform::HttpsLimits& limits) {
+    return app.pc.network.https({host, 443, "GET", path, kHttpsUserAgent, kHttpsGetHeaders, {}, maxBody, limits}).body;
 }
 
 std::string httpsRequest(App& app, const std::string& host, const std::string& method, const std::string& path,

@@ -207,7 +207,7 @@ void speedTest(App& app) {
     const int ping = pingReplyMs(pingOut);
     app.systools.lastPingMs = ping;
     const uint32_t start = app.pc.clock.tickMs();
-    const std::string body = httpsGet(app, kSpeedTestHost, kSpeedTestPath);
+    const std::string body = httpsGet(app, kSpeedTestHost, kSpeedTestPath, platform::kDefaultMaxBody, kSpeedTestLimits);
     const double seconds = static_cast<uint32_t>(app.pc.clock.tickMs() - start) / 1000.0;
     const double mbps = downloadMbps(body.size(), seconds);
     app.systools.speedMbps = mbps;
@@ -219,7 +219,9 @@ void speedTest(App& app) {
 
 void publicIp(App& app) {
     setText(app, &SystoolsState::publicIp, "");
-    const std::string value = acceptPublicIp(httpsGet(app, kPublicIpHost, "/")).value_or("unavailable");
+    const std::string value =
+        acceptPublicIp(httpsGet(app, kPublicIpHost, "/", platform::kDefaultMaxBody, kLookupLimits))
+            .value_or("unavailable");
     setText(app, &SystoolsState::publicIp, value);
     app.notices.done("Public IP " + value);
 }

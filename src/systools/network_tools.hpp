@@ -3,6 +3,8 @@
 // Winsock and stack reset, diagnostics, pings, the speed test and the public IP.
 #include <string>
 
+#include "platform/network.hpp"
+
 namespace rgw {
 
 struct App;
@@ -12,6 +14,9 @@ namespace systools {
 inline constexpr const char* kSpeedTestHost = "speed.cloudflare.com";
 inline constexpr const char* kSpeedTestPath = "/__down?bytes=8000000";
 inline constexpr const char* kPublicIpHost = "api.ipify.org";
+// The speed test's ~8 MB download may take a while on a slow line; a host
+// that stops sending is given up on.
+inline constexpr platform::HttpsLimits kSpeedTestLimits{5'000, 5'000, 10'000, 15'000, 120'000};
 // Flush DNS, hidden and quiet: the network tools and Quick Optimize run it.
 inline constexpr const char* kFlushDns = "ipconfig /flushdns >nul 2>&1";
 

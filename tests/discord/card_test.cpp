@@ -5,6 +5,7 @@
 
 #include "discord/server_card.hpp"
 #include "support/test_pc.hpp"
+#include "systools/https_client.hpp"
 
 namespace rgw {
 namespace {
@@ -93,6 +94,11 @@ TEST(ServerCard, TwoRefreshesMakeOneFetchAndTheCardFillsIn) {
     for (const auto& e : pc.journal("https"))
         if (e.value("path", "").find("widget.json") != std::string::npos) ++widgetCalls;
     EXPECT_EQ(widgetCalls, 1);
+    // Every request of the card gives up on a stalled host within seconds.
+    for (const auto& e : pc.journal("https")) {
+        EXPECT_EQ(e.value("receiveMs", 0u), kLookupLimits.receiveMs) << e.value("path", "");
+        EXPECT_EQ(e.value("totalMs", 0u), kLookupLimits.totalMs) << e.value("path", "");
+    }
     std::lock_guard lock(app.discord.cardLock);
     EXPECT_FALSE(app.discord.busy);
     EXPECT_TRUE(app.discord.ok);

@@ -10,6 +10,7 @@
 #include "http_call.hpp"
 #include "persistence/store_file.hpp"
 #include "support/test_pc.hpp"
+#include "systools/https_client.hpp"
 
 namespace rgw {
 namespace {
@@ -121,6 +122,21 @@ TEST_F(Link, LinksJoinsAndAppliesTheExistingRole) {
     EXPECT_NE(
         pc.read("C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\rgw.store").find("duser 1\tNelly\t80351110224678912"),
         std::string::npos);
+}
+
+TEST_F(Link, EveryCallOfDiscordsApiHasTheApiTimeLimits) {
+    configured();
+    App& a = start();
+    link(std::string("code=") + kCode + "&state=" + browser().second);
+    a.tasks.wait();
+    std::vector<nlohmann::json> calls;
+    for (const auto& e : pc.journal("https"))
+        if (e.value("host", "") == "discord.com") calls.push_back(e);  // the avatar is a quick lookup
+    ASSERT_FALSE(calls.empty());
+    for (const auto& e : calls) {
+        EXPECT_EQ(e.value("receiveMs", 0u), kApiLimits.receiveMs) << e.value("path", "");
+        EXPECT_EQ(e.value("totalMs", 0u), kApiLimits.totalMs) << e.value("path", "");
+    }
 }
 
 TEST_F(Link, NoSecretReachesTheJournalTheStoreOrTheLog) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text.hpp"
 #include "platform/command_line.hpp"
 #include "protect_support.hpp"
 
@@ -94,29 +95,81 @@ TEST(DefenderScan, PathsDifferingOnlyInCaseAppearOnce) {
                   "C:\\Users\\Gamer\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"}));
 }
 
-TEST(DefenderScan, QuickScanResultHintAndTruncation) {
+// MpCmdRun -Scan as it ends: nothing found, threats found (exit 2), and a
+// quick scan refused because another antivirus turned Defender off.
+const std::string kClean =
+    "Scan starting...\r\nScan finished.\r\nScanning C:\\Users\\Gamer\\AppData\\Local\\Temp found no threats.\r\n";
+const std::string kThreats =
+    "Scan starting...\r\nScan finished.\r\nScanning C:\\Users\\Gamer\\Downloads found 1 threats.\r\n"
+    "Cleaning started...\r\nCleaning finished.\r\n";
+const std::string kThreatsGerman =
+    "Scan wird gestartet...\r\nScan abgeschlossen.\r\nBeim Scannen von C:\\Users\\Gamer\\Downloads wurden 1 "
+    "Bedrohungen gefunden.\r\n";
+const std::string kDefenderOff =
+    "CmdTool: Failed with hr = 0x800106BA. Check C:\\Users\\Gamer\\AppData\\Local\\Temp\\MpCmdRun.log for more "
+    "information\r\n";
+constexpr int kOffExit = static_cast<int>(0x800106BAu);
+const std::string kOffAdvice = " Defender may be turned off or replaced by another antivirus; check Windows Security.";
+
+TEST(DefenderScan, QuickScanResultFollowsTheExitCode) {
     const struct {
         std::string output;
-        bool hint;
+        int exit;
+        std::string head;  // the result up to its log
     } cases[] = {
-        {"Scanning...\nScan finished.\nfound no threats.\n", false},
-        {"Threat detection engine ready\nfound no threats\n", false},
-        {"Scanning C:\\x found 2 threats.\n", true},
-        {"found 0 threats\n", false},
-        {std::string(9000, 'x'), false},
+        {kClean, 0, "{\"ok\":true,\"mode\":\"quick\",\"exit\":0,\"threatsHint\":false,"},
+        {kThreats, 2, "{\"ok\":true,\"mode\":\"quick\",\"exit\":2,\"threatsHint\":true,"},
+        // The words are not read: other languages, and a clean log whatever it says.
+        {kThreatsGerman, 2, "{\"ok\":true,\"mode\":\"quick\",\"exit\":2,\"threatsHint\":true,"},
+        {"Threat detection engine ready\r\nfound 3 threats\r\n", 0,
+         "{\"ok\":true,\"mode\":\"quick\",\"exit\":0,\"threatsHint\":false,"},
+        {kDefenderOff, kOffExit,
+         "{\"ok\":false,\"error\":\"Defender's quick scan failed (error 0x800106BA)." + kOffAdvice +
+             "\",\"mode\":\"quick\",\"exit\":" + std::to_string(kOffExit) + ",\"threatsHint\":false,"},
     };
     for (const auto& c : cases) {
         TestPc pc;
         pc.file(kTool, "MZ");
-        pc.commands.push_back({{"match", ".*-ScanType 1"}, {"exit", 2}, {"output", c.output}});
+        pc.commands.push_back({{"match", ".*-ScanType 1"}, {"exit", c.exit}, {"output", c.output}});
         const std::string result = protection::defenderScan(pc.app().protection, "quick");
-        EXPECT_NE(result.find(std::string("\"exit\":2,\"threatsHint\":") + (c.hint ? "true" : "false")),
-                  std::string::npos)
-            << c.output.substr(0, 40);
-        if (c.output.size() > 8000) {
-            EXPECT_NE(result.find(std::string(8000 - 10, 'x') + "\\n... (truncated)\"}"), std::string::npos);
-        }
+        EXPECT_EQ(result.substr(0, c.head.size()), c.head) << c.output;
     }
+}
+
+TEST(DefenderScan, CustomScanCountsFindingsApartFromFailures) {
+    const struct {
+        const char* what;
+        int downloadsExit;
+        int startupExit;
+        std::string head;
+    } cases[] = {
+        {"threats in one folder", 2, 0,
+         "{\"ok\":true,\"mode\":\"custom\",\"paths\":3,\"failed\":0,\"threatsHint\":true,"},
+        {"one folder not scanned", 0, kOffExit,
+         "{\"ok\":false,\"error\":\"Defender could not scan 1 of 3 folders (error 0x800106BA)." + kOffAdvice +
+             "\",\"mode\":\"custom\",\"paths\":3,\"failed\":1,\"threatsHint\":false,"},
+        {"both", 2, kOffExit,
+         "{\"ok\":false,\"error\":\"Defender found threats: open Windows Security. Defender could not scan 1 of 3 "
+         "folders (error 0x800106BA)." +
+             kOffAdvice + "\",\"mode\":\"custom\",\"paths\":3,\"failed\":1,\"threatsHint\":true,"},
+    };
+    for (const auto& c : cases) {
+        TestPc pc;
+        pc.file(kTool, "MZ");
+        pc.commands.push_back({{"match", ".*Downloads\""}, {"exit", c.downloadsExit}, {"output", kThreatsGerman}});
+        pc.commands.push_back({{"match", ".*Startup\""}, {"exit", c.startupExit}, {"output", kDefenderOff}});
+        pc.commands.push_back({{"match", ".*MpCmdRun.*"}, {"exit", 0}, {"output", kClean}});
+        const std::string result = protection::defenderScan(pc.app().protection, "custom");
+        EXPECT_EQ(result.substr(0, c.head.size()), c.head) << c.what;
+    }
+}
+
+TEST(DefenderScan, ALongLogIsCut) {
+    TestPc pc;
+    pc.file(kTool, "MZ");
+    pc.commands.push_back({{"match", ".*-ScanType 1"}, {"exit", 0}, {"output", std::string(9000, 'x')}});
+    const std::string result = protection::defenderScan(pc.app().protection, "quick");
+    EXPECT_TRUE(endsWith(result, std::string(8000 - 10, 'x') + "\\n... (truncated)\"}")) << result.substr(0, 80);
 }
 
 TEST(DefenderScan, ARunOverItsLimitCountsAsFailed) {
@@ -130,6 +183,9 @@ TEST(DefenderScan, ARunOverItsLimitCountsAsFailed) {
     App& app = pc.app();
     app.protection.stopping = true;
     const std::string result = protection::defenderScan(app.protection, "custom");
+    EXPECT_NE(result.find("\"ok\":false,\"error\":\"Defender could not scan 1 of 3 folders (error 0x00000001)."),
+              std::string::npos)
+        << result;
     EXPECT_NE(result.find("\"paths\":3,\"failed\":1"), std::string::npos) << result;
     EXPECT_NE(result.find("Temp (exit 1) ---"), std::string::npos);
 }

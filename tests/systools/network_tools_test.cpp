@@ -367,5 +367,53 @@ TEST(Https, BodyWhateverTheStatusEmptyOnFailure) {
     EXPECT_EQ(j[3]["status"], 0);
 }
 
+TEST(Https, AnAnswerSlowerThanTheRequestsLimitsIsATimeOut) {
+    TestPc pc;
+    httpAnswers(pc, "slow.test", {{{"path", "/"}, {"body", "late"}, {"delayMs", 400}}});
+    App& app = pc.app();
+    const struct {
+        uint32_t receiveMs, totalMs;
+        const char* body;
+    } cases[] = {
+        {1'000, 2'000, "late"},
+        {100, 2'000, ""},  // each wait
+        {1'000, 100, ""},  // the whole request
+        {0, 0, "late"},    // no limits
+    };
+    for (const auto& c : cases) {
+        platform::HttpsLimits limits;
+        limits.receiveMs = c.receiveMs;
+        limits.totalMs = c.totalMs;
+        EXPECT_EQ(httpsGet(app, "slow.test", "/", platform::kDefaultMaxBody, limits), c.body)
+            << c.receiveMs << " " << c.totalMs;
+    }
+    const auto j = pc.journal("https");
+    ASSERT_EQ(j.size(), 4u);
+    EXPECT_EQ(j[1]["status"], 0);
+    EXPECT_EQ(j[1]["receiveMs"], 100);
+    EXPECT_EQ(j[2]["totalMs"], 100);
+}
+
+TEST(Https, TheNetworkToolsAskWithinTheirOwnLimits) {
+    const struct {
+        const char* cmd;
+        const char* host;
+        platform::HttpsLimits limits;
+    } cases[] = {
+        {"publicIp", systools::kPublicIpHost, kLookupLimits},
+        {"speedTest", systools::kSpeedTestHost, systools::kSpeedTestLimits},
+    };
+    for (const auto& c : cases) {
+        TestPc pc;
+        App& app = pc.app();
+        send(app, c.cmd);
+        const auto j = pc.journal("https");
+        ASSERT_EQ(j.size(), 1u) << c.cmd;
+        EXPECT_EQ(j[0]["host"], c.host);
+        EXPECT_EQ(j[0]["receiveMs"], c.limits.receiveMs) << c.cmd;
+        EXPECT_EQ(j[0]["totalMs"], c.limits.totalMs) << c.cmd;
+    }
+}
+
 }  // namespace
 }  // namespace rgw::test

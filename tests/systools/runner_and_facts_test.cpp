@@ -39,6 +39,38 @@ TEST(RestorePoint, FollowsTheSettingAndTheExitCode) {
     EXPECT_EQ(other.log.newest().substr(11), "Restore point skipped/failed.");
 }
 
+TEST(RestorePoint, SaysWhenWindowsMadeNoNewPoint) {
+    // Within a day of the last point Windows makes none and Checkpoint-Computer
+    // still succeeds; the command then exits 3 and names the newest point.
+    const std::string none = "Restore point skipped/failed.";
+    const struct {
+        int exit;
+        std::string output;
+        std::string kind, text;
+    } cases[] = {
+        {0, "", "Done", "Restore point created."},
+        {3, "RGW-NEWEST-POINT 2024-05-01T09:12:44\r\n", "Notice",
+         "No new restore point was made: the last one is from 2024-05-01 09:12, and Windows makes at most one a day."},
+        {3, "RGW-NEWEST-POINT 01.05.2024 09:12\r\n", "Notice", none},
+        {3, "", "Notice", none},
+        {1,
+         "Checkpoint-Computer : Der Dienst kann nicht gestartet werden, da er deaktiviert ist.\r\n"
+         "RGW-NEWEST-POINT 2024-05-01T09:12:44\r\n",
+         "Notice", none},
+    };
+    for (const auto& c : cases) {
+        test::TestPc pc;
+        pc.command("powershell .*Get-ComputerRestorePoint.*Checkpoint-Computer -Description 'Rigwarden'.*", c.exit,
+                   c.output);
+        App& app = pc.app();
+        RestorePoint::create(app, "clean");
+        const auto balloons = pc.journal("balloon");
+        ASSERT_EQ(balloons.size(), 2u) << c.output;
+        EXPECT_EQ(balloons[1].value("title", ""), c.kind) << c.output;
+        EXPECT_EQ(balloons[1].value("text", ""), c.text) << c.output;
+    }
+}
+
 TEST(RequireAdmin, RefusesWithTheLabel) {
     test::TestPc pc;
     App& app = pc.app();

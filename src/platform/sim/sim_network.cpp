@@ -1,5 +1,6 @@
 #include "platform/sim/sim_network.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -124,8 +125,12 @@ HttpsResponse SimNetwork::https(const HttpsRequest& r) {
     for (const auto& a : answersFor(r.host)) {
         const bool pathOk = a.match ? std::regex_match(r.path, *a.match) : a.path == r.path;
         if (!pathOk || (!a.method.empty() && a.method != r.method)) continue;
-        if (a.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
-        if (!a.drop) {
+        // As WinHTTP: an answer slower than the request's limits allow is a time-out at the limit.
+        uint32_t limit = a.delayMs;
+        for (const uint32_t ms : {r.limits.receiveMs, r.limits.totalMs})
+            if (ms > 0) limit = std::min(limit, ms);
+        if (limit > 0) std::this_thread::sleep_for(std::chrono::milliseconds(limit));
+        if (!a.drop && limit == a.delayMs) {
             res.answered = true;
             res.status = a.status;
             if (a.bodyBytes > r.maxBody || a.body.size() > r.maxBody - a.bodyBytes)
@@ -135,7 +140,13 @@ HttpsResponse SimNetwork::https(const HttpsRequest& r) {
         }
         break;
     }
-    m_.journal({{"kind", "https"}, {"host", r.host}, {"method", r.method}, {"path", r.path}, {"status", res.status}});
+    m_.journal({{"kind", "https"},
+                {"host", r.host},
+                {"method", r.method},
+                {"path", r.path},
+                {"status", res.status},
+                {"receiveMs", r.limits.receiveMs},
+                {"totalMs", r.limits.totalMs}});
     return res;
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/win32/handles.hpp"
@@ -48,14 +49,60 @@ std::vector<NetAddress> addresses(const Node* first) {
     return out;
 }
 
+// The whole request's time limit, counted from its start (0: none).
+class Deadline {
+public:
+    explicit Deadline(uint32_t totalMs) : totalMs_(totalMs), start_(GetTickCount64()) {}
+    bool passed() const { return totalMs_ != 0 && GetTickCount64() - start_ >= totalMs_; }
+    // A step's own limit, cut to what is left of the whole (0 stays no limit).
+    DWORD cap(uint32_t stepMs) const {
+        if (totalMs_ == 0) return stepMs;
+        const ULONGLONG used = GetTickCount64() - start_;
+        const ULONGLONG left = used >= totalMs_ ? 1 : totalMs_ - used;
+        return static_cast<DWORD>(stepMs == 0 ? left : std::min<ULONGLONG>(stepMs, left));
+    }
+
+private:
+    uint32_t totalMs_;
+    ULONGLONG start_;
+};
+
+// WinHTTP takes its limits as int, where 0 means none.
+int timeoutArg(uint32_t ms) {
+    return ms > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
+}
+
+// Each wait for the answer's next bytes is bounded by the step limit and by
+// what is left of the whole request; lastWait tells when the latter is nearer.
+bool capReceive(HINTERNET request, const Deadline& deadline, uint32_t receiveMs, bool& lastWait) {
+    DWORD ms = deadline.cap(receiveMs);
+    lastWait = receiveMs == 0 || ms < receiveMs;
+    return WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &ms, sizeof ms) != FALSE;
+}
+
 // WinHTTP's answer is read until it says no more bytes are available; a failed
 // read keeps what came before. An answer longer than maxBody is not read on:
 // the body comes back empty and tooLarge is set, so no server can fill memory.
-std::string readBody(HINTERNET request, uint64_t maxBody, bool& tooLarge) {
+// Past the deadline reading stops and timedOut is set.
+std::string readBody(HINTERNET request, uint64_t maxBody, const Deadline& deadline, uint32_t receiveMs, bool& tooLarge,
+                     bool& timedOut) {
     std::string body;
     for (;;) {
+        bool lastWait = false;
+        if (deadline.passed() || !capReceive(request, deadline, receiveMs, lastWait)) {
+            timedOut = true;
+            return {};
+        }
         DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(request, &available) || available == 0) break;
+        if (!WinHttpQueryDataAvailable(request, &available)) {
+            // A wait the whole request's limit cut short is no end of the body.
+            if (lastWait && GetLastError() == ERROR_WINHTTP_TIMEOUT) {
+                timedOut = true;
+                return {};
+            }
+            break;
+        }
+        if (available == 0) break;
         const size_t at = body.size();
         if (available > maxBody - at) {
             tooLarge = true;
@@ -106,9 +153,17 @@ public:
         std::optional<std::wstring> host = toWide(r.host), method = toWide(r.method), path = toWide(r.path),
                                     headers = toWide(r.headers);
         if (!host || host->empty() || !method || !path || !headers || r.body.size() > UINT_MAX) return response;
-        Internet session(WinHttpOpen(toWideLossy(r.userAgent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+        const HttpsLimits& limits = r.limits;
+        const Deadline deadline(limits.totalMs);
+        // The user's proxy (Internet Options, a PAC script, WPAD) as browsers use
+        // it; the default-proxy setting would only see netsh winhttp's.
+        Internet session(WinHttpOpen(toWideLossy(r.userAgent).c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session) return response;
+        // Without these, name resolution waits without end and each other step up to a minute.
+        if (!WinHttpSetTimeouts(session.get(), timeoutArg(limits.resolveMs), timeoutArg(limits.connectMs),
+                                timeoutArg(limits.sendMs), timeoutArg(limits.receiveMs)))
+            return response;
         Internet connection(WinHttpConnect(session.get(), host->c_str(), r.port, 0));
         if (!connection) return response;
         Internet request(WinHttpOpenRequest(connection.get(), method->c_str(), path->c_str(), nullptr,
@@ -118,15 +173,22 @@ public:
         const DWORD extraLength = headers->empty() ? 0 : static_cast<DWORD>(-1);
         void* body = r.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(r.body.data());
         const DWORD bodyLength = static_cast<DWORD>(r.body.size());
-        if (!WinHttpSendRequest(request.get(), extra, extraLength, body, bodyLength, bodyLength, 0) ||
+        if (!WinHttpSendRequest(request.get(), extra, extraLength, body, bodyLength, bodyLength, 0)) return response;
+        // The wait for the answer's headers has its own limit (90 s unless set).
+        DWORD headersMs = deadline.cap(limits.receiveMs);
+        bool lastWait = false;
+        if (deadline.passed() || !capReceive(request.get(), deadline, limits.receiveMs, lastWait) ||
+            !WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersMs, sizeof headersMs) ||
             !WinHttpReceiveResponse(request.get(), nullptr))
             return response;
         DWORD status = 0, statusSize = sizeof status;
         if (WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize, WINHTTP_NO_HEADER_INDEX))
             response.status = static_cast<int>(status);
+        bool timedOut = false;
+        response.body = readBody(request.get(), r.maxBody, deadline, limits.receiveMs, response.tooLarge, timedOut);
+        if (timedOut) return HttpsResponse{};
         response.answered = true;
-        response.body = readBody(request.get(), r.maxBody, response.tooLarge);
         // Closed request, connection, session: the reverse order of declaration.
         return response;
     }

@@ -4,7 +4,8 @@
 //                                       background and writes DIR/port once it listens
 //   node https_fixture.mjs stop DIR    ends it
 // Paths it answers: /plain, /chunked (several chunks, a pause between), /missing (404 with
-// HTML), /echo (the request as JSON). The server ends on its own after ten minutes.
+// HTML), /echo (the request as JSON) and /trickle (a byte every 100 ms, never done). The
+// server ends on its own after ten minutes.
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import https from "node:https";
@@ -56,6 +57,10 @@ function handle(req, res) {
     } else if (url.pathname === "/missing") {
       res.writeHead(404, { "content-type": "text/html" });
       res.end("<html><body><h1>404 Not Found</h1></body></html>");
+    } else if (url.pathname === "/trickle") {
+      res.writeHead(200, { "content-type": "application/octet-stream" });
+      const timer = setInterval(() => res.write("x"), 100);
+      res.on("close", () => clearInterval(timer));
     } else if (url.pathname === "/echo") {
       res.writeHead(200, { "content-type": "application/json" });
       res.end(JSON.stringify({ method: req.method, path: req.url, headers: req.headers, body }));

@@ -4,6 +4,7 @@
 // after winsock2.h
 #include <wincrypt.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -127,6 +128,21 @@ TEST_F(HttpsTest, RequestCarriesMethodHeadersAndBody) {
     EXPECT_EQ(j["headers"]["x-rgw"], "yes");
     EXPECT_EQ(j["headers"]["content-type"], "application/json");
     EXPECT_EQ(j["body"], "{\"role\":\"member\"}");
+}
+
+TEST_F(HttpsTest, AServerThatNeverFinishesIsGivenUpOnAtTheTotalLimit) {
+    // A byte every 100 ms keeps every one of WinHTTP's own waits short; only
+    // the whole request's limit ends it (without one it runs for ten minutes).
+    platform::HttpsRequest request{"localhost", port, "GET", "/trickle", kHttpsUserAgent, kHttpsGetHeaders, ""};
+    request.limits.receiveMs = 1'000;
+    request.limits.totalMs = 3'000;
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = pc.network.https(request);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(r.answered);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.body, "");
+    EXPECT_LT(took, std::chrono::seconds(15));
 }
 
 TEST_F(HttpsTest, AnAddressTheCertificateDoesNotNameFails) {
