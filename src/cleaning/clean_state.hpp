@@ -59,7 +59,6 @@ struct CleanState {
     std::string namesOf;                             // the session storedNames and manifest belong to
     std::unordered_set<std::string> storedNames;     // folded as Windows compares names
     std::unique_ptr<platform::AppendFile> manifest;  // kept open for the whole clean
-    uint64_t manifestSize = 0;                       // where the next line starts
 };
 
 }  // namespace rgw

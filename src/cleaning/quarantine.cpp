@@ -77,7 +77,6 @@ FileError openManifest(App& app, CleanState& c, const std::string& session) {
         files.createDirectories(session);
         c.manifest = files.openAppend(manifest, &e);
     }
-    if (c.manifest) c.manifestSize = c.manifest->size();
     return c.manifest ? FileError::None : e;
 }
 
@@ -141,14 +140,13 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
         const std::string line = manifestLine(stored, path);
         if (e == FileError::None) e = c.manifest->write(line);
         if (e != FileError::None) {
-            if (c.manifest) c.manifest->truncate(c.manifestSize);  // no half line
+            if (c.manifest) c.manifest->takeBack();  // no half line
             return fail(std::string("not moved, the quarantine manifest cannot be written (") + text(e) + ")");
         }
         e = moveFile(files, path, joinPath(session, stored), false, false);
-        if (e == FileError::None)
-            c.manifestSize += line.size();
-        else
-            c.manifest->truncate(c.manifestSize);  // the line goes with the move that failed
+        // Only this line goes with a move that failed: lines written before
+        // it, or after it by another writer, stay.
+        if (e != FileError::None) c.manifest->takeBack();
         if (e != FileError::AlreadyExists) {
             if (e != FileError::None) return fail(text(e));
             c.storedNames.insert(key);
