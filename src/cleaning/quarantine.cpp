@@ -58,6 +58,7 @@ CleanState& sessionCache(App& app, const std::string& session) {
     auto& c = app.clean;
     if (c.namesOf != session) {
         c.storedNames.clear();
+        c.nextNumber.clear();
         c.manifest.reset();
         c.namesOf = session;
         // The manifest's own name is never a stored name.
@@ -65,6 +66,14 @@ CleanState& sessionCache(App& app, const std::string& session) {
         app.pc.files.list(session, [&](const DirEntry& e) { c.storedNames.insert(foldName(e.name)); });
     }
     return c;
+}
+
+constexpr unsigned kMaxNumber = 1'000'000;  // stored names go up to "999999_" + the name
+
+// Where the next search for a free stored name of this (folded) name starts.
+// Only names that needed a number are kept: a name seen once costs nothing.
+void rememberNext(CleanState& c, const std::string& folded, unsigned next) {
+    if (next > 1) c.nextNumber[folded] = next;
 }
 
 FileError openManifest(App& app, CleanState& c, const std::string& session) {
@@ -129,10 +138,15 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
     if (session.empty()) return fail("no quarantine session is open");
     const std::string name = fileName(path);
     auto& c = sessionCache(app, session);
-    // The file's own name, else "1_" + it, "2_" + it, ...: the first one free in the session.
-    for (unsigned n = 0; n < 1'000'000; ++n) {
+    // The file's own name, else "1_" + it, "2_" + it, ...: the first one free in
+    // the session. Numbers below the one remembered for the name are all taken
+    // (names only come, never go, while a session is open), so the search goes
+    // on from there: many files of one name cost what as many names do.
+    const std::string folded = foldName(name);
+    const auto known = c.nextNumber.find(folded);
+    for (unsigned n = known == c.nextNumber.end() ? 0 : known->second; n < kMaxNumber; ++n) {
         const std::string stored = n == 0 ? name : std::to_string(n) + "_" + name;
-        const std::string key = foldName(stored);
+        const std::string key = n == 0 ? folded : std::to_string(n) + "_" + folded;
         if (c.storedNames.contains(key)) continue;
         // The way back is written before the file moves: a file never sits in a
         // session without its manifest line.
@@ -141,6 +155,7 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
         if (e == FileError::None) e = c.manifest->write(line);
         if (e != FileError::None) {
             if (c.manifest) c.manifest->takeBack();  // no half line
+            rememberNext(c, folded, n);
             return fail(std::string("not moved, the quarantine manifest cannot be written (") + text(e) + ")");
         }
         e = moveFile(files, path, joinPath(session, stored), false, false);
@@ -148,12 +163,14 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
         // it, or after it by another writer, stay.
         if (e != FileError::None) c.manifest->takeBack();
         if (e != FileError::AlreadyExists) {
+            rememberNext(c, folded, e == FileError::None ? n + 1 : n);
             if (e != FileError::None) return fail(text(e));
             c.storedNames.insert(key);
             return true;
         }
         c.storedNames.insert(key);  // a file of that name is there already: the next number
     }
+    rememberNext(c, folded, kMaxNumber);
     return fail("no free name in the quarantine");
 }
 
@@ -162,6 +179,7 @@ void CleanQuarantine::closeSession(App& app) {
     c.openSession.clear();
     c.namesOf.clear();
     c.storedNames.clear();
+    c.nextNumber.clear();
     c.manifest.reset();
 }
 
