@@ -86,6 +86,9 @@ inline void destroyIcon(HICON i) {
 inline void freeGlobal(HGLOBAL g) {
     GlobalFree(g);
 }
+inline void freeLocal(HLOCAL p) {
+    LocalFree(p);
+}
 
 using Handle = Owned<KernelTraits>;
 using FindHandle = Owned<FindTraits>;
@@ -96,6 +99,8 @@ using Menu = Owned<NullTraits<HMENU, destroyMenu>>;
 using Window = Owned<NullTraits<HWND, destroyWindow>>;
 using Icon = Owned<NullTraits<HICON, destroyIcon>>;
 using GlobalMemory = Owned<NullTraits<HGLOBAL, freeGlobal>>;
+// What the system allocated for the caller with LocalAlloc (SID texts, security descriptors).
+using LocalMemory = Owned<NullTraits<HLOCAL, freeLocal>>;
 
 // One reference to a COM object, released exactly once.
 template <typename T>
