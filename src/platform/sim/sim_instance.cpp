@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/sim/sim_machine.hpp"
 
@@ -66,7 +68,10 @@ bool appendToInbox(const fs::path& inbox, const std::string& line) {
 std::string readTakenInbox(const fs::path& taken) {
     Descriptor fd(::open(taken.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return {};
-    lockWait(fd.get());  // a writer that opened it before the rename finishes its line first
+    // A writer that opened it before the rename finishes its line first: it
+    // holds the lock for one write. The UI thread waits a moment at most.
+    for (int tries = 0; tries < 200 && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::string text;
     char buf[4096];
     for (;;) {

@@ -97,7 +97,12 @@ public:
 
     bool askToShow() override {
         Handle show(OpenEventW(EVENT_MODIFY_STATE, FALSE, showRequestEventName().c_str()));
-        return show && SetEvent(show.get());
+        if (!show) return false;
+        // This start came from the user (a click, the Start menu), so it may
+        // hand its right to the foreground on: the running one's window then
+        // comes to the front rather than only flashing in the taskbar.
+        AllowSetForegroundWindow(ASFW_ANY);
+        return SetEvent(show.get()) != FALSE;
     }
 };
 
