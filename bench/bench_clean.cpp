@@ -4,8 +4,9 @@
 //   a clean of 20,000 files into the quarantine vs  bleachbit --clean (a custom
 //                                                  cleaner deleting the tree) and rm -rf
 //   the restore of those files                 vs  the clean
+//   a clean of 16,000 files of one name        vs  a clean of 16,000 names
 // Each figure is the best of several runs on a warm cache. Prints a Markdown table.
-//   rgw_bench_clean [measureFiles] [cleanFiles] [repeats]
+//   rgw_bench_clean [measureFiles] [cleanFiles] [repeats] [sameNameFiles]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,17 @@ void makeTree(const fs::path& root, int files) {
         const fs::path dir = root / ("d" + std::to_string(i / 5000)) / ("e" + std::to_string(i / 250 % 20));
         if (i % 250 == 0) fs::create_directories(dir);
         std::ofstream(dir / ("f" + std::to_string(i) + ".tmp"), std::ios::binary).write(bytes.data(), size(rng));
+    }
+}
+
+// One file to a folder, 1,000 folders to a parent: every file named
+// setup.log, or each its own name, in the same folders.
+void makeNamedTree(const fs::path& root, int files, bool sameName) {
+    for (int i = 0; i < files; ++i) {
+        const fs::path dir = root / ("d" + std::to_string(i / 1000)) / ("e" + std::to_string(i));
+        fs::create_directories(dir);
+        const std::string name = sameName ? "setup.log" : "setup" + std::to_string(i) + ".log";
+        std::ofstream(dir / name, std::ios::binary) << "log";
     }
 }
 
@@ -83,6 +95,7 @@ int main(int argc, char** argv) {
     const int measureFiles = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int cleanFiles = argc > 2 ? std::atoi(argv[2]) : 20000;
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int sameNameFiles = argc > 4 ? std::atoi(argv[4]) : 16000;
     const fs::path dir = fs::temp_directory_path() / ("rgw-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir / "drives" / "C");
     rgw::platform::sim::SimMachine sim(dir, rgw::platform::sim::SimOptions{false});
@@ -141,8 +154,31 @@ int main(int argc, char** argv) {
     }
     row(("clean into the quarantine, " + n + " files").c_str(), clean, "rm -rf", rm);
     row(("restore of those " + n + " files").c_str(), restore, "the clean above", clean);
-    std::printf("\nmeasured %llu bytes; restore %s\n", static_cast<unsigned long long>(measured),
-                restored ? "complete" : "INCOMPLETE");
+
+    // Many files of one name take 1_, 2_, ... in the session: no dearer than as many names.
+    auto cleanNamed = [&](bool sameName) {
+        return best(
+            repeats,
+            [&] {
+                fs::remove_all(dir / "drives/C/Users");
+                fs::remove_all(tree);
+                makeNamedTree(tree, sameNameFiles, sameName);
+            },
+            [&] {
+                app.clean.openSession = rgw::CleanQuarantine::openSession(app);
+                rgw::clearFolder(app, "C:\\Windows\\Temp\\Cache");
+                rgw::CleanQuarantine::closeSession(app);
+            });
+    };
+    const double unique = cleanNamed(false);
+    const double same = cleanNamed(true);
+    const std::string m = std::to_string(sameNameFiles);
+    row(("clean of " + m + " files all named setup.log").c_str(), same, ("the same clean of " + m + " names").c_str(),
+        unique);
+    const bool sameNameOk = same <= 1.3 * unique;
+    std::printf("\nmeasured %llu bytes; restore %s; one name against many: %.2f (goal at most 1.3%s)\n",
+                static_cast<unsigned long long>(measured), restored ? "complete" : "INCOMPLETE", same / unique,
+                sameNameOk ? "" : ", MISSED");
     fs::remove_all(dir);
-    return restored ? 0 : 1;
+    return restored && sameNameOk ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/run.hpp"
+#include "app/single_instance.hpp"
 #include "common/run_log.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     (void)argc;
     (void)argv;
     auto win = rgw::platform::makeWin32Platform();
+    // One run per user: a second start shows the first one's window and ends here.
+    const auto instance = rgw::claimSingleInstance(win->platform.instance);
+    if (!instance) return 0;
     rgw::App app(win->platform);
     // No console on Windows: what the host build prints goes to this file too.
     rgw::RunLog log(app.pc.files, app.pc.clock, app.dataFile("rigwarden.log"));
@@ -87,6 +91,9 @@ int main(int argc, char** argv) {
     if (machine.empty() || (ui != "web" && ui != "stdio" && ui != "fallback")) return usage();
 
     rgw::platform::sim::SimMachine pc(machine, {open});
+    // One run per simulated PC: a second start shows the first one's window and ends here.
+    const auto instance = rgw::claimSingleInstance(pc.instance);
+    if (!instance) return 0;
     rgw::App app(pc.platform);
     rgw::FallbackWindow fallback;
     if (ui == "stdio") {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -57,10 +58,12 @@ struct CleanState {
     // The quarantine session the running clean moves files into; empty between cleans.
     // Only the task thread touches it and the names below.
     std::string openSession;
-    std::string namesOf;                             // the session storedNames and manifest belong to
-    std::unordered_set<std::string> storedNames;     // folded as Windows compares names
+    std::string namesOf;                          // the session storedNames and manifest belong to
+    std::unordered_set<std::string> storedNames;  // folded as Windows compares names
+    // Folded file name -> the first number its stored names may still take
+    // (all below are taken); only for names that needed a number.
+    std::unordered_map<std::string, unsigned> nextNumber;
     std::unique_ptr<platform::AppendFile> manifest;  // kept open for the whole clean
-    uint64_t manifestSize = 0;                       // where the next line starts
     std::string stopped;  // why the open clean stopped before its end; empty while it goes on
 };
 

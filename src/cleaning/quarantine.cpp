@@ -58,6 +58,7 @@ CleanState& sessionCache(App& app, const std::string& session) {
     auto& c = app.clean;
     if (c.namesOf != session) {
         c.storedNames.clear();
+        c.nextNumber.clear();
         c.manifest.reset();
         c.namesOf = session;
         // The manifest's own name is never a stored name.
@@ -65,6 +66,14 @@ CleanState& sessionCache(App& app, const std::string& session) {
         app.pc.files.list(session, [&](const DirEntry& e) { c.storedNames.insert(foldName(e.name)); });
     }
     return c;
+}
+
+constexpr unsigned kMaxNumber = 1'000'000;  // stored names go up to "999999_" + the name
+
+// Where the next search for a free stored name of this (folded) name starts.
+// Only names that needed a number are kept: a name seen once costs nothing.
+void rememberNext(CleanState& c, const std::string& folded, unsigned next) {
+    if (next > 1) c.nextNumber[folded] = next;
 }
 
 FileError openManifest(App& app, CleanState& c, const std::string& session) {
@@ -77,7 +86,6 @@ FileError openManifest(App& app, CleanState& c, const std::string& session) {
         files.createDirectories(session);
         c.manifest = files.openAppend(manifest, &e);
     }
-    if (c.manifest) c.manifestSize = c.manifest->size();
     return c.manifest ? FileError::None : e;
 }
 
@@ -146,10 +154,15 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
     if (!roomForMove(app, path, session, st.size)) return fail(app.clean.stopped);
     const std::string name = fileName(path);
     auto& c = sessionCache(app, session);
-    // The file's own name, else "1_" + it, "2_" + it, ...: the first one free in the session.
-    for (unsigned n = 0; n < 1'000'000; ++n) {
+    // The file's own name, else "1_" + it, "2_" + it, ...: the first one free in
+    // the session. Numbers below the one remembered for the name are all taken
+    // (names only come, never go, while a session is open), so the search goes
+    // on from there: many files of one name cost what as many names do.
+    const std::string folded = foldName(name);
+    const auto known = c.nextNumber.find(folded);
+    for (unsigned n = known == c.nextNumber.end() ? 0 : known->second; n < kMaxNumber; ++n) {
         const std::string stored = n == 0 ? name : std::to_string(n) + "_" + name;
-        const std::string key = foldName(stored);
+        const std::string key = n == 0 ? folded : std::to_string(n) + "_" + folded;
         if (c.storedNames.contains(key)) continue;
         // The way back is written before the file moves: a file never sits in a
         // session without its manifest line.
@@ -157,21 +170,23 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
         const std::string line = manifestLine(stored, path);
         if (e == FileError::None) e = c.manifest->write(line);
         if (e != FileError::None) {
-            if (c.manifest) c.manifest->truncate(c.manifestSize);  // no half line
+            if (c.manifest) c.manifest->takeBack();  // no half line
+            rememberNext(c, folded, n);
             return fail(std::string("not moved, the quarantine manifest cannot be written (") + text(e) + ")");
         }
         e = moveFile(files, path, joinPath(session, stored), false, false);
-        if (e == FileError::None)
-            c.manifestSize += line.size();
-        else
-            c.manifest->truncate(c.manifestSize);  // the line goes with the move that failed
+        // Only this line goes with a move that failed: lines written before
+        // it, or after it by another writer, stay.
+        if (e != FileError::None) c.manifest->takeBack();
         if (e != FileError::AlreadyExists) {
+            rememberNext(c, folded, e == FileError::None ? n + 1 : n);
             if (e != FileError::None) return fail(text(e));
             c.storedNames.insert(key);
             return true;
         }
         c.storedNames.insert(key);  // a file of that name is there already: the next number
     }
+    rememberNext(c, folded, kMaxNumber);
     return fail("no free name in the quarantine");
 }
 
@@ -181,6 +196,7 @@ void CleanQuarantine::closeSession(App& app) {
     c.stopped.clear();
     c.namesOf.clear();
     c.storedNames.clear();
+    c.nextNumber.clear();
     c.manifest.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Files and folders, by Windows path (UTF-8). Links are reported, not followed.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,10 +47,27 @@ struct PathStatus {
 class AppendFile {
 public:
     virtual ~AppendFile() = default;
-    virtual FileError write(const std::string& data) = 0;
-    // Cuts the file back to `size` bytes (to take back what was just written).
-    virtual FileError truncate(uint64_t size) = 0;
-    virtual uint64_t size() = 0;
+    // Appends data at the end of the file.
+    FileError write(const std::string& data);
+    // Takes back what the last write() put in the file, whole or in part, and
+    // nothing else: bytes another writer added before it or since stay, so
+    // the file is never cut back to a length remembered earlier. When the
+    // bytes where it went are not the ones written any more, nothing changes
+    // (FileError::Other).
+    FileError takeBack();
+
+protected:
+    // What an adapter gives. append writes at the end and tells where the
+    // first byte went (*at) and how many bytes went in (*done), also on failure.
+    virtual FileError append(const std::string& data, uint64_t* at, size_t* done) = 0;
+    virtual std::optional<uint64_t> size() = 0;
+    virtual std::optional<std::string> readAt(uint64_t at, uint64_t count) = 0;
+    virtual FileError writeAt(uint64_t at, const std::string& data) = 0;  // over bytes already there
+    virtual FileError cutTo(uint64_t size) = 0;
+
+private:
+    uint64_t lastAt_ = 0;
+    std::string last_;  // the bytes of the last write, as they went in
 };
 
 class Files {
@@ -153,19 +171,43 @@ inline FileError Files::append(const std::string& path, const std::string& data)
     return write(path, old.value_or(std::string()) + data);
 }
 
-// Appending through append(): each write opens the file again.
+// Appending through append(): each write opens the file again, and where a
+// write went is the size the file had just before it.
 class ReopeningAppendFile final : public AppendFile {
 public:
     ReopeningAppendFile(Files& files, std::string path) : files_(files), path_(std::move(path)) {}
-    FileError write(const std::string& data) override { return files_.append(path_, data); }
-    FileError truncate(uint64_t size) override {
+
+protected:
+    FileError append(const std::string& data, uint64_t* at, size_t* done) override {
+        *at = size().value_or(0);
+        const FileError e = files_.append(path_, data);
+        *done = e == FileError::None ? data.size() : 0;
+        return e;
+    }
+    std::optional<uint64_t> size() override {
+        const PathStatus s = files_.status(path_);
+        return s.error == FileError::None ? std::optional<uint64_t>(s.size) : std::nullopt;
+    }
+    std::optional<std::string> readAt(uint64_t at, uint64_t count) override {
+        auto data = files_.read(path_);
+        if (!data || data->size() < at) return std::nullopt;
+        return data->substr(static_cast<size_t>(at), static_cast<size_t>(count));
+    }
+    FileError writeAt(uint64_t at, const std::string& data) override {
+        FileError err = FileError::None;
+        auto content = files_.read(path_, &err);
+        if (!content) return err;
+        if (content->size() < at + data.size()) return FileError::Other;
+        content->replace(static_cast<size_t>(at), data.size(), data);
+        return files_.write(path_, *content);
+    }
+    FileError cutTo(uint64_t size) override {
         FileError err = FileError::None;
         auto data = files_.read(path_, &err);
         if (!data) return err;
         if (data->size() > size) data->resize(static_cast<size_t>(size));
         return files_.write(path_, *data);
     }
-    uint64_t size() override { return files_.status(path_).size; }
 
 private:
     Files& files_;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/platform.hpp"
 
 namespace rgw::platform {
@@ -13,6 +15,31 @@ const char* fileErrorText(FileError e) {
         case FileError::Other: break;
     }
     return "failed";
+}
+
+FileError AppendFile::write(const std::string& data) {
+    uint64_t at = 0;
+    size_t done = 0;
+    const FileError e = append(data, &at, &done);
+    lastAt_ = at;
+    last_.assign(data, 0, std::min(done, data.size()));
+    return e;
+}
+
+FileError AppendFile::takeBack() {
+    if (last_.empty()) return FileError::None;
+    const std::optional<uint64_t> end = size();
+    if (!end || *end < lastAt_ + last_.size()) return FileError::Other;
+    // From where the bytes went to the end: they, then whatever another
+    // writer appended since, which moves up over them.
+    const std::optional<std::string> from = readAt(lastAt_, *end - lastAt_);
+    if (!from || from->compare(0, last_.size(), last_) != 0) return FileError::Other;
+    const std::string after = from->substr(last_.size());
+    if (!after.empty())
+        if (FileError e = writeAt(lastAt_, after); e != FileError::None) return e;
+    if (FileError e = cutTo(lastAt_ + after.size()); e != FileError::None) return e;
+    last_.clear();
+    return FileError::None;
 }
 
 FileError writeFileAtomic(Files& files, const std::string& path, const std::string& data) {

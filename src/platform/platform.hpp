@@ -7,6 +7,7 @@
 
 #include "platform/audio.hpp"
 #include "platform/files.hpp"
+#include "platform/instance.hpp"
 #include "platform/loopback.hpp"
 #include "platform/network.hpp"
 #include "platform/pipes.hpp"
@@ -37,6 +38,7 @@ struct Platform {
     Pipes& pipes = unavailablePipes();
     Loopback& loopback = unavailableLoopback();
     Audio& audio = unavailableAudio();
+    Instance& instance = unavailableInstance();
 };
 
 }  // namespace rgw::platform

@@ -1,4 +1,5 @@
 #include "platform/audio.hpp"
+#include "platform/instance.hpp"
 #include "platform/loopback.hpp"
 #include "platform/network.hpp"
 #include "platform/pipes.hpp"
@@ -42,7 +43,18 @@ public:
     bool playSoundMemory(const std::string&) override { return false; }
 };
 
+class NoInstance final : public Instance {
+public:
+    std::unique_ptr<InstanceClaim> claim() override { return std::make_unique<InstanceClaim>(); }
+    bool askToShow() override { return false; }
+};
+
 }  // namespace
+
+Instance& unavailableInstance() {
+    static NoInstance none;
+    return none;
+}
 
 Audio& unavailableAudio() {
     static NoAudio none;

@@ -1,11 +1,13 @@
 // Tree walks against folders nested far deeper than a stack allows for one
-// call per level, and a clean or restore that stops between two files when
-// the program is asked to quit.
+// call per level, a clean or restore that stops between two files when the
+// program is asked to quit, and a failed move that takes back only its own
+// manifest line.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "clean_support.hpp"
@@ -100,10 +102,11 @@ TEST(DeepTrees, EmptyingTheRecycleBinWalksWithoutRecursion) {
     EXPECT_EQ(pc.journal("recycleBin").back()["files"], 2);
 }
 
-// The simulated files, with a hook after each move that succeeded.
+// The simulated files, with hooks before each move and after each one that succeeded.
 class HookedFiles final : public platform::Files {
 public:
     explicit HookedFiles(platform::Files& inner) : in_(inner) {}
+    std::function<void(const std::string& from)> beforeMove;
     std::function<void()> afterMove;
     int manifestOpens = 0;
 
@@ -115,6 +118,7 @@ public:
     FE removeFile(const std::string& p) override { return in_.removeFile(p); }
     FE removeEmptyDirectory(const std::string& p) override { return in_.removeEmptyDirectory(p); }
     FE move(const std::string& a, const std::string& b, bool r) override {
+        if (beforeMove) beforeMove(a);
         const FE e = in_.move(a, b, r);
         if (e == FE::None && afterMove) afterMove();
         return e;
@@ -182,6 +186,55 @@ TEST(QuitRequest, StopsACleanAndARestoreBetweenTwoFiles) {
     EXPECT_TRUE(pc.exists("C:\\Windows\\Temp\\f1.tmp"));
     EXPECT_FALSE(pc.exists("C:\\Windows\\Temp\\f2.tmp"));
     EXPECT_TRUE(pc.exists(session + "\\f2.tmp"));
+}
+
+// A move that fails takes its manifest line back, and only that line: one
+// another writer appended before it, or while the file was moving, stays (the
+// manifest is never cut back to a length remembered earlier).
+TEST(ManifestTakeBack, RemovesOnlyTheLineOfTheMoveThatFailed) {
+    const std::string other = "w.tmp\tC:\\Windows\\Temp\\w.tmp\r\n";
+    const struct {
+        const char* name;
+        bool whileMoving;
+    } cases[] = {
+        {"another writer's line came before the failed file's line", false},
+        {"another writer's line came while the failed file was moving", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPc pc;
+        pc.file("C:\\Windows\\Temp\\a.tmp", "a");
+        pc.file("C:\\Windows\\Temp\\b.tmp", "b");
+        auto& sim = pc.sim();
+        // b.tmp's line is written, then neither the rename nor the copy can move it.
+        sim.addFault({"move", "C:\\Windows\\Temp\\b.tmp", platform::FileError::AccessDenied});
+        sim.addFault({"read", "C:\\Windows\\Temp\\b.tmp", platform::FileError::AccessDenied});
+        HookedFiles files(sim.files);
+        platform::Platform hooked{files,     sim.registry, sim.processes, sim.console, sim.shell, sim.tray, sim.system,
+                                  sim.clock, {},           sim.network,   sim.programs};
+        App app(hooked);
+        quietSettings(app);
+        app.clean.openSession = CleanQuarantine::openSession(app);
+        const std::string manifest = app.clean.openSession + "\\manifest.tsv";
+        int written = 0;
+        auto anotherWriter = [&] {
+            std::ofstream(pc.host(manifest), std::ios::app | std::ios::binary) << other;
+            ++written;
+        };
+        files.afterMove = [&] {  // a.tmp has moved, b.tmp's line is not written yet
+            if (!c.whileMoving) anotherWriter();
+        };
+        files.beforeMove = [&](const std::string& from) {  // b.tmp's line is written
+            if (c.whileMoving && endsWith(from, "b.tmp")) anotherWriter();
+        };
+        std::vector<std::string> messages;
+        CleanQuarantine::storeTree(app, "C:\\Windows\\Temp", false, &messages, 0);
+        CleanQuarantine::closeSession(app);
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(messages, std::vector<std::string>{"b.tmp: access denied"});
+        EXPECT_EQ(pc.read(manifest), "a.tmp\tC:\\Windows\\Temp\\a.tmp\r\n" + other);
+        EXPECT_EQ(pc.read("C:\\Windows\\Temp\\b.tmp"), "b");
+    }
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ namespace rgw::test {
 // The program with its standard input held open, as a page that stays connected.
 class LiveProgram {
 public:
-    explicit LiveProgram(const std::filesystem::path& machine) : outFile_(machine / "stdout.txt") {
+    // Its standard output goes to outName in the machine folder.
+    explicit LiveProgram(const std::filesystem::path& machine, const std::string& outName = "stdout.txt")
+        : outFile_(machine / outName) {
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -42,6 +44,11 @@ public:
         if (in_ >= 0) close(in_);
     }
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    std::string output() const {
+        std::ifstream in(outFile_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
     void send(const std::string& line) {
         const std::string text = line + "\n";
         ASSERT_EQ(write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));

@@ -232,20 +232,23 @@ TEST_F(FilesTest, CopyNewNeverOverwrites) {
 }
 
 // One handle for a run of lines: each line is readable as soon as it is
-// written, and the last one can be taken back.
+// written, the last one can be taken back, and no other program writes the
+// file meanwhile (the handle shares reading only).
 TEST_F(FilesTest, AnAppendFileWritesThroughOneHandle) {
     ASSERT_EQ(pc.files.write(path("m.tsv"), "old\r\n"), FileError::None);
     FileError err = FileError::Other;
     auto file = pc.files.openAppend(path("m.tsv"), &err);
     ASSERT_TRUE(file);
     EXPECT_EQ(err, FileError::None);
-    EXPECT_EQ(file->size(), 5u);
     EXPECT_EQ(file->write("one\r\n"), FileError::None);
     EXPECT_EQ(pc.files.read(path("m.tsv")).value_or(""), "old\r\none\r\n");
     EXPECT_EQ(file->write("two\r\n"), FileError::None);
-    EXPECT_EQ(file->truncate(10), FileError::None);
+    EXPECT_EQ(file->takeBack(), FileError::None);
+    EXPECT_EQ(file->takeBack(), FileError::None);  // nothing more to take back: "one" stays
     EXPECT_EQ(file->write("three\r\n"), FileError::None);
     EXPECT_EQ(pc.files.read(path("m.tsv")).value_or(""), "old\r\none\r\nthree\r\n");
+    EXPECT_FALSE(pc.files.openAppend(path("m.tsv"), &err));
+    EXPECT_EQ(pc.files.write(path("m.tsv"), "over"), FileError::AccessDenied);
     file.reset();
     EXPECT_FALSE(pc.files.openAppend(path("no-folder\\m.tsv"), &err));
     EXPECT_EQ(err, FileError::NotFound);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Smoke run of rigwarden.exe under Wine: it starts, writes its data folder
-# and its log, shows a window with the program's own icon and is ended. Run
+# and its log, shows a window with the program's own icon, hands a second
+# start over to itself and is ended. Run
 # inside tests/win32/wine-env.sh, which provides WINEPREFIX and DISPLAY. A screenshot lands in BUILD_DIR/smoke.png.
 #   tests/win32/smoke.sh BUILD_DIR
 set -euo pipefail
@@ -58,6 +59,20 @@ grep -q "  page host: the page never arrived" "$log" || fail "rigwarden.log does
 sleep 2
 import -window root "$build/smoke.png"
 echo "smoke: window $window shown, screenshot $build/smoke.png"
+
+# A second start hands over to this run (its show request) and ends at once
+# with 0, before it opens the data folder's log or anything else there.
+"$wine" "$build/rigwarden.exe" >"$build/smoke-second.log" 2>&1 &
+second=$!
+for _ in $(seq 1 40); do kill -0 "$second" 2>/dev/null || break; sleep 0.5; done
+if kill -0 "$second" 2>/dev/null; then kill "$second" 2>/dev/null || true; fail "a second rigwarden.exe kept running"; fi
+code=0
+wait "$second" || code=$?
+[ "$code" = 0 ] || fail "a second rigwarden.exe ended with $code: $(cat "$build/smoke-second.log")"
+grep -q "running already: its window is shown instead" "$build/smoke-second.log" ||
+  fail "a second rigwarden.exe did not hand over: $(cat "$build/smoke-second.log")"
+[ "$(grep -c '  Rigwarden .* starting' "$log")" = 1 ] || fail "a second start wrote to rigwarden.log: $(cat "$log")"
+kill -0 "$pid" 2>/dev/null || fail "the first rigwarden.exe ended when a second one started"
 
 "$wine" taskkill /f /im rigwarden.exe >/dev/null 2>&1 || true
 for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done

@@ -294,33 +294,70 @@ public:
     Appender(const Appender&) = delete;
     Appender& operator=(const Appender&) = delete;
 
-    FileError write(const std::string& data) override {
+protected:
+    FileError append(const std::string& data, uint64_t* at, size_t* done) override {
+        *done = 0;
+        *at = size().value_or(0);
         if (FileError f = files_.fault("write", path_); f != FileError::None) return f;
         const auto bytes = static_cast<int64_t>(data.size());
         if (!files_.take(path_, bytes)) return FileError::DiskFull;
-        size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+        FileError e = FileError::None;
+        while (*done < data.size()) {
+            const ssize_t n = ::write(fd_, data.data() + *done, data.size() - *done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                files_.adjustFree(path_, bytes - static_cast<int64_t>(done));
-                return n < 0 ? fromErrorCode(std::error_code(errno, std::generic_category())) : FileError::Other;
+                e = n < 0 ? fromErrorCode(std::error_code(errno, std::generic_category())) : FileError::Other;
+                break;
+            }
+            // Appending moves this descriptor's offset to the end of its own
+            // bytes, whatever other writers add meanwhile.
+            if (*done == 0) *at = static_cast<uint64_t>(::lseek(fd_, 0, SEEK_CUR)) - static_cast<uint64_t>(n);
+            *done += static_cast<size_t>(n);
+        }
+        files_.adjustFree(path_, bytes - static_cast<int64_t>(*done));  // what was not written is free again
+        return e;
+    }
+    std::optional<uint64_t> size() override {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return std::nullopt;
+        return static_cast<uint64_t>(st.st_size);
+    }
+    std::optional<std::string> readAt(uint64_t at, uint64_t count) override {
+        std::string out(static_cast<size_t>(count), '\0');
+        size_t got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::pread(fd_, out.data() + got, out.size() - got, static_cast<off_t>(at + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::nullopt;
+            got += static_cast<size_t>(n);
+        }
+        return out;
+    }
+    FileError writeAt(uint64_t at, const std::string& data) override {
+        // pwrite on a descriptor opened for appending appends anyway (Linux).
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) return FileError::Other;
+        size_t done = 0;
+        FileError e = FileError::None;
+        while (done < data.size()) {
+            const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(at + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                e = n < 0 ? fromErrorCode(std::error_code(errno, std::generic_category())) : FileError::Other;
+                break;
             }
             done += static_cast<size_t>(n);
         }
-        return FileError::None;
+        ::fcntl(fd_, F_SETFL, flags);
+        return e;
     }
-    FileError truncate(uint64_t size) override {
-        const uint64_t was = this->size();
+    FileError cutTo(uint64_t size) override {
+        const uint64_t was = this->size().value_or(0);
         if (size >= was) return FileError::None;
         if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
             return fromErrorCode(std::error_code(errno, std::generic_category()));
         files_.adjustFree(path_, static_cast<int64_t>(was - size));
         return FileError::None;
-    }
-    uint64_t size() override {
-        struct stat st {};
-        return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     }
 
 private:
@@ -343,7 +380,7 @@ std::unique_ptr<AppendFile> SimFiles::openAppend(const std::string& path, FileEr
     const bool existed = e.exists();
     const NameIndex::Before before = existed ? NameIndex::Before{} : names_.before(p);
     if (!existed && !before.folder) return fail(FileError::NotFound);
-    const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(p.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return fail(fromErrorCode(std::error_code(errno, std::generic_category())));
     if (!existed) names_.added(p, before);
     if (err) *err = FileError::None;

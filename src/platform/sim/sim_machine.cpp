@@ -406,7 +406,7 @@ bool SimTray::pump() {
             inboxSeen_.reset();
             const fs::path taken = m_.dir() / "tray.in.taken";
             fs::rename(inbox, taken, ec);
-            std::istringstream in(readHostFile(taken));
+            std::istringstream in(readTakenInbox(taken));
             for (std::string line; std::getline(in, line);)
                 if (!line.empty()) inject(line);
             fs::remove(taken, ec);

@@ -6,6 +6,7 @@
 //   commands.json                   how console commands answer
 //   journal.jsonl                   every outside effect, one JSON object per line (written)
 //   tray.in                         tray clicks and hotkey presses for the program to pick up
+//   instance.lock                   held (flock) by the one program running on this PC
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -31,6 +32,13 @@ namespace fs = std::filesystem;
 
 // A file of the simulated PC's own folder, whole; empty when it cannot be read.
 std::string readHostFile(const fs::path& p);
+
+// tray.in is written by checks and by a second start of the program. The
+// program appends to it under an exclusive flock and the tray reads it,
+// renamed, under the same lock, so a line appended while the tray takes the
+// file is never lost (sim_instance.cpp).
+bool appendToInbox(const fs::path& inbox, const std::string& line);
+std::string readTakenInbox(const fs::path& taken);
 
 struct Fault {
     // read, write, remove, move, list, create, stat, any; moveKeep: a move
@@ -233,6 +241,20 @@ private:
     std::optional<std::string> inboxSeen_;  // tray.in as the last pass found it unfinished
 };
 
+// One program at a time on a simulated PC: an exclusive flock on
+// instance.lock in the machine folder, which the system lets go of when the
+// process ends, however it ends. The hand-over to the running one is a
+// "show" line in tray.in, journalled as {"kind":"instance","op":"handOver"}.
+class SimInstance final : public Instance {
+public:
+    explicit SimInstance(SimMachine& m) : m_(m) {}
+    std::unique_ptr<InstanceClaim> claim() override;
+    bool askToShow() override;
+
+private:
+    SimMachine& m_;
+};
+
 class SimSystem final : public System {
 public:
     explicit SimSystem(SimMachine& m) : m_(m) {}
@@ -321,8 +343,9 @@ public:
     SimPipes pipes{*this};
     SimLoopback loopback{*this};
     SimAudio audio{*this};
-    Platform platform{files, registry, processes, console,  shell, tray,     system,
-                      clock, {},       network,   programs, pipes, loopback, audio};
+    SimInstance instance{*this};
+    Platform platform{files, registry, processes, console, shell,    tray,  system,  clock,
+                      {},    network,  programs,  pipes,   loopback, audio, instance};
     SimOptions options;
 
 private:

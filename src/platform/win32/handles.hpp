@@ -89,6 +89,9 @@ inline void freeGlobal(HGLOBAL g) {
 inline void freeLibrary(HMODULE m) {
     FreeLibrary(m);
 }
+inline void freeLocal(HLOCAL p) {
+    LocalFree(p);
+}
 
 using Handle = Owned<KernelTraits>;
 using FindHandle = Owned<FindTraits>;
@@ -100,6 +103,8 @@ using Window = Owned<NullTraits<HWND, destroyWindow>>;
 using Icon = Owned<NullTraits<HICON, destroyIcon>>;
 using GlobalMemory = Owned<NullTraits<HGLOBAL, freeGlobal>>;
 using Library = Owned<NullTraits<HMODULE, freeLibrary>>;
+// What the system allocated for the caller with LocalAlloc (SID texts, security descriptors).
+using LocalMemory = Owned<NullTraits<HLOCAL, freeLocal>>;
 
 // One reference to a COM object, released exactly once.
 template <typename T>

@@ -1,6 +1,7 @@
 #pragma once
 // Factories of the single win32 adapters; Win32Platform puts them together.
 #include <memory>
+#include <string>
 
 #include "platform/platform.hpp"
 
@@ -28,6 +29,10 @@ std::unique_ptr<Programs> makePrograms();
 std::unique_ptr<Pipes> makePipes();        // win32_ipc.cpp
 std::unique_ptr<Loopback> makeLoopback();  // win32_ipc.cpp
 std::unique_ptr<Audio> makeAudio();        // win32_audio.cpp
+std::unique_ptr<Instance> makeInstance();  // win32_instance.cpp
+// The event through which a later start asks the run holding the claim to
+// show its window: "Local\Rigwarden-<the user's SID>-show" (win32_instance.cpp).
+std::wstring showRequestEventName();
 // ShellExecuteEx "runas" with the process kept, waited for up to timeoutMs (win32_audio.cpp).
 ElevatedRun runElevatedAndWait(const std::string& exe, uint32_t timeoutMs);
 

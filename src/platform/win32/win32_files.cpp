@@ -118,39 +118,73 @@ bool sourceLeftBehind(const std::wstring& from, const std::wstring& to) {
            a.nFileSizeLow == b.nFileSizeLow && CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
 }
 
-// Writes all of data at the handle's position, in chunks WriteFile takes.
-FileError writeAll(HANDLE h, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(h, data.data() + done, chunk, &written, nullptr)) return lastError();
-        if (written == 0) return FileError::Other;
-        done += written;
+// Writes all of data at the handle's position, in chunks WriteFile takes;
+// *done (when given) is how many bytes went in, also on failure.
+FileError writeAll(HANDLE h, const std::string& data, size_t* done = nullptr) {
+    size_t written = 0;
+    FileError e = FileError::None;
+    while (written < data.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - written, 1u << 30));
+        DWORD n = 0;
+        if (!WriteFile(h, data.data() + written, chunk, &n, nullptr)) {
+            e = lastError();
+            break;
+        }
+        if (n == 0) {
+            e = FileError::Other;
+            break;
+        }
+        written += n;
     }
-    return FileError::None;
+    if (done) *done = written;
+    return e;
+}
+
+bool seekTo(HANDLE h, uint64_t at) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(at);
+    return SetFilePointerEx(h, to, nullptr, FILE_BEGIN) != FALSE;
 }
 
 // A file open for appending: every write goes to the end through one handle.
+// No other program can write it meanwhile (the handle shares reading only).
 class Win32AppendFile final : public AppendFile {
 public:
     explicit Win32AppendFile(Handle h) : h_(std::move(h)) {}
 
-    FileError write(const std::string& data) override {
-        LARGE_INTEGER zero{};
-        if (!SetFilePointerEx(h_.get(), zero, nullptr, FILE_END)) return lastError();
+protected:
+    FileError append(const std::string& data, uint64_t* at, size_t* done) override {
+        *done = 0;
+        LARGE_INTEGER zero{}, end{};
+        if (!SetFilePointerEx(h_.get(), zero, &end, FILE_END)) return lastError();
+        *at = static_cast<uint64_t>(end.QuadPart);
+        return writeAll(h_.get(), data, done);
+    }
+    std::optional<uint64_t> size() override {
+        LARGE_INTEGER s{};
+        if (!GetFileSizeEx(h_.get(), &s)) return std::nullopt;
+        return static_cast<uint64_t>(s.QuadPart);
+    }
+    std::optional<std::string> readAt(uint64_t at, uint64_t count) override {
+        if (!seekTo(h_.get(), at)) return std::nullopt;
+        std::string out(static_cast<size_t>(count), '\0');
+        size_t got = 0;
+        while (got < out.size()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(out.size() - got, 1u << 30));
+            DWORD n = 0;
+            if (!ReadFile(h_.get(), out.data() + got, chunk, &n, nullptr) || n == 0) return std::nullopt;
+            got += n;
+        }
+        return out;
+    }
+    FileError writeAt(uint64_t at, const std::string& data) override {
+        if (!seekTo(h_.get(), at)) return lastError();
         return writeAll(h_.get(), data);
     }
-    FileError truncate(uint64_t size) override {
-        LARGE_INTEGER at{};
-        at.QuadPart = static_cast<LONGLONG>(size);
-        if (size >= this->size()) return FileError::None;
-        if (!SetFilePointerEx(h_.get(), at, nullptr, FILE_BEGIN) || !SetEndOfFile(h_.get())) return lastError();
+    FileError cutTo(uint64_t size) override {
+        if (size >= this->size().value_or(0)) return FileError::None;
+        if (!seekTo(h_.get(), size) || !SetEndOfFile(h_.get())) return lastError();
         return FileError::None;
-    }
-    uint64_t size() override {
-        LARGE_INTEGER s{};
-        return GetFileSizeEx(h_.get(), &s) ? static_cast<uint64_t>(s.QuadPart) : 0;
     }
 
 private:
@@ -207,9 +241,10 @@ public:
             if (err) *err = FileError::InvalidPath;
             return nullptr;
         }
-        // GENERIC_WRITE rather than FILE_APPEND_DATA: taking a line back needs SetEndOfFile.
-        Handle h(CreateFileW(p->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr));
+        // GENERIC_WRITE rather than FILE_APPEND_DATA: taking a line back needs
+        // SetEndOfFile; and reading, to check the bytes are still the ones written.
+        Handle h(CreateFileW(p->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!h) {
             if (err) *err = lastError();
             return nullptr;

@@ -21,8 +21,9 @@ Win32Platform::Win32Platform()
       pipes(win32::makePipes()),
       loopback(win32::makeLoopback()),
       audio(win32::makeAudio()),
-      platform{*files,   *registry, *processes, *console,  *shell, *tray, *system, *clock, &win32TaskThreadHook,
-               *network, *programs, *pipes,     *loopback, *audio} {}
+      instance(win32::makeInstance()),
+      platform{*files,   *registry, *processes, *console,  *shell, *tray,    *system, *clock, &win32TaskThreadHook,
+               *network, *programs, *pipes,     *loopback, *audio, *instance} {}
 
 Win32Platform::~Win32Platform() = default;
 

@@ -33,6 +33,7 @@ struct Win32Platform {
     std::unique_ptr<Pipes> pipes;
     std::unique_ptr<Loopback> loopback;
     std::unique_ptr<Audio> audio;
+    std::unique_ptr<Instance> instance;
     Platform platform;  // refers to the adapters above
 };
 

@@ -69,6 +69,9 @@ public:
         iconAdded_ = Shell_NotifyIconW(NIM_ADD, &record_) != FALSE;
         // Taken by another program: no hotkey, and nothing to report.
         hotkey_ = RegisterHotKey(window_.get(), kHotkeyId, MOD_CONTROL | MOD_SHIFT, 'Q') != FALSE;
+        // A later start asks this run to show its window through the event its
+        // claim made (win32_instance.cpp); none when this run holds no claim.
+        showRequest_.reset(OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, showRequestEventName().c_str()));
         return iconAdded_;
     }
 
@@ -95,9 +98,14 @@ public:
         ownedIcon_.reset();
         icon_ = nullptr;
         events_ = nullptr;
+        showRequest_.reset();
     }
 
     bool pump() override {
+        if (showRequest_ && WaitForSingleObject(showRequest_.get(), 0) == WAIT_OBJECT_0) {
+            ResetEvent(showRequest_.get());
+            if (events_) events_->trayShow();  // as the menu's "Show"
+        }
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) return false;
@@ -108,9 +116,12 @@ public:
     }
 
     void waitForInput(int ms) override {
-        HANDLE event = wakeEvent_.get();
+        HANDLE events[2];
+        DWORD count = 0;
+        if (wakeEvent_) events[count++] = wakeEvent_.get();
+        if (showRequest_) events[count++] = showRequest_.get();  // manual reset: pump() takes it
         const DWORD timeout = ms < 0 ? INFINITE : static_cast<DWORD>(ms);
-        MsgWaitForMultipleObjectsEx(event ? 1 : 0, event ? &event : nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MsgWaitForMultipleObjectsEx(count, count ? events : nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 
     void wake() override {
@@ -176,6 +187,7 @@ private:
     }
 
     Handle wakeEvent_;
+    Handle showRequest_;
     Window window_;
     Icon ownedIcon_;
     HICON icon_ = nullptr;
