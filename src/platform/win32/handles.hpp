@@ -86,6 +86,9 @@ inline void destroyIcon(HICON i) {
 inline void freeGlobal(HGLOBAL g) {
     GlobalFree(g);
 }
+inline void freeEnvironment(wchar_t* e) {
+    FreeEnvironmentStringsW(e);
+}
 
 using Handle = Owned<KernelTraits>;
 using FindHandle = Owned<FindTraits>;
@@ -96,6 +99,7 @@ using Menu = Owned<NullTraits<HMENU, destroyMenu>>;
 using Window = Owned<NullTraits<HWND, destroyWindow>>;
 using Icon = Owned<NullTraits<HICON, destroyIcon>>;
 using GlobalMemory = Owned<NullTraits<HGLOBAL, freeGlobal>>;
+using EnvironmentStrings = Owned<NullTraits<wchar_t*, freeEnvironment>>;
 
 // One reference to a COM object, released exactly once.
 template <typename T>
