@@ -50,8 +50,8 @@ constexpr FloatKey kFloatKeys[] = {
     {"accentR", &Settings::accentR}, {"rgbFadeSpeed", &Settings::rgbFadeSpeed},
 };
 
-// A host name only: it becomes part of image addresses the page loads.
-bool validImageHost(const std::string& h) {
+// A host name only: it becomes part of addresses the program or the page opens.
+bool validHostName(const std::string& h) {
     if (h.empty() || h.size() > 253) return false;
     for (char c : h)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
@@ -59,17 +59,10 @@ bool validImageHost(const std::string& h) {
     return true;
 }
 
-// Settings that name a host; each becomes part of an address the program or the page opens.
-struct HostKey {
-    const char* key;
-    std::string Settings::*field;
-};
-
-constexpr HostKey kHostKeys[] = {
-    {"apoDownloadHost", &Settings::apoDownloadHost},
-    {"apoProjectHost", &Settings::apoProjectHost},
-    {"steamImageHost", &Settings::steamImageHost},
-};
+// An https address the updater can fetch.
+bool validFeedAddress(const std::string& a) {
+    return parseHttpsAddress(a).has_value();
+}
 
 // A minisign public key line ("RW" and 54 more base64 letters), or empty; the
 // updater decodes it when it uses it.
@@ -82,6 +75,44 @@ bool minisignKeyShape(const std::string& k) {
     return true;
 }
 
+// Whether a setting travels in rgw.profile, the file the user is invited to
+// copy to other PCs. A setting that decides what code runs here (where a
+// program is downloaded from, whose signature is trusted) never does: a
+// shared file would otherwise choose what this PC installs. Booleans, numbers
+// and the whitelist all travel.
+enum class Sharing { Travels, StaysOnThisPc };
+
+// Text settings; a value of the wrong shape keeps the current one.
+struct TextKey {
+    const char* key;
+    std::string Settings::*field;
+    bool (*valid)(const std::string&);
+    Sharing sharing;
+};
+
+constexpr TextKey kTextKeys[] = {
+    // Equalizer APO's installer is downloaded from these and run elevated.
+    {"apoDownloadHost", &Settings::apoDownloadHost, validHostName, Sharing::StaysOnThisPc},
+    {"apoProjectHost", &Settings::apoProjectHost, validHostName, Sharing::StaysOnThisPc},
+    // Cover images only.
+    {"steamImageHost", &Settings::steamImageHost, validHostName, Sharing::Travels},
+    {"updateFeed", &Settings::updateFeed, validFeedAddress, Sharing::StaysOnThisPc},
+    {"updateKey", &Settings::updateKey, minisignKeyShape, Sharing::StaysOnThisPc},
+};
+
+// A settings object from a file, without anything nested deeper than a list
+// of strings: it is printed again, and printing goes as deep as the value.
+json parseObject(const std::string& text) {
+    json j = json::parse(
+        text, [](int depth, json::parse_event_t, json&) { return depth <= 3; }, false);
+    return j.is_object() ? j : json();
+}
+
+std::string printed(const json& j) {
+    // The text is valid already; replace is the backstop so a save never throws.
+    return j.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
 }  // namespace
 
 std::string settingsToJson(const Settings& s) {
@@ -90,14 +121,11 @@ std::string settingsToJson(const Settings& s) {
     // Widened to double: nlohmann prints the shortest text that reads back the same.
     for (const auto& k : kFloatKeys) j[k.key] = static_cast<double>(s.*k.field);
     j["scheduleHour"] = s.scheduleHour;
-    for (const auto& k : kHostKeys) j[k.key] = validUtf8(s.*k.field);
-    j["updateFeed"] = validUtf8(s.updateFeed);
-    j["updateKey"] = validUtf8(s.updateKey);
+    for (const auto& k : kTextKeys) j[k.key] = validUtf8(s.*k.field);
     json list = json::array();
     for (const auto& w : s.whitelist) list.push_back(validUtf8(w));
     j["whitelist"] = std::move(list);
-    // The list is valid already; replace is the backstop so a save never throws.
-    return j.dump(2, ' ', false, json::error_handler_t::replace);
+    return printed(j);
 }
 
 bool applySettingsJson(Settings& s, const std::string& text) {
@@ -112,21 +140,36 @@ bool applySettingsJson(Settings& s, const std::string& text) {
         if (it != j.end() && it->is_number()) s.*k.field = it->get<float>();
     }
     if (auto it = j.find("scheduleHour"); it != j.end() && it->is_number_integer()) s.scheduleHour = it->get<int>();
-    for (const auto& k : kHostKeys)
-        if (auto it = j.find(k.key); it != j.end() && it->is_string() && validImageHost(it->get<std::string>()))
+    for (const auto& k : kTextKeys)
+        if (auto it = j.find(k.key); it != j.end() && it->is_string() && k.valid(it->get<std::string>()))
             s.*k.field = it->get<std::string>();
-    // The feed must be an https address the updater can fetch; the key a
-    // minisign public key (or empty). Anything else keeps the current value.
-    if (auto it = j.find("updateFeed"); it != j.end() && it->is_string() && parseHttpsAddress(it->get<std::string>()))
-        s.updateFeed = it->get<std::string>();
-    if (auto it = j.find("updateKey"); it != j.end() && it->is_string() && minisignKeyShape(it->get<std::string>()))
-        s.updateKey = it->get<std::string>();
     if (auto it = j.find("whitelist"); it != j.end() && it->is_array()) {
         s.whitelist.clear();
         for (const auto& e : *it)
             if (e.is_string()) s.whitelist.push_back(e.get<std::string>());
     }
     return true;
+}
+
+std::optional<std::string> sharedProfile(const std::string& settingsJson) {
+    json j = parseObject(settingsJson);
+    if (!j.is_object()) return std::nullopt;
+    for (const auto& k : kTextKeys)
+        if (k.sharing == Sharing::StaysOnThisPc) j.erase(k.key);
+    return printed(j);
+}
+
+std::optional<std::string> settingsFromProfile(const std::string& profile, const Settings& running,
+                                               std::vector<std::string>& leftOut) {
+    leftOut.clear();
+    json j = parseObject(profile);
+    if (!j.is_object()) return std::nullopt;
+    for (const auto& k : kTextKeys) {
+        if (k.sharing != Sharing::StaysOnThisPc) continue;
+        if (j.contains(k.key)) leftOut.push_back(k.key);
+        j[k.key] = validUtf8(running.*k.field);
+    }
+    return printed(j);
 }
 
 bool applyOlderSettingsText(Settings& s, const std::string& text) {

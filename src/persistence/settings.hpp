@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide settings record, its settings.json form and the older
 // whitespace-separated settings text that is migrated once.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,15 @@ struct Settings {
 std::string settingsToJson(const Settings& s);
 // Applies each well-typed key of a JSON object; false when the text is not a JSON object.
 bool applySettingsJson(Settings& s, const std::string& text);
+// rgw.profile's text from settings.json's: every setting except those that
+// decide what code runs on this PC (the settings table marks them); empty
+// when the text is not a JSON object.
+std::optional<std::string> sharedProfile(const std::string& settingsJson);
+// settings.json's text from an imported profile: its settings, except those
+// that stay on this PC, which keep running's values; leftOut receives the
+// keys of those the profile held. Empty when the profile is not a JSON object.
+std::optional<std::string> settingsFromProfile(const std::string& profile, const Settings& running,
+                                               std::vector<std::string>& leftOut);
 // The older text format; true when every value up to the whitelist count was read.
 bool applyOlderSettingsText(Settings& s, const std::string& text);
 

@@ -417,8 +417,11 @@ void loadPersistedState(App& app) {
 
 void exportProfile(App& app) {
     try {
-        auto text = app.pc.files.read(app.dataFile("settings.json"));
-        if (!text || app.pc.files.write(app.exeFile("rgw.profile"), *text) != platform::FileError::None) {
+        // Without the settings that stay on this PC (where updates and
+        // installers come from, whose key is trusted).
+        const auto text = app.pc.files.read(app.dataFile("settings.json"));
+        const auto profile = text ? sharedProfile(fileText(*text, ansiOf(app))) : std::nullopt;
+        if (!profile || app.pc.files.write(app.exeFile("rgw.profile"), *profile) != platform::FileError::None) {
             app.notices.issue("Could not write rgw.profile");
             return;
         }
@@ -435,16 +438,28 @@ void importProfile(App& app) {
             app.notices.notice("Put rgw.profile next to the exe first.");
             return;
         }
-        auto text = app.pc.files.read(profile);
+        const auto text = app.pc.files.read(profile);
+        // A shared file never decides what code runs here: those settings keep this PC's values.
+        std::vector<std::string> leftOut;
+        const auto settings =
+            text ? settingsFromProfile(fileText(*text, ansiOf(app)), app.settings, leftOut) : std::nullopt;
         // The user's own choice replaces settings.json, held or not.
-        if (!text || platform::writeFileAtomic(app.pc.files, app.dataFile("settings.json"), *text) !=
-                         platform::FileError::None) {
+        if (!settings || platform::writeFileAtomic(app.pc.files, app.dataFile("settings.json"), *settings) !=
+                             platform::FileError::None) {
             app.notices.issue("Import failed.");
             return;
         }
         app.store.loaded = false;
         loadPersistedState(app);
-        app.notices.done("Profile imported.");
+        if (leftOut.empty()) {
+            app.notices.done("Profile imported.");
+            return;
+        }
+        std::string keys;
+        for (const auto& k : leftOut) keys += (keys.empty() ? "" : ", ") + k;
+        app.notices.notice("Profile imported without " + keys +
+                           ": where updates and installers come from and whose key is trusted are never taken from "
+                           "a shared profile, so this PC keeps its own.");
     } catch (...) {
         app.notices.issue("Import failed.");
     }

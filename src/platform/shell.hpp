@@ -2,6 +2,8 @@
 // The shell: known folders, opening things, Yes/No boxes, the clipboard, the Recycle Bin.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rgw::platform {
 
@@ -44,10 +46,14 @@ public:
     virtual std::string tempFolder();
     // Empties the Recycle Bin of every drive without confirmation, progress or sound.
     virtual bool emptyRecycleBin();
-    // Opens a file (a batch script) with its default verb, hidden, without
-    // waiting for it; false when it could not be started.
-    virtual bool startHidden(const std::string& path) {
+    // Runs a batch script hidden with the system's own cmd.exe, in the
+    // script's folder, without waiting for it; `variables` are added to (or
+    // replace, ignoring case) the environment it inherits. False when it could
+    // not be started.
+    virtual bool startHidden(const std::string& path,
+                             const std::vector<std::pair<std::string, std::string>>& variables) {
         (void)path;
+        (void)variables;
         return false;
     }
 };

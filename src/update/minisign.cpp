@@ -63,7 +63,8 @@ std::optional<PublicKey> parsePublicKey(std::string_view text) {
     return k;
 }
 
-Result verify(std::string_view data, std::string_view signatureText, const std::vector<PublicKey>& keys) {
+Result verify(std::string_view data, std::string_view signatureText, const std::vector<PublicKey>& keys,
+              std::string* trustedComment) {
     if (signatureText.size() > 4096) return Result::Malformed;
     const auto ls = lines(signatureText, 4);
     if (ls.size() != 4 || !startsWith(ls[0], kUntrusted) || !startsWith(ls[2], kTrusted)) return Result::Malformed;
@@ -91,9 +92,11 @@ Result verify(std::string_view data, std::string_view signatureText, const std::
     const uint8_t* signature = sig->data() + 10;
     if (!ed25519Verify(signature, message, key->key.data())) return Result::BadSignature;
     // The trusted comment is signed together with the signature itself.
+    const std::string_view comment = ls[2].substr(kTrusted.size());
     std::string trusted(reinterpret_cast<const char*>(signature), 64);
-    trusted.append(ls[2].substr(kTrusted.size()));
+    trusted.append(comment);
     if (!ed25519Verify(global->data(), trusted, key->key.data())) return Result::BadSignature;
+    if (trustedComment) trustedComment->assign(comment);
     return Result::Valid;
 }
 

@@ -35,24 +35,14 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
-bool scriptSafePath(std::string_view path) {
-    if (path.empty()) return false;
-    for (unsigned char c : path)
-        if (c < 0x20 || c >= 0x7F || c == '"') return false;
+bool scriptSafePath(std::string_view name) {
+    if (name.empty() || !isValidUtf8(name)) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '"') return false;
     return true;
 }
 
 namespace {
-
-std::string scriptQuoted(std::string_view path) {
-    std::string out = "\"";
-    for (char c : path) {
-        if (c == '%') out += '%';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
 
 // JSON from outside, parsed without a tree deeper than a few levels.
 nlohmann::json shallowJson(const std::string& text) {
@@ -120,24 +110,38 @@ std::string normaliseHash(const std::string& text) {
     return hashToken(t.substr(0, end));
 }
 
-std::vector<std::string> swapScriptLines(const std::string& exePath, const std::string& workFolder, uint32_t pid) {
-    if (!scriptSafePath(exePath) || !scriptSafePath(workFolder) || pid == 0) return {};
-    const std::string exe = scriptQuoted(exePath);
-    const std::string next = scriptQuoted(exePath + ".new");
-    const std::string old = scriptQuoted(exePath + ".old");
+std::optional<SwapScript> swapScript(const std::string& exePath, const std::string& workFolder,
+                                     const std::string& systemFolder, uint32_t pid) {
+    const std::string name = fileName(exePath), work = fileName(workFolder);
+    // The script runs in the working folder, which must be the program's folder's own.
+    if (!iequals(parentPath(workFolder), parentPath(exePath))) return std::nullopt;
+    for (const std::string* p : {&name, &work, &systemFolder})
+        if (!scriptSafePath(*p)) return std::nullopt;
+    if (pid == 0) return std::nullopt;
     const std::string id = std::to_string(pid);
-    return {
+    // Each name only ever inside double quotes, so what cmd expands is taken literally.
+    const std::string exe = "\".\\%RGW_SWAP_EXE%\"", next = "\".\\%RGW_SWAP_EXE%.new\"",
+                      old = "\".\\%RGW_SWAP_EXE%.old\"";
+    // Started from the program's folder, the new program has it as its
+    // current folder rather than the working folder, which it would hold on to.
+    const std::string start = "start \"\" " + exe;
+    SwapScript s;
+    s.lines = {
         "@echo off",
+        // From the working folder to the program's folder: no folder's path is
+        // written anywhere, so none can be misread. Before setlocal, so that
+        // leaving the script (at its end) comes back here, not to the working folder.
+        "cd ..",
         "setlocal EnableExtensions DisableDelayedExpansion",
         "set /a rounds=0",
         ":wait",
         // System tools by full path: cmd looks for a bare name in the current folder and the PATH first.
-        "\"%SystemRoot%\\System32\\tasklist.exe\" /fi \"PID eq " + id +
-            "\" /nh 2>nul | \"%SystemRoot%\\System32\\find.exe\" \" " + id + " \" >nul",
+        "\"%RGW_SWAP_SYSTEM%\\tasklist.exe\" /fi \"PID eq " + id +
+            "\" /nh 2>nul | \"%RGW_SWAP_SYSTEM%\\find.exe\" \" " + id + " \" >nul",
         "if errorlevel 1 goto swap",
         "set /a rounds+=1",
         "if %rounds% geq " + std::to_string(kSwapWaitRounds) + " goto gaveup",
-        "\"%SystemRoot%\\System32\\ping.exe\" 127.0.0.1 -n 2 >nul",
+        "\"%RGW_SWAP_SYSTEM%\\ping.exe\" 127.0.0.1 -n 2 >nul",
         "goto wait",
         ":gaveup",
         "del /f /q " + next + " >nul 2>&1",
@@ -148,7 +152,7 @@ std::vector<std::string> swapScriptLines(const std::string& exePath, const std::
         "if errorlevel 1 goto keepold",
         "move /y " + next + " " + exe + " >nul 2>&1",
         "if errorlevel 1 goto restore",
-        "start \"\" " + exe,
+        start,
         "if errorlevel 1 goto restore",
         "del /f /q " + old + " >nul 2>&1",
         "goto done",
@@ -156,12 +160,25 @@ std::vector<std::string> swapScriptLines(const std::string& exePath, const std::
         "move /y " + old + " " + exe + " >nul 2>&1",
         ":keepold",
         "del /f /q " + next + " >nul 2>&1",
-        "start \"\" " + exe,
+        start,
         ":done",
-        // Out of the working folder (the script may have been started in it), then remove it with the script.
-        "cd /d \"%SystemRoot%\"",
-        "(goto) 2>nul & rmdir /s /q " + scriptQuoted(workFolder),
+        // The working folder goes with the script in it.
+        "(goto) 2>nul & rmdir /s /q \".\\%RGW_SWAP_WORK%\"",
     };
+    s.variables = {
+        {"RGW_SWAP_EXE", name},  // the program's file name
+        {"RGW_SWAP_SYSTEM", systemFolder},
+        {"RGW_SWAP_WORK", work},  // the working folder's name
+        // A pipe makes cmd start more cmds by this variable: the system's own.
+        {"ComSpec", joinPath(systemFolder, "cmd.exe")},
+    };
+    return s;
+}
+
+bool signedForVersion(std::string_view trustedComment, std::string_view version) {
+    if (version.empty()) return false;
+    if (startsWith(trustedComment, "rigwarden ")) trustedComment.remove_prefix(10);
+    return trustedComment == version;
 }
 
 std::optional<FeedOffer> readFeed(const std::string& text, const std::string& current, const std::string& host) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rgw {
@@ -32,14 +33,33 @@ bool isNewerVersion(const std::string& offered, const std::string& current);
 // is lower case, empty when refused.
 std::string normaliseHash(const std::string& text);
 
-// Whether a path can go into the swap script: printable ASCII without a
-// double quote (a '%' is written doubled there).
-bool scriptSafePath(std::string_view path);
+// Whether a name can reach the swap script: well-formed UTF-8 without
+// control characters or a double quote. Any other character is fine, since
+// it travels in an environment variable (below), never in the script's text.
+bool scriptSafePath(std::string_view name);
 
-// The swap script's lines (without line ends) for the running executable,
-// the folder the script runs in and the old process id; empty when a path
-// holds a character the script cannot carry (non-ASCII, control, quote).
-std::vector<std::string> swapScriptLines(const std::string& exePath, const std::string& workFolder, uint32_t pid);
+// The swap script: its lines (without line ends) and the environment
+// variables that carry the names it works on. It runs in the working folder
+// and moves up to the program's folder, so no folder's path is needed at
+// all, and the lines are ASCII, so the console's code page cmd reads them in
+// never matters. A value cmd expands with %NAME% is not scanned again:
+// '%', '!', '&', '^' and letters of any script arrive as they are, inside
+// double quotes where nothing is special to cmd.
+struct SwapScript {
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::string, std::string>> variables;
+};
+// For the running executable, the working folder (in the executable's
+// folder; removed at the end), the system folder (System32) and the old
+// process id; empty when a name can't be carried (scriptSafePath), the
+// working folder is elsewhere or the pid is 0.
+std::optional<SwapScript> swapScript(const std::string& exePath, const std::string& workFolder,
+                                     const std::string& systemFolder, uint32_t pid);
+
+// Whether a release signature's trusted comment names exactly this version:
+// the version itself, or "rigwarden " and the version (the form older
+// releases were signed with).
+bool signedForVersion(std::string_view trustedComment, std::string_view version);
 
 struct FeedOffer {
     std::string version, url, message;

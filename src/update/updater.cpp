@@ -99,13 +99,24 @@ std::optional<std::string> Updater::fetchExpectedHash(App& app, const std::strin
 
 namespace {
 
+// A name shown in a refusal: controls flattened, always UTF-8.
+std::string shownName(const std::string& name) {
+    return validUtf8(flattenControls(name));
+}
+
 // The refusals before anything is fetched; empty when the update may go on.
-std::string refusalBeforeFetch(App& app, const std::string& url, const std::string& exe) {
+std::string refusalBeforeFetch(App& app, const std::string& url, const std::string& version, const std::string& exe) {
     const auto a = parseHttpsAddress(url);
     if (!a) return "Update URL must be https.";
     if (toLower(a->host) != feedHost(app)) return "Update address is not on the update feed's host. " + howToUpdate();
-    if (!scriptSafePath(exe) || !scriptSafePath(app.pc.shell.tempFolder()))
-        return "The program's folder has characters the update can't handle. " + howToUpdate();
+    // Never an older build, nor this one again, whatever offered it.
+    if (!isNewerVersion(version, versionText()))
+        return "Update refused: the offer names no version later than this one (" + versionText() + "). " +
+               howToUpdate();
+    // The swap script needs no folder's path, only the program's file name.
+    if (const std::string name = fileName(exe); !scriptSafePath(name))
+        return "The program's file name " + shownName(name) + " has characters the update can't handle. " +
+               howToUpdate();
     // The new build is written beside the executable: that must be possible.
     auto& files = app.pc.files;
     const std::string probe = exe + ".new";
@@ -129,17 +140,19 @@ bool failIn(App& app, const std::string& folder, const std::string& text) {
 
 }  // namespace
 
-bool Updater::run(App& app, const std::string& url) {
+bool Updater::run(App& app, const std::string& url, const std::string& version) {
     auto& files = app.pc.files;
     const std::string exe = app.pc.system.exePath();
-    if (const std::string refused = refusalBeforeFetch(app, url, exe); !refused.empty()) {
+    if (const std::string refused = refusalBeforeFetch(app, url, version, exe); !refused.empty()) {
         app.notices.issue(refused);
         return false;
     }
-    // A fresh folder of its own: nothing another program planted in the
-    // temporary directory is picked up.
+    // A fresh folder of its own beside the program, not in TEMP: the swap
+    // script sits in it while cmd reads it line by line, so only those who
+    // can replace the program itself can write there (Administrators, under
+    // Program Files), and nothing another program planted is picked up.
     const std::string name = randomName();
-    const std::string work = joinPath(app.pc.shell.tempFolder(), name);
+    const std::string work = joinPath(parentPath(exe), name);
     if (name.empty() || files.type(work) != PathType::None || files.createDirectories(work) != FileError::None) {
         app.notices.issue("Update could not make its working folder.");
         return false;
@@ -162,20 +175,28 @@ bool Updater::run(App& app, const std::string& url) {
     if (!digest || hexOf(digest->data(), digest->size()) != *expected)
         return failIn(app, work, "Update integrity check failed (SHA-256 mismatch). File deleted.");
     const auto signature = fetch(app, url + ".minisig", 4096);
-    if (!signature || minisign::verify(*bytes, *signature, releaseKeys(app)) != minisign::Result::Valid)
+    std::string signedVersion;
+    if (!signature || minisign::verify(*bytes, *signature, releaseKeys(app), &signedVersion) != minisign::Result::Valid)
         return failIn(app, work,
                       "Update signature check failed (not signed with Rigwarden's release key). File deleted.");
+    // The signed comment names the build's version: an older genuine build
+    // offered under a later number is not this offer.
+    if (!signedForVersion(signedVersion, version))
+        return failIn(
+            app, work,
+            "Update refused: its signature is for another version than the offered " + version + ". File deleted.");
     const std::string next = exe + ".new";
-    const auto lines = swapScriptLines(exe, work, app.pc.system.processId());
-    if (lines.empty()) return failIn(app, work, "Update could not write its swap script.");
+    const std::string system = joinPath(app.pc.shell.knownFolder(platform::KnownFolder::Windows), "System32");
+    const auto swap = swapScript(exe, work, system, app.pc.system.processId());
+    if (!swap) return failIn(app, work, "Update could not write its swap script.");
     if (files.writeDurable(next, *bytes) != FileError::None) {
         files.removeFile(next);
         return failIn(app, work, "Update could not be placed beside the program.");
     }
     std::string script;
-    for (const auto& l : lines) script.append(l).append("\r\n");
+    for (const auto& l : swap->lines) script.append(l).append("\r\n");
     const std::string scriptPath = joinPath(work, "RGW-apply.bat");
-    if (files.write(scriptPath, script) != FileError::None || !app.pc.shell.startHidden(scriptPath)) {
+    if (files.write(scriptPath, script) != FileError::None || !app.pc.shell.startHidden(scriptPath, swap->variables)) {
         files.removeFile(next);
         return failIn(app, work, "Update could not start its swap script.");
     }
@@ -185,11 +206,19 @@ bool Updater::run(App& app, const std::string& url) {
 
 // ---- the feed ------------------------------------------------------------------
 
-void checkUpdateFeed(App& app, const std::string& feedUrl) {
+void checkUpdateFeed(App& app, const std::string& feedUrl, const std::vector<minisign::PublicKey>& keys) {
     const auto a = parseHttpsAddress(feedUrl);
     const std::string host = a ? toLower(a->host) : std::string();
     const auto body = fetch(app, feedUrl, 65536);
     if (host.empty() || !body) return;
+    // The offer itself must be the maker's: the feed is signed with a release key.
+    const auto signature = fetch(app, feedUrl + ".minisig", 4096);
+    if (!signature || minisign::verify(*body, *signature, keys) != minisign::Result::Valid) {
+        app.notices.issue(
+            "Update feed refused: its signature (.minisig) is missing or not made with Rigwarden's "
+            "release key.");
+        return;
+    }
     const auto offer = readFeed(*body, versionText(), host);
     if (!offer || offer->version == app.update.skippedVersion()) return;
     app.update.setOffer({true, offer->url, offer->message, offer->version});
@@ -203,10 +232,10 @@ void updateFeedTick(App& app, uint32_t nowMs) {
     u.lastFeedCheckTick = nowMs;
     std::lock_guard lock(u.feedThreadLock);
     if (u.feedThread.joinable()) u.feedThread.join();  // it has ended: busy was clear
-    // The setting is read here, on the UI thread that may change it.
-    u.feedThread = std::thread([&app, feed = app.settings.updateFeed] {
+    // The settings are read here, on the UI thread that may change them.
+    u.feedThread = std::thread([&app, feed = app.settings.updateFeed, keys = releaseKeys(app)] {
         try {
-            checkUpdateFeed(app, feed);
+            checkUpdateFeed(app, feed, keys);
         } catch (...) {
         }
         app.update.feedBusy = false;
@@ -245,7 +274,7 @@ void doUpdate(App& app, const PageMessage& m) {
         app.notices.issue("No update download URL. " + howToUpdate());
         return;
     }
-    if (Updater::run(app, o.url)) {
+    if (Updater::run(app, o.url, o.version)) {
         app.hostStop = true;
         app.requestQuit();
     }

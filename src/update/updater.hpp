@@ -32,17 +32,20 @@ namespace Updater {
 bool download(App& app, const std::string& url, const std::string& destination, uint64_t maxBytes = kMaxUpdateBytes);
 // The expected SHA-256 from the companion candidates, in the work folder.
 std::optional<std::string> fetchExpectedHash(App& app, const std::string& url, const std::string& workFolder);
-// Verifies, places the new build beside the executable and starts the swap
-// script; true when the script runs (the caller then closes the program).
-bool run(App& app, const std::string& url);
+// Verifies the build at url offered as `version` (later than the running
+// one, and the version its signature names), places it beside the
+// executable and starts the swap script; true when the script runs (the
+// caller then closes the program).
+bool run(App& app, const std::string& url, const std::string& version);
 }  // namespace Updater
 
 // ---- the feed ----------------------------------------------------------------
 // Starts the feed check on its own thread when one is due: once at start,
 // then once a day. UI thread; never waits for the network.
 void updateFeedTick(App& app, uint32_t nowMs);
-// Fetches the feed at feedUrl and sets the offer (the check's thread; tests call it directly).
-void checkUpdateFeed(App& app, const std::string& feedUrl);
+// Fetches the feed at feedUrl and its signature (feedUrl + ".minisig", by one
+// of keys) and sets the offer (the check's thread; tests call it directly).
+void checkUpdateFeed(App& app, const std::string& feedUrl, const std::vector<minisign::PublicKey>& keys);
 void joinUpdateFeedCheck(App& app);
 // Posts the page's one-off update message when an offer is pending and it
 // has not gone out in this run. UI thread, with a page to receive it.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "persistence/store_file.hpp"
 #include "support/test_pc.hpp"
 
@@ -176,7 +178,71 @@ TEST(Profile, ImportAppliesAtOnceAndExportNeedsSettings) {
     EXPECT_NE(pc.read(kData + "rgw.store").find("set 0 1 1 0 1.6 1 1 0 1 0 0 0 7 "), std::string::npos);
 
     exportProfile(app);
-    EXPECT_EQ(pc.read(kExe + "rgw.profile"), pc.read(kData + "settings.json"));
+    EXPECT_EQ(app.log.newest().substr(11), "Profile exported to rgw.profile \u2014 copy that file to another PC.");
+    // settings.json less what stays on this PC, in the same form.
+    nlohmann::json shared = nlohmann::json::parse(pc.read(kData + "settings.json"));
+    for (const char* k : {"apoDownloadHost", "apoProjectHost", "updateFeed", "updateKey"}) shared.erase(k);
+    EXPECT_EQ(pc.read(kExe + "rgw.profile"), shared.dump(2));
+}
+
+// A profile is a file the user is invited to share: the settings that decide
+// what code runs on a PC (where updates and installers come from, whose key
+// is trusted) neither leave with it nor come in with it.
+TEST(Profile, SettingsThatDecideWhatCodeRunsStayOnThisPc) {
+    const std::string theirKey = "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3";
+    test::TestPc pc;
+    App& app = pc.app();
+    loadPersistedState(app);
+    app.settings.updateFeed = "https://mirror.example.org/rgw/feed.json";
+    app.settings.apoDownloadHost = "apo.example.org";
+    saveSettingsAndStore(app);
+
+    exportProfile(app);
+    const std::string exported = pc.read(kExe + "rgw.profile");
+    for (const char* k : {"\"updateFeed\"", "\"updateKey\"", "\"apoDownloadHost\"", "\"apoProjectHost\""})
+        EXPECT_EQ(exported.find(k), std::string::npos) << k;
+    EXPECT_NE(exported.find("\"steamImageHost\""), std::string::npos);  // images only: it travels
+
+    const Settings running = app.settings;
+    pc.file(kExe + "rgw.profile", nlohmann::json{{"toasts", false},
+                                                 {"steamImageHost", "img.example.net"},
+                                                 {"updateFeed", "https://evil.example/feed.json"},
+                                                 {"updateKey", theirKey},
+                                                 {"apoDownloadHost", "evil.example"},
+                                                 {"apoProjectHost", "evil.example"}}
+                                      .dump());
+    importProfile(app);
+    EXPECT_EQ(app.log.newest().substr(11),
+              "Profile imported without apoDownloadHost, apoProjectHost, updateFeed, updateKey: where updates and "
+              "installers come from and whose key is trusted are never taken from a shared profile, so this PC "
+              "keeps its own.");
+    EXPECT_FALSE(app.settings.toasts);
+    EXPECT_EQ(app.settings.steamImageHost, "img.example.net");
+    EXPECT_EQ(app.settings.updateFeed, running.updateFeed);
+    EXPECT_EQ(app.settings.updateKey, running.updateKey);
+    EXPECT_EQ(app.settings.apoDownloadHost, running.apoDownloadHost);
+    EXPECT_EQ(app.settings.apoProjectHost, running.apoProjectHost);
+    // And the next start reads this PC's own values from settings.json.
+    pc.restart();
+    App& next = pc.app();
+    loadPersistedState(next);
+    EXPECT_EQ(next.settings.updateFeed, "https://mirror.example.org/rgw/feed.json");
+    EXPECT_EQ(next.settings.updateKey, "");
+    EXPECT_EQ(next.settings.apoDownloadHost, "apo.example.org");
+    EXPECT_FALSE(next.settings.toasts);
+
+    // A profile that is not a settings object is not imported.
+    pc.file(kExe + "rgw.profile", "[1, 2]");
+    importProfile(next);
+    EXPECT_EQ(next.log.newest().substr(11), "Import failed.");
+    EXPECT_EQ(next.settings.updateFeed, "https://mirror.example.org/rgw/feed.json");
+    // Nesting as deep as a file likes is not carried into settings.json.
+    pc.file(kExe + "rgw.profile",
+            "{\"dryRun\": true, \"x\": " + std::string(200000, '[') + std::string(200000, ']') + "}");
+    importProfile(next);
+    EXPECT_EQ(next.log.newest().substr(11), "Profile imported.");
+    EXPECT_TRUE(next.settings.dryRun);
+    EXPECT_LT(pc.read(kData + "settings.json").size(), 4096u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "common/text.hpp"
+#include "common/version.hpp"
 #include "systools/systools_support.hpp"
 #include "update/minisign.hpp"
 #include "update_support.hpp"
@@ -64,6 +65,14 @@ TEST_F(MinisignFormat, OnlyTheKeysOwnSignatureOverTheSameBytesIsValid) {
     // Both of minisign's forms: prehashed (its default) and the legacy one.
     EXPECT_EQ(minisign::verify(data, key.sign(data), keys), minisign::Result::Valid);
     EXPECT_EQ(minisign::verify(data, key.sign(data, true), keys), minisign::Result::Valid);
+    // The signed trusted comment comes back with a valid signature only.
+    std::string comment = "unchanged";
+    EXPECT_EQ(minisign::verify(data, key.sign(data, false, "1.16.270101.0900"), keys, &comment),
+              minisign::Result::Valid);
+    EXPECT_EQ(comment, "1.16.270101.0900");
+    comment = "unchanged";
+    EXPECT_EQ(minisign::verify(data, other.sign(data, false, "1.16"), keys, &comment), minisign::Result::UnknownKey);
+    EXPECT_EQ(comment, "unchanged");
     // The public key file as minisign writes it, comment line included.
     EXPECT_TRUE(minisign::parsePublicKey(slurp(pc.dir() / "keys" / "release" / "key.pub")));
 
@@ -138,6 +147,7 @@ TEST(UpdateText, VersionsCompareNumberByNumber) {
         {"1.16", "1.15.261214.2359", true},
         {"1.15.261214.2359", "1.15.261214.2359", false},
         {"1.9", "1.15", false},  // not text order
+        {"1.10", "1.9", true},
         {"1.15.261214.2359.1", "1.15.261214.2359", true},
         {"1.15.0", "1.15", false},
         {"2.0-beta", "1.0", false},
@@ -174,53 +184,101 @@ TEST(UpdateText, AddressesMustBePlainHttps) {
     }
 }
 
-TEST(UpdateText, TheSwapScriptCarriesPercentAndSpacesLiterally) {
-    const std::string exe = "C:\\Games\\100% Tools\\Rig warden\\rigwarden.exe";
-    const std::string work = "C:\\Users\\A %USERNAME%\\AppData\\Local\\Temp\\RGW-update-00ff";
-    const std::string e = "\"C:\\Games\\100%% Tools\\Rig warden\\rigwarden.exe";
+TEST(UpdateText, TheSwapScriptIsAsciiAndTakesEveryPathFromItsEnvironment) {
+    const std::string sys = "C:\\Windows\\System32";
     const std::vector<std::string> expected = {
         "@echo off",
+        "cd ..",
         "setlocal EnableExtensions DisableDelayedExpansion",
         "set /a rounds=0",
         ":wait",
-        "\"%SystemRoot%\\System32\\tasklist.exe\" /fi \"PID eq 5150\" /nh 2>nul | \"%SystemRoot%\\System32\\find.exe\" "
-        "\" 5150 \" >nul",
+        "\"%RGW_SWAP_SYSTEM%\\tasklist.exe\" /fi \"PID eq 5150\" /nh 2>nul | \"%RGW_SWAP_SYSTEM%\\find.exe\" \" 5150 "
+        "\" "
+        ">nul",
         "if errorlevel 1 goto swap",
         "set /a rounds+=1",
         "if %rounds% geq 60 goto gaveup",
-        "\"%SystemRoot%\\System32\\ping.exe\" 127.0.0.1 -n 2 >nul",
+        "\"%RGW_SWAP_SYSTEM%\\ping.exe\" 127.0.0.1 -n 2 >nul",
         "goto wait",
         ":gaveup",
-        "del /f /q " + e + ".new\" >nul 2>&1",
+        "del /f /q \".\\%RGW_SWAP_EXE%.new\" >nul 2>&1",
         "goto done",
         ":swap",
-        "del /f /q " + e + ".old\" >nul 2>&1",
-        "move /y " + e + "\" " + e + ".old\" >nul 2>&1",
+        "del /f /q \".\\%RGW_SWAP_EXE%.old\" >nul 2>&1",
+        "move /y \".\\%RGW_SWAP_EXE%\" \".\\%RGW_SWAP_EXE%.old\" >nul 2>&1",
         "if errorlevel 1 goto keepold",
-        "move /y " + e + ".new\" " + e + "\" >nul 2>&1",
+        "move /y \".\\%RGW_SWAP_EXE%.new\" \".\\%RGW_SWAP_EXE%\" >nul 2>&1",
         "if errorlevel 1 goto restore",
-        "start \"\" " + e + "\"",
+        // From the program's folder: the working folder is not held as the new program's current folder.
+        "start \"\" \".\\%RGW_SWAP_EXE%\"",
         "if errorlevel 1 goto restore",
-        "del /f /q " + e + ".old\" >nul 2>&1",
+        "del /f /q \".\\%RGW_SWAP_EXE%.old\" >nul 2>&1",
         "goto done",
         ":restore",
-        "move /y " + e + ".old\" " + e + "\" >nul 2>&1",
+        "move /y \".\\%RGW_SWAP_EXE%.old\" \".\\%RGW_SWAP_EXE%\" >nul 2>&1",
         ":keepold",
-        "del /f /q " + e + ".new\" >nul 2>&1",
-        "start \"\" " + e + "\"",
+        "del /f /q \".\\%RGW_SWAP_EXE%.new\" >nul 2>&1",
+        "start \"\" \".\\%RGW_SWAP_EXE%\"",
         ":done",
-        "cd /d \"%SystemRoot%\"",
-        "(goto) 2>nul & rmdir /s /q \"C:\\Users\\A %%USERNAME%%\\AppData\\Local\\Temp\\RGW-update-00ff\"",
+        "(goto) 2>nul & rmdir /s /q \".\\%RGW_SWAP_WORK%\"",
     };
-    const auto lines = swapScriptLines(exe, work, 5150);
-    ASSERT_EQ(lines.size(), expected.size());
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
-    // Characters the script cannot carry: refused, not written.
-    for (const std::string& bad : {std::string("C:\\Spiele\\R\xC3\xBC"
-                                               "ckwarden\\rigwarden.exe"),
-                                   std::string("C:\\a\tb\\rigwarden.exe"), std::string("C:\\a\"b\\rigwarden.exe")})
-        EXPECT_TRUE(swapScriptLines(bad, work, 5150).empty()) << bad;
-    EXPECT_TRUE(swapScriptLines(exe, work, 0).empty());
+    // Accounts and folders of any language, and what cmd would expand or split
+    // on if a name were in the script's text.
+    struct Case {
+        std::string folder, name;
+    };
+    const Case cases[] = {
+        {"C:\\Users\\Jos\xC3\xA9\\Downloads\\Rigwarden", "rigwarden.exe"},
+        {"C:\\Users\\\xC5\x81ukasz\\Desktop\\Rig warden", "Rigwarden (1).exe"},
+        {"C:\\Users\\\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0\\Apps", "\xD0\xA0\xD0\xB8\xD0\xB3.exe"},
+        {"D:\\Games\\100% %PATH% Tools & !more! ^(x)", "rig 100% & !x!.exe"},
+        {"C:\\", "rigwarden.exe"},
+    };
+    for (const auto& c : cases) {
+        const std::string exe = joinPath(c.folder, c.name), work = joinPath(c.folder, "RGW-update-00ff");
+        const auto swap = swapScript(exe, work, sys, 5150);
+        ASSERT_TRUE(swap) << exe;
+        ASSERT_EQ(swap->lines.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(swap->lines[i], expected[i]) << "line " << i + 1;
+        for (const auto& line : swap->lines)
+            for (unsigned char ch : line) ASSERT_TRUE(ch >= 0x20 && ch < 0x7F) << line;
+        const std::vector<std::pair<std::string, std::string>> variables = {
+            {"RGW_SWAP_EXE", c.name},
+            {"RGW_SWAP_SYSTEM", sys},
+            {"RGW_SWAP_WORK", "RGW-update-00ff"},
+            {"ComSpec", sys + "\\cmd.exe"},
+        };
+        EXPECT_EQ(swap->variables, variables) << exe;
+    }
+    // What can't be quoted for cmd (and can't be in a Windows name either), or isn't text.
+    const std::string work = "C:\\Rig\\RGW-update-00ff";
+    for (const std::string& bad :
+         {std::string("C:\\Rig\\R\xFC"
+                      "ckwarden.exe"),
+          std::string("C:\\Rig\\a\tb.exe"), std::string("C:\\Rig\\a\"b.exe"), std::string("C:\\Rig\\")})
+        EXPECT_FALSE(swapScript(bad, work, sys, 5150)) << bad;
+    // The working folder is the program's folder's own.
+    EXPECT_FALSE(swapScript("C:\\Rig\\rigwarden.exe", "C:\\Temp\\RGW-update-00ff", sys, 5150));
+    EXPECT_FALSE(swapScript("C:\\Rig\\rigwarden.exe", work, sys, 0));
+}
+
+TEST(UpdateText, ASignatureNamesExactlyTheOfferedVersion) {
+    struct Case {
+        const char *comment, *version;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"1.16.270101.0900", "1.16.270101.0900", true},
+        {"rigwarden 1.16.270101.0900", "1.16.270101.0900", true},  // the older recipe's form
+        {"1.10", "99.0", false},                                   // an old build offered as a new one
+        {"1.16.270101.0900 ", "1.16.270101.0900", false},
+        {"1.16.270101.09000", "1.16.270101.0900", false},
+        {"1.16", "1.16.0", false},
+        {"rigwarden test", "2.0", false},
+        {"timestamp:1735689600\tfile:rigwarden.exe\thashed", "2.0", false},  // minisign's default
+        {"", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(signedForVersion(c.comment, c.version), c.matches) << c.comment;
 }
 
 TEST(UpdateFeed, OnlyANewerVersionAtTheFeedsHostIsOffered) {
@@ -249,8 +307,10 @@ TEST(UpdateFeed, OnlyANewerVersionAtTheFeedsHostIsOffered) {
 // ---- the whole update against a simulated PC ------------------------------------------
 
 const std::string kUrl = "https://rigwarden.gg/releases/rigwarden.exe";
-const std::string kExe = "C:\\Program Files\\Rigwarden\\rigwarden.exe";
+const std::string kFolder = "C:\\Program Files\\Rigwarden";
+const std::string kExe = kFolder + "\\rigwarden.exe";
 const std::string kTemp = "C:\\Users\\Gamer\\AppData\\Local\\Temp";
+const std::string kOffered = "2.0";  // later than any build of 1.15
 
 class UpdateRun : public ::testing::Test {
 protected:
@@ -265,17 +325,23 @@ protected:
         if (!signature.empty()) a.push_back({"/releases/rigwarden.exe.minisig", signature});
         hostAnswers(pc, "rigwarden.gg", a);
     }
-    void serveSigned(const std::string& exe) { serve(exe, sha256Hex(exe) + "  rigwarden.exe\n", key.sign(exe)); }
+    // Signed as the README's recipe signs a release: the trusted comment is its version.
+    void serveSigned(const std::string& exe, const std::string& version = kOffered) {
+        serve(exe, sha256Hex(exe) + "  rigwarden.exe\n", key.sign(exe, false, version));
+    }
     App& app() {
-        pc.file(kExe, fakeExe(85000, 'o'));
+        pc.file(exe(), fakeExe(85000, 'o'));
         App& a = pc.app();
         a.settings.updateKey = key.publicKey();
         return a;
     }
-    bool offerAndRun(const std::string& url = kUrl) {
+    std::string exe() const {
+        return pc.machine.value("exeFolder", kFolder) + "\\" + pc.machine.value("exeName", "rigwarden.exe");
+    }
+    bool offerAndRun(const std::string& url = kUrl, const std::string& version = kOffered) {
         App& a = app();
-        a.update.setOffer({true, url, "", "2.0"});
-        return Updater::run(a, url);
+        a.update.setOffer({true, url, "", version});
+        return Updater::run(a, url, version);
     }
     Raised lastNotice() {
         std::vector<Raised> out;
@@ -288,14 +354,17 @@ protected:
         for (const auto& e : pc.journal("https")) out.push_back(e.value("host", "") + e.value("path", ""));
         return out;
     }
+    std::vector<std::string> namesIn(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(pc.host(folder)))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
     // Nothing of the update is left behind: no new build, no working folder.
     void nothingLeft() {
-        EXPECT_FALSE(pc.exists(kExe + ".new"));
-        std::vector<std::string> left;
-        for (const auto& e : std::filesystem::directory_iterator(pc.host(kTemp)))
-            left.push_back(e.path().filename().string());
-        EXPECT_TRUE(left.empty()) << left.front();
-        EXPECT_EQ(pc.read(kExe), fakeExe(85000, 'o'));
+        EXPECT_EQ(namesIn(parentPath(exe())), std::vector<std::string>{"rigwarden.exe"});
+        EXPECT_TRUE(namesIn(pc.machine.value("tempFolder", kTemp)).empty());
+        EXPECT_EQ(pc.read(exe()), fakeExe(85000, 'o'));
         EXPECT_TRUE(pc.journal("startHidden").empty());
     }
     void SetUp() override { std::filesystem::create_directories(pc.host(kTemp)); }
@@ -303,11 +372,13 @@ protected:
 
 TEST_F(UpdateRun, AVerifiedAndSignedBuildIsPlacedBesideTheProgramAndTheSwapStartsHidden) {
     RGW_NEED_MINISIGN(key);
+    // Elevated, so the script must sit where only Administrators can write.
+    pc.machine["elevated"] = true;
     // A JSON companion, found fourth.
     hostAnswers(pc, "rigwarden.gg",
                 {{"/releases/rigwarden.exe", build},
                  {"/releases/rigwarden.exe.json", "{\"sha256\": \"" + sha256Hex(build) + "\"}"},
-                 {"/releases/rigwarden.exe.minisig", key.sign(build)}});
+                 {"/releases/rigwarden.exe.minisig", key.sign(build, false, kOffered)}});
     ASSERT_TRUE(offerAndRun());
     EXPECT_EQ(lastNotice(), (Raised{"Done", "Update verified (SHA-256). Restarting..."}));
     EXPECT_EQ(pc.read(kExe + ".new"), build);
@@ -321,16 +392,102 @@ TEST_F(UpdateRun, AVerifiedAndSignedBuildIsPlacedBesideTheProgramAndTheSwapStart
     const auto started = pc.journal("startHidden");
     ASSERT_EQ(started.size(), 1u);
     const std::string script = started[0]["target"];
-    // In a fresh folder with a random name in the temporary directory.
-    EXPECT_EQ(script.substr(0, kTemp.size() + 12), kTemp + "\\RGW-update-");
-    EXPECT_EQ(script.size(), kTemp.size() + 12 + 16 + 14);
+    // In a fresh folder with a random name beside the program, not in the
+    // user's TEMP, which every program of the user can write.
+    EXPECT_EQ(script.substr(0, kFolder.size() + 12), kFolder + "\\RGW-update-");
+    EXPECT_EQ(script.size(), kFolder.size() + 12 + 16 + 14);
     EXPECT_EQ(fileName(script), "RGW-apply.bat");
-    const std::string text = started[0]["text"];
-    const auto lines = swapScriptLines(kExe, parentPath(script), 4242);
-    std::string want2;
-    for (const auto& l : lines) want2 += l + "\r\n";
-    EXPECT_EQ(text, want2);
+    EXPECT_TRUE(namesIn(kTemp).empty());
+    const auto swap = swapScript(kExe, parentPath(script), "C:\\Windows\\System32", 4242);
+    ASSERT_TRUE(swap);
+    std::string text;
+    nlohmann::json variables = nlohmann::json::object();
+    for (const auto& l : swap->lines) text += l + "\r\n";
+    for (const auto& [k, v] : swap->variables) variables[k] = v;
+    EXPECT_EQ(started[0]["text"], text);
+    EXPECT_EQ(started[0]["variables"], variables);
+    EXPECT_EQ(variables["RGW_SWAP_WORK"], fileName(parentPath(script)));
     EXPECT_FALSE(pc.exists(parentPath(script) + "\\RGW-update.exe"));  // only the verified copy remains
+}
+
+TEST_F(UpdateRun, AccountsAndFoldersWithNonAsciiNamesUpdate) {
+    RGW_NEED_MINISIGN(key);
+    // José, Łukasz and Дима, the program in their own Downloads folder.
+    for (const std::string user : {"Jos\xC3\xA9", "\xC5\x81ukasz", "\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0"}) {
+        TestPc pc2;
+        const std::string profile = "C:\\Users\\" + user;
+        const std::string folder = profile + "\\Downloads\\Rigwarden " + user;
+        pc2.machine["user"] = user;
+        pc2.machine["exeFolder"] = folder;
+        std::filesystem::create_directories(pc2.host(profile + "\\AppData\\Local\\Temp"));
+        hostAnswers(pc2, "rigwarden.gg",
+                    {{"/releases/rigwarden.exe", build},
+                     {"/releases/rigwarden.exe.sha256", sha256Hex(build)},
+                     {"/releases/rigwarden.exe.minisig", key.sign(build, false, kOffered)}});
+        pc2.file(folder + "\\rigwarden.exe", fakeExe(85000, 'o'));
+        App& a = pc2.app();
+        a.settings.updateKey = key.publicKey();
+        a.update.setOffer({true, kUrl, "", kOffered});
+        ASSERT_TRUE(Updater::run(a, kUrl, kOffered)) << user;
+        EXPECT_EQ(pc2.read(folder + "\\rigwarden.exe.new"), build);
+        const auto started = pc2.journal("startHidden");
+        ASSERT_EQ(started.size(), 1u);
+        const std::string script = started[0]["target"];
+        EXPECT_EQ(parentPath(parentPath(script)), folder);
+        EXPECT_EQ(started[0]["variables"]["RGW_SWAP_EXE"], "rigwarden.exe");
+        EXPECT_EQ(started[0]["variables"]["RGW_SWAP_WORK"], fileName(parentPath(script)));
+        EXPECT_TRUE(isValidUtf8(started[0]["text"].get<std::string>()));
+        for (unsigned char c : started[0]["text"].get<std::string>()) ASSERT_LT(c, 0x80) << user;
+    }
+}
+
+TEST_F(UpdateRun, AProgramNameTheScriptCantCarryIsNamedInTheRefusal) {
+    RGW_NEED_MINISIGN(key);
+    serveSigned(build);
+    pc.machine["exeName"] = "rig\"warden.exe";
+    EXPECT_FALSE(offerAndRun());
+    EXPECT_EQ(lastNotice(), (Raised{"Issue",
+                                    "The program's file name rig\"warden.exe has characters the update can't "
+                                    "handle. Get the new exe at https://rigwarden.gg"}));
+    EXPECT_TRUE(fetched().empty());
+    EXPECT_TRUE(pc.journal("startHidden").empty());
+}
+
+TEST_F(UpdateRun, OnlyALaterVersionThanThisOneIsInstalledAndOnlyUnderItsOwnSignedVersion) {
+    RGW_NEED_MINISIGN(key);
+    const std::string notLater = "Update refused: the offer names no version later than this one (" + versionText() +
+                                 "). Get the new exe at "
+                                 "https://rigwarden.gg";
+    struct Case {
+        std::string offered, signedAs, issue;
+        bool fetches;
+    };
+    const Case cases[] = {
+        // A genuine old build offered as a new one: refused after its checks, before the swap.
+        {"99.0", "1.10", "Update refused: its signature is for another version than the offered 99.0. File deleted.",
+         true},
+        {"2.0", "2.0.1", "Update refused: its signature is for another version than the offered 2.0. File deleted.",
+         true},
+        {"2.0", "rigwarden test",
+         "Update refused: its signature is for another version than the offered 2.0. File "
+         "deleted.",
+         true},
+        // Older, equal or no version: refused before anything is fetched.
+        {"1.10", "1.10", notLater, false},
+        {versionText(), versionText(), notLater, false},
+        {"", "2.0", notLater, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(pc.dir() / "journal.jsonl");
+        serveSigned(build, c.signedAs);
+        EXPECT_FALSE(offerAndRun(kUrl, c.offered)) << c.offered;
+        EXPECT_EQ(lastNotice(), (Raised{"Issue", c.issue})) << c.offered << " " << c.signedAs;
+        EXPECT_EQ(fetched().empty(), !c.fetches) << c.offered;
+        nothingLeft();
+    }
+    // The form older releases were signed with still names its version.
+    serveSigned(build, "rigwarden " + kOffered);
+    EXPECT_TRUE(offerAndRun());
 }
 
 TEST_F(UpdateRun, RefusalsBeforeAnythingIsFetched) {
@@ -435,24 +592,52 @@ TEST_F(UpdateRun, DoUpdateFetchesOnlyTheOfferedAddress) {
 }
 
 TEST_F(UpdateRun, TheFeedFillsTheOfferAndASkippedVersionStaysSkipped) {
-    hostAnswers(pc, "rigwarden.gg",
-                {{"/update/feed.json", R"({"version": "99.0", "url": ")" + kUrl + R"(", "message": "New scans."})"}});
+    RGW_NEED_MINISIGN(key);
+    const std::string feed = R"({"version": "99.0", "url": ")" + kUrl + R"(", "message": "New scans."})";
+    hostAnswers(pc, "rigwarden.gg", {{"/update/feed.json", feed}, {"/update/feed.json.minisig", key.sign(feed)}});
     App& a = app();
-    checkUpdateFeed(a, a.settings.updateFeed);
+    checkUpdateFeed(a, a.settings.updateFeed, releaseKeys(a));
     UpdateOffer o = a.update.offer();
     EXPECT_TRUE(o.pending);
     EXPECT_EQ(o.url, kUrl);
     EXPECT_EQ(o.message, "New scans.");
     EXPECT_EQ(o.version, "99.0");
     onWebMessage(a, R"({"cmd":"skipUpdate"})");
-    checkUpdateFeed(a, a.settings.updateFeed);
+    checkUpdateFeed(a, a.settings.updateFeed, releaseKeys(a));
     EXPECT_FALSE(a.update.offer().pending);
     // The feed's address is a setting.
-    hostAnswers(pc, "feed.example.net",
-                {{"/rgw.json", R"({"version": "99.1", "url": "https://feed.example.net/r.exe"})"}});
+    const std::string other = R"({"version": "99.1", "url": "https://feed.example.net/r.exe"})";
+    hostAnswers(pc, "feed.example.net", {{"/rgw.json", other}, {"/rgw.json.minisig", key.sign(other)}});
     a.settings.updateFeed = "https://feed.example.net/rgw.json";
-    checkUpdateFeed(a, a.settings.updateFeed);
+    checkUpdateFeed(a, a.settings.updateFeed, releaseKeys(a));
     EXPECT_EQ(a.update.offer().url, "https://feed.example.net/r.exe");
+}
+
+TEST_F(UpdateRun, AFeedWithoutTheMakersSignatureOffersNothing) {
+    RGW_NEED_MINISIGN(key);
+    ReleaseKey other{pc.dir() / "keys" / "other"};
+    const std::string feed = R"({"version": "99.0", "url": ")" + kUrl + R"("})";
+    const std::string changed = R"({"version": "99.0", "url": ")" + kUrl + R"(", "message": "x"})";
+    const std::string issue =
+        "Update feed refused: its signature (.minisig) is missing or not made with Rigwarden's release key.";
+    struct Case {
+        std::string name, signature;
+    };
+    const Case cases[] = {
+        {"no signature", ""},
+        {"another key", other.sign(feed)},
+        {"another feed's", key.sign(changed)},
+        {"not a signature", "untrusted comment: x\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, std::string>> answers = {{"/update/feed.json", feed}};
+        if (!c.signature.empty()) answers.push_back({"/update/feed.json.minisig", c.signature});
+        hostAnswers(pc, "rigwarden.gg", answers);
+        App& a = app();
+        checkUpdateFeed(a, a.settings.updateFeed, releaseKeys(a));
+        EXPECT_FALSE(a.update.offer().pending) << c.name;
+        EXPECT_EQ(lastNotice(), (Raised{"Issue", issue})) << c.name;
+    }
 }
 
 TEST(UpdateSettings, TheFeedAndKeySettingsTakeOnlyWellFormedValues) {

@@ -280,9 +280,26 @@ bool SimShell::open(const std::string& target) {
     return true;
 }
 
-bool SimShell::startHidden(const std::string& path) {
+bool SimShell::startHidden(const std::string& path, const std::vector<std::pair<std::string, std::string>>& variables) {
+    // As the Windows adapter: a plain script name inside a folder, and
+    // variables an environment block can hold.
+    const std::string name = fileName(path);
+    if (parentPath(path).empty() || name.empty() ||
+        name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.") !=
+            std::string::npos)
+        return false;
+    json env = json::object();
+    for (const auto& [k, v] : variables) {
+        if (k.empty() || k.find('=') != std::string::npos || k.find('\0') != std::string::npos ||
+            v.find('\0') != std::string::npos || !isValidUtf8(k) || !isValidUtf8(v))
+            return false;
+        env[k] = v;
+    }
     const auto text = m_.files.read(path, nullptr);
-    m_.journal({{"kind", "startHidden"}, {"target", path}, {"text", text ? validUtf8(*text) : std::string()}});
+    m_.journal({{"kind", "startHidden"},
+                {"target", path},
+                {"text", text ? validUtf8(*text) : std::string()},
+                {"variables", env}});
     return text.has_value();
 }
 
@@ -493,7 +510,8 @@ uint64_t SimSystem::uptimeMs() {
 }
 
 std::string SimSystem::exePath() {
-    return m_.config().value("exeFolder", "C:\\Program Files\\Rigwarden") + "\\rigwarden.exe";
+    return m_.config().value("exeFolder", "C:\\Program Files\\Rigwarden") + "\\" +
+           m_.config().value("exeName", "rigwarden.exe");
 }
 
 std::pair<int, int> SimSystem::screenSize() {

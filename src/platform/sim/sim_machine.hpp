@@ -206,8 +206,10 @@ public:
     bool setClipboardText(const std::string& text) override;
     bool clearClipboard() override;
     bool emptyRecycleBin() override;  // sim_recycle.cpp
-    // Journals the start with the script's text; the script does not run.
-    bool startHidden(const std::string& path) override;
+    // Journals the start with the script's text and the variables; the
+    // script does not run. Refuses what Windows' adapter refuses.
+    bool startHidden(const std::string& path,
+                     const std::vector<std::pair<std::string, std::string>>& variables) override;
     std::string clipboard();
 
 private:

@@ -92,6 +92,9 @@ inline void freeLibrary(HMODULE m) {
 inline void freeLocal(HLOCAL p) {
     LocalFree(p);
 }
+inline void freeEnvironment(wchar_t* e) {
+    FreeEnvironmentStringsW(e);
+}
 
 using Handle = Owned<KernelTraits>;
 using FindHandle = Owned<FindTraits>;
@@ -105,6 +108,7 @@ using GlobalMemory = Owned<NullTraits<HGLOBAL, freeGlobal>>;
 using Library = Owned<NullTraits<HMODULE, freeLibrary>>;
 // What the system allocated for the caller with LocalAlloc (SID texts, security descriptors).
 using LocalMemory = Owned<NullTraits<HLOCAL, freeLocal>>;
+using EnvironmentStrings = Owned<NullTraits<wchar_t*, freeEnvironment>>;
 
 // One reference to a COM object, released exactly once.
 template <typename T>

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -216,11 +217,14 @@ public:
         return clip.ok() && EmptyClipboard();
     }
 
-    // The system's own cmd.exe (no search path, no AutoRun) runs the script
+    // The system's own cmd.exe (full path, /d: no AutoRun) runs the script
     // from its folder by a relative name, so nothing in the folder's path
-    // reaches cmd's command line, where %...% would be expanded. No console
-    // window; programs the script starts show normally.
-    bool startHidden(const std::string& path) override {
+    // reaches cmd's command line, where %...% would be expanded. What the
+    // script needs to know travels in its environment, which is UTF-16 and
+    // never read in a code page. No console window; programs the script
+    // starts show normally.
+    bool startHidden(const std::string& path,
+                     const std::vector<std::pair<std::string, std::string>>& variables) override {
         std::optional<std::wstring> wpath = toWide(path);
         if (!wpath) return false;
         const size_t slash = wpath->rfind(L'\\');
@@ -230,6 +234,8 @@ public:
             name.find_first_not_of(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.") !=
                 std::wstring::npos)
             return false;
+        std::optional<std::vector<wchar_t>> environment = environmentWith(variables);
+        if (!environment) return false;
         wchar_t system[MAX_PATH];
         const UINT n = GetSystemDirectoryW(system, MAX_PATH);
         if (n == 0 || n >= MAX_PATH) return false;
@@ -242,11 +248,61 @@ public:
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(cmd.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, dir.c_str(),
-                            &si, &pi))
+        if (!CreateProcessW(cmd.c_str(), line.data(), nullptr, nullptr, FALSE,
+                            CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment->data(), dir.c_str(), &si, &pi))
             return false;
         Handle process(pi.hProcess), thread(pi.hThread);
         return true;
+    }
+
+private:
+    // The program's environment block with the variables added or replaced,
+    // sorted by name ignoring case as Windows keeps it; empty when a variable
+    // can't be one (an empty name, '=' in it, a NUL, text that is not UTF-8).
+    static std::optional<std::vector<wchar_t>> environmentWith(
+        const std::vector<std::pair<std::string, std::string>>& variables) {
+        auto nameOf = [](const std::wstring& entry) {
+            // "=C:=C:\\x" entries (the current folder per drive) start with '='.
+            const size_t eq = entry.find(L'=', 1);
+            return eq == std::wstring::npos ? entry : entry.substr(0, eq);
+        };
+        auto sameName = [](const std::wstring& a, const std::wstring& b) {
+            return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                        TRUE) == CSTR_EQUAL;
+        };
+        std::vector<std::wstring> added;
+        std::vector<std::wstring> names;
+        for (const auto& [k, v] : variables) {
+            std::optional<std::wstring> wk = toWide(k), wv = toWide(v);
+            if (!wk || !wv || wk->empty() || wk->find_first_of(std::wstring(L"=\0", 2)) != std::wstring::npos ||
+                wv->find(L'\0') != std::wstring::npos)
+                return std::nullopt;
+            names.push_back(*wk);
+            added.push_back(*wk + L"=" + *wv);
+        }
+        std::vector<std::wstring> entries;
+        EnvironmentStrings current(GetEnvironmentStringsW());
+        if (current)
+            for (const wchar_t* p = current.get(); *p; p += wcslen(p) + 1) {
+                std::wstring entry(p);
+                const std::wstring name = nameOf(entry);
+                if (std::none_of(names.begin(), names.end(), [&](const std::wstring& n) { return sameName(n, name); }))
+                    entries.push_back(std::move(entry));
+            }
+        entries.insert(entries.end(), added.begin(), added.end());
+        std::sort(entries.begin(), entries.end(), [&](const std::wstring& a, const std::wstring& b) {
+            const std::wstring na = nameOf(a), nb = nameOf(b);
+            return CompareStringOrdinal(na.c_str(), static_cast<int>(na.size()), nb.c_str(),
+                                        static_cast<int>(nb.size()), TRUE) == CSTR_LESS_THAN;
+        });
+        std::vector<wchar_t> block;
+        for (const auto& e : entries) {
+            block.insert(block.end(), e.begin(), e.end());
+            block.push_back(L'\0');
+        }
+        block.push_back(L'\0');
+        if (entries.empty()) block.push_back(L'\0');
+        return block;
     }
 };
 

@@ -1,16 +1,14 @@
 // The self-update's Windows side under Wine: the signature check as the
-// cross-built libsodium runs it, the hidden start of a script from a folder
-// whose path holds % and spaces, and the swap script doing its whole job.
+// cross-built libsodium runs it and the hidden start of a script from a
+// folder whose path holds % and spaces (the swap itself: swap_test.cpp).
 #include <gtest/gtest.h>
 #include <windows.h>
-
-#include <chrono>
-#include <thread>
 
 #include "platform/crypto.hpp"
 #include "test_support.hpp"
 #include "update/minisign.hpp"
 #include "update/updater.hpp"
+#include "update_folder_test.hpp"
 
 namespace rgw::test {
 namespace {
@@ -47,23 +45,7 @@ TEST(Win32Update, Ed25519AndMinisignVerifyInTheWindowsBuild) {
     EXPECT_EQ(minisign::verify("rigwarden update check\n", signature, {*release}), minisign::Result::UnknownKey);
 }
 
-class Win32UpdateFiles : public TempFolderTest {
-protected:
-    // Polls (a bound against hanging, not a measurement) until the condition holds.
-    template <class F>
-    bool eventually(F&& f) {
-        for (int i = 0; i < 3000; ++i) {
-            if (f()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    std::string system32(const char* name) {
-        wchar_t buf[MAX_PATH];
-        const UINT n = GetSystemDirectoryW(buf, MAX_PATH);
-        return platform::win32::toUtf8(std::wstring_view(buf, n)) + "\\" + name;
-    }
-};
+using Win32UpdateFiles = UpdateFolderTest;
 
 TEST_F(Win32UpdateFiles, AScriptStartsHiddenFromAFolderWithPercentAndSpaces) {
     const std::string work = path("RGW update %PATH% 100%");
@@ -71,39 +53,11 @@ TEST_F(Win32UpdateFiles, AScriptStartsHiddenFromAFolderWithPercentAndSpaces) {
     ASSERT_EQ(pc.files.write(work + "\\RGW-apply.bat", "@echo off\r\necho started> marker.txt\r\n"),
               platform::FileError::None);
     // It runs in its own folder (a relative name reaches it there).
-    ASSERT_TRUE(pc.shell.startHidden(work + "\\RGW-apply.bat"));
+    ASSERT_TRUE(pc.shell.startHidden(work + "\\RGW-apply.bat", {}));
     EXPECT_TRUE(eventually([&] { return pc.files.type(work + "\\marker.txt") == platform::PathType::File; }));
     // Only a plain script name is started.
-    EXPECT_FALSE(pc.shell.startHidden(work + "\\a&b.bat"));
-    EXPECT_FALSE(pc.shell.startHidden("RGW-apply.bat"));
-}
-
-TEST_F(Win32UpdateFiles, TheSwapScriptPutsTheNewBuildInPlace) {
-    const std::string folder = path("Rig 100% %PATH% x");
-    const std::string work = path("RGW-update-0123456789abcdef");
-    ASSERT_EQ(pc.files.createDirectories(folder), platform::FileError::None);
-    ASSERT_EQ(pc.files.createDirectories(work), platform::FileError::None);
-    const std::string exe = folder + "\\rigwarden.exe";
-    // Real programs that end by themselves: the new one must start for the swap to stay.
-    ASSERT_EQ(pc.files.copy(system32("hostname.exe"), exe + ".new"), platform::FileError::None);
-    ASSERT_EQ(pc.files.write(exe, "MZ old build"), platform::FileError::None);
-    const auto fresh = pc.files.read(exe + ".new");
-    ASSERT_TRUE(fresh);
-    // No process has this id: the wait passes at once.
-    std::string script;
-    const auto lines = swapScriptLines(exe, work, 0xFFFFFFF0u);
-    ASSERT_FALSE(lines.empty());
-    for (const auto& l : lines) script += l + "\r\n";
-    ASSERT_EQ(pc.files.write(work + "\\RGW-apply.bat", script), platform::FileError::None);
-    ASSERT_TRUE(pc.shell.startHidden(work + "\\RGW-apply.bat"));
-    // The swap's last step removes the .old copy. (Wine's cmd lacks the "(goto)"
-    // idiom the script ends with, so the removal of its own folder is not
-    // checked here.)
-    EXPECT_TRUE(eventually(
-        [&] { return pc.files.read(exe) == fresh && pc.files.type(exe + ".old") == platform::PathType::None; }));
-    EXPECT_EQ(pc.files.read(exe), fresh);
-    EXPECT_EQ(pc.files.type(exe + ".new"), platform::PathType::None);
-    EXPECT_EQ(pc.files.type(exe + ".old"), platform::PathType::None);
+    EXPECT_FALSE(pc.shell.startHidden(work + "\\a&b.bat", {}));
+    EXPECT_FALSE(pc.shell.startHidden("RGW-apply.bat", {}));
 }
 
 }  // namespace
