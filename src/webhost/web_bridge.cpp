@@ -35,13 +35,9 @@ const char kShim[] = R"JS((function () {
     var ev = new MessageEvent('message', { data: data });
     listeners.slice().forEach(function (f) { try { f(ev); } catch (e) { console.error(e); } });
   }
+  // A fit goes on to the page, which sizes its window in CSS pixels from its own screen.
   function hostOp(d) {
-    if (d.op === 'fit') {
-      try {
-        window.resizeTo(d.w + (window.outerWidth - window.innerWidth), d.h + (window.outerHeight - window.innerHeight));
-        window.moveTo(d.x, d.y);
-      } catch (e) {}
-    } else if (d.op === 'hide' || d.op === 'close') {
+    if (d.op === 'hide' || d.op === 'close') {
       window.close();
     } else if (d.op === 'show') {
       window.focus();
@@ -71,7 +67,7 @@ const char kShim[] = R"JS((function () {
       link(true);
       var data;
       try { data = JSON.parse(e.data); } catch (err) { return; }
-      if (data && data.type === 'rgwHost') { hostOp(data); return; }
+      if (data && data.type === 'rgwHost' && data.op !== 'fit') { hostOp(data); return; }
       deliver(data);
     };
   }
