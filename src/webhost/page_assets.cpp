@@ -18,8 +18,11 @@ uint64_t pageFingerprint(std::string_view bytes) {
 std::string writePageAssets(App& app) {
     auto& files = app.pc.files;
     const std::string ui = app.exeFile("ui");
-    files.createDirectories(joinPath(ui, "covers"));
-    files.createDirectories(joinPath(ui, "discord-protect"));
+    const std::string page = joinPath(ui, "app.html");
+    // A standard user cannot write under Program Files: then there is no copy.
+    if (files.createDirectories(joinPath(ui, "covers")) != platform::FileError::None ||
+        files.createDirectories(joinPath(ui, "discord-protect")) != platform::FileError::None)
+        return page;
 
     for (const char* cover : {"fn.jpg", "val.jpg", "mc.jpg"}) {
         auto data = assets::find(std::string("covers/") + cover);
@@ -34,7 +37,6 @@ std::string writePageAssets(App& app) {
 
     // A page the user edited stays. A page this program wrote and nobody
     // changed since is replaced, so an update's new page reaches its users.
-    const std::string page = joinPath(ui, "app.html");
     const std::string stamp = joinPath(ui, "app.html.stamp");
     if (auto data = assets::find("app.html")) {
         const std::string ours(*data);

@@ -35,13 +35,9 @@ const char kShim[] = R"JS((function () {
     var ev = new MessageEvent('message', { data: data });
     listeners.slice().forEach(function (f) { try { f(ev); } catch (e) { console.error(e); } });
   }
+  // A fit goes on to the page, which sizes its window in CSS pixels from its own screen.
   function hostOp(d) {
-    if (d.op === 'fit') {
-      try {
-        window.resizeTo(d.w + (window.outerWidth - window.innerWidth), d.h + (window.outerHeight - window.innerHeight));
-        window.moveTo(d.x, d.y);
-      } catch (e) {}
-    } else if (d.op === 'hide' || d.op === 'close') {
+    if (d.op === 'hide' || d.op === 'close') {
       window.close();
     } else if (d.op === 'show') {
       window.focus();
@@ -71,7 +67,7 @@ const char kShim[] = R"JS((function () {
       link(true);
       var data;
       try { data = JSON.parse(e.data); } catch (err) { return; }
-      if (data && data.type === 'rgwHost') { hostOp(data); return; }
+      if (data && data.type === 'rgwHost' && data.op !== 'fit') { hostOp(data); return; }
       deliver(data);
     };
   }
@@ -297,22 +293,21 @@ struct WebBridge::Impl {
         server.Get("/events", [this](const httplib::Request&, httplib::Response& res) { openEvents(res); });
     }
 
+    // The page and everything it loads come from the program's own copy: the
+    // ui folder beside the exe may be unwritable (Program Files for a standard
+    // user) or hold an older release's page, and it is no place to load
+    // script from.
     void serveFile(const httplib::Request& req, httplib::Response& res) {
         const std::string rel = req.matches[1];
-        if (!isServablePath(rel)) {
-            res.status = 404;
-            return;
-        }
-        std::string winRel = rel;
-        for (char& c : winRel)
-            if (c == '/') c = '\\';
-        auto data = app->pc.files.read(app->exeFile("ui\\" + winRel));
+        const auto data = isServablePath(rel) ? assets::find(rel) : std::nullopt;
         if (!data) {
             res.status = 404;
             return;
         }
-        if (rel == "app.html") *data = injectScript(*data, webviewShim(token));
-        res.set_content(*data, contentType(rel));
+        if (rel == "app.html")
+            res.set_content(injectScript(std::string(*data), webviewShim(token)), contentType(rel));
+        else
+            res.set_content(data->data(), data->size(), contentType(rel));
     }
 
     // Only requests past allowed(), so with the token, get here: a stream

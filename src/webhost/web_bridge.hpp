@@ -1,6 +1,7 @@
 #pragma once
 // The loopback browser bridge: an HTTP server on 127.0.0.1 that serves the
-// page from the executable's ui folder and carries messages both ways (POST
+// page and its assets from the program's own embedded copy (never from the
+// ui folder beside the executable) and carries messages both ways (POST
 // for page-to-native, server-sent events for native-to-page). Every request
 // needs this run's random token (in the address as ?rgw= or in the
 // X-Rgw-Token header; never a cookie, which the browser shares with every port
@@ -66,7 +67,7 @@ bool tokenMatches(std::string_view given, std::string_view token);
 std::string injectScript(const std::string& html, const std::string& script);
 // One server-sent event carrying data, whatever line breaks it holds.
 std::string sseEvent(std::string_view data);
-// A path below ui\ that is safe to serve: plain names, no "..", no hidden files.
+// A page asset path (below /ui/) of plain names: no "..", no hidden files.
 bool isServablePath(const std::string& relative);
 
 }  // namespace rgw

@@ -4,9 +4,13 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
+#include "common/text.hpp"
 #include "support/test_pc.hpp"
+#include "webhost/embedded_assets.hpp"
+#include "webhost/page_assets.hpp"
 
 namespace rgw {
 namespace {
@@ -31,8 +35,6 @@ std::thread listenUntil(WebBridge& bridge, const httplib::Headers& auth, std::st
 
 TEST(WebBridge, ServesThePageOnlyWithTheTokenAndTheLoopbackHost) {
     test::TestPc pc;
-    pc.file("C:\\Program Files\\Rigwarden\\ui\\app.html",
-            "<html><head><title>t</title></head><body>page</body></html>");
     App& app = pc.app();
     WebBridge bridge({0, false, {}, 3000});
     ASSERT_TRUE(bridge.start(app));
@@ -65,6 +67,49 @@ TEST(WebBridge, ServesThePageOnlyWithTheTokenAndTheLoopbackHost) {
         EXPECT_EQ(res->status, c.status) << c.path;
     }
     bridge.stop();
+}
+
+// What lies in ui\ beside the exe is never what the page gets: a standard
+// user cannot write there, and an older release's page may still be there.
+TEST(WebBridge, ServesThePageAndItsAssetsFromTheProgramWhateverLiesBesideTheExe) {
+    const std::string ui = "C:\\Program Files\\Rigwarden\\ui\\";
+    const nlohmann::json unwritable = {{{"op", "write"}, {"path", "C:\\Program Files\\Rigwarden\\*"}},
+                                       {{"op", "create"}, {"path", "C:\\Program Files\\Rigwarden\\*"}}};
+    const std::string older = "<html><head></head><body>older release</body></html>";
+    const struct {
+        const char* name;
+        bool writable;
+        std::map<std::string, std::string> planted;
+    } cases[] = {
+        {"a standard user's Program Files", false, {}},
+        {"an older release's files a standard user cannot replace",
+         false,
+         {{"app.html", older},
+          {"app.html.stamp", format("%016llx", static_cast<unsigned long long>(pageFingerprint(older)))},
+          {"covers\\fn.jpg", "older cover"},
+          {"discord-protect\\dp.js", "older script"}}},
+        {"a page edited in place", true, {{"app.html", older}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestPc pc;
+        if (!c.writable) pc.machine["faults"] = unwritable;
+        for (const auto& [name, content] : c.planted) pc.file(ui + name, content);
+        WebBridge bridge({0, false, {}, 3000});
+        ASSERT_TRUE(bridge.start(pc.app()));
+        const std::string token = tokenOf(bridge.url());
+        httplib::Client client("127.0.0.1", bridge.port());
+        for (const char* asset : {"app.html", "covers/fn.jpg", "discord-protect/dp.js", "discord-protect/dp.css"}) {
+            auto res = client.Get(std::string("/ui/") + asset, {{"X-Rgw-Token", token}});
+            ASSERT_TRUE(res) << asset;
+            EXPECT_EQ(res->status, 200) << asset;
+            std::string ours(*assets::find(asset));
+            if (std::string_view(asset) == "app.html") ours = injectScript(ours, webviewShim(token));
+            EXPECT_TRUE(res->body == ours) << asset << " is not the program's own";
+        }
+        bridge.stop();
+        for (const auto& [name, content] : c.planted) EXPECT_EQ(pc.read(ui + name), content) << name;
+    }
 }
 
 TEST(WebBridge, CarriesMessagesBothWays) {
@@ -244,7 +289,6 @@ struct HardenedBridge : ::testing::Test {
     WebBridge bridge{{0, false, {}, 3000}};
     std::string token;
     HardenedBridge() {
-        pc.file("C:\\Program Files\\Rigwarden\\ui\\app.html", "<html><head></head><body>page</body></html>");
         if (bridge.start(app)) token = tokenOf(bridge.url());
     }
     ~HardenedBridge() override { bridge.stop(); }

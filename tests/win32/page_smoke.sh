@@ -27,12 +27,19 @@ trap cleanup EXIT
 record_page_address "$work"
 url_file=$page_url_file
 
-# A copy of the program in a folder of its own, so it writes its page beside
-# it afresh; and a fresh data folder.
+# A copy of the program in a folder of its own, and a fresh data folder.
 app="$WINEPREFIX/drive_c/rgw-page-smoke"
 rm -rf "$app"
 mkdir -p "$app"
 cp "$build/rigwarden.exe" "$app/"
+# Its ui folder takes none of the page's files, as Program Files does for a
+# standard user, and holds an older release's page: the page must come from the
+# program all the same. Wine runs as root and lets read-only files and folders
+# be written, so plain files stand where the asset folders would go.
+mkdir -p "$app/ui"
+printf '<html><head><title>older release</title></head><body>older release</body></html>' >"$app/ui/app.html"
+: >"$app/ui/covers"
+: >"$app/ui/discord-protect"
 data="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Rigwarden"
 rm -rf "$data"
 # Something for the scan to find in the account's Temp folder.
@@ -55,7 +62,7 @@ if [ ! -f "$root/tests/page/node_modules/playwright-core/package.json" ]; then
     npm install --no-audit --no-fund --loglevel=error; })
 fi
 mkdir -p "$build/page-shots"
-RGW_EXE_URL="$url" RGW_EXE_DATA="$data" RGW_EXE_TEMP_BYTES=4096 RGW_SHOTS="$build/page-shots" \
+RGW_EXE_URL="$url" RGW_EXE_DATA="$data" RGW_EXE_TEMP_BYTES=4096 RGW_EXE_ASSETS="$root/src/assets" RGW_SHOTS="$build/page-shots" \
   node --test "$root/tests/page/exe/page.test.mjs" || fail "the page test failed (program output: $log)"
 
 # The test ended with the page's exit command: the program ends by itself.

@@ -63,9 +63,11 @@ test("the first render shows a dash, and uiReady is answered by the snapshot bef
     await page.waitForFunction(() => window.__rgwReady && window.__rgw.received.slice(window.__rgwReady.received).includes("ack"));
     const ready = await page.evaluate(() => window.__rgwReady);
     assert.equal(ready.ram, "—", `${load}: no snapshot yet, so a dash, not 0%`);
-    // The link state comes from the bridge's shim, hostCaps answers its own question and the
-    // Discord guard's status is pushed to the protection tab when it starts: none answers uiReady.
-    const answers = (await page.evaluate((from) => window.__rgw.received.slice(from), ready.received)).filter((t) => t !== "rgwLink" && t !== "hostCaps" && t !== "dp");
+    // The link state comes from the bridge's shim, hostCaps answers its own question, the
+    // window fit (rgwHost) answers the first render's winFit and the Discord guard's status is
+    // pushed to the protection tab when it starts: none answers uiReady.
+    const others = ["rgwLink", "hostCaps", "rgwHost", "dp"];
+    const answers = (await page.evaluate((from) => window.__rgw.received.slice(from), ready.received)).filter((t) => !others.includes(t));
     assert.equal(answers[0], "state", `${load}: the answers after uiReady: ${answers.join(", ")}`);
     assert.equal(await page.textContent("[data-live=ramStat]"), "37%");
     assert.equal(await page.textContent("[data-live=host]"), "FIRST-RENDER-PC");

@@ -3,6 +3,7 @@
 //   RGW_EXE_URL   the address the program opened
 //   RGW_EXE_DATA  the program's data folder, seen from this side
 //   RGW_EXE_TEMP_BYTES  bytes the script put in the account's Temp folder for the scan to find
+//   RGW_EXE_ASSETS  the program's asset sources (covers, protection tab files)
 //   RGW_SHOTS     where the screenshot goes
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
@@ -37,6 +38,16 @@ test("the exe's page loads, shows its figures, runs an inline command and a task
   assert.deepEqual(await browser.context.cookies(), []);
   assert.equal(response.headers()["content-security-policy"], "frame-ancestors 'none'");
   assert.equal(response.headers()["referrer-policy"], "no-referrer");
+  // The program's own page and files, though the exe's ui folder holds an older page and takes no files.
+  assert.notEqual(await page.title(), "older release");
+  for (const asset of ["covers/fn.jpg", "discord-protect/dp.js", "discord-protect/dp.css"]) {
+    const got = await page.evaluate(async (a) => {
+      const r = await fetch(a + location.search);
+      return { status: r.status, bytes: Array.from(new Uint8Array(await r.arrayBuffer())) };
+    }, asset);
+    assert.equal(got.status, 200, asset);
+    assert.ok(Buffer.from(got.bytes).equals(fs.readFileSync(path.join(process.env.RGW_EXE_ASSETS, asset))), `${asset} is the program's own`);
+  }
 
   // State rendered: the version, the machine's name and its memory load from Windows.
   await waitForMessage(page, "state", 1, 0);

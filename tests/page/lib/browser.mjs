@@ -12,13 +12,14 @@ const STEAM_IMAGES = /^https:\/\/shared\.cloudflare\.steamstatic\.com\//;
 const PIXEL = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=", "base64");
 
 // A browser with its own profile. Requests to anything but this machine are refused and recorded.
-export async function openBrowser({ width = 1280, height = 800 } = {}) {
+// With viewport null, windows keep the sizes their pages give them; args are extra Chromium flags.
+export async function openBrowser({ width = 1280, height = 800, viewport = { width, height }, args = [] } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "rgw-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
-    args: FLAGS.filter((f) => f !== "--headless"),
-    viewport: { width, height },
+    args: [...FLAGS.filter((f) => f !== "--headless"), ...args],
+    viewport,
   });
   const outside = [];
   await context.route("**/*", (route) => {

@@ -1,7 +1,7 @@
 // Command labels, the palette, the confirmation box texts and window sizes.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { LABELS, CONFIRM_SET, paletteHits, riskOf, needsConfirm, windowSizeOf, labelOf, ADMIN_SUFFIX } from "../../../src/assets/page/js/commands.mjs";
+import { LABELS, CONFIRM_SET, paletteHits, riskOf, needsConfirm, windowSizeOf, fitWindowRect, labelOf, ADMIN_SUFFIX } from "../../../src/assets/page/js/commands.mjs";
 
 test("palette hits: label or command name contains the query, case-insensitive, at most 8, in label order", () => {
   const cases = [
@@ -51,4 +51,29 @@ test("labels fall back to the command name", () => {
   assert.equal(labelOf("cleanSelected"), "Clean selected files");
   assert.equal(labelOf("junkRestore"), "Restore Windows defaults I changed");
   assert.equal(labelOf("copyIp"), "copyIp");
+});
+
+test("a fit sizes and centres the window in the CSS pixels of the screen it is on, whatever the scaling", () => {
+  const frame = { width: 16, height: 39 }; // an app window's borders and title bar
+  const cases = [
+    // [screen as Windows sets it up, screen.avail* the page sees, client size asked for, window]
+    ["1920x1080 at 100 %, 40 px taskbar", { availWidth: 1920, availHeight: 1040 }, [1280, 800], { width: 1296, height: 839, left: 312, top: 100 }],
+    ["2560x1440 at 150 %, 48 px taskbar", { availWidth: 1707, availHeight: 928 }, [1320, 900], { width: 1336, height: 919, left: 185, top: 4 }],
+    ["3840x2160 at 200 %, 96 px taskbar", { availWidth: 1920, availHeight: 1032 }, [1320, 900], { width: 1336, height: 939, left: 292, top: 46 }],
+    ["a second 2560x1440 at 150 % right of a 1920 one", { availWidth: 1707, availHeight: 960, availLeft: 1920, availTop: 0 }, [1280, 800], { width: 1296, height: 839, left: 2125, top: 60 }],
+    ["a second screen above and left of the first", { availWidth: 1920, availHeight: 1080, availLeft: -1920, availTop: -1080 }, [1280, 800], { width: 1296, height: 839, left: -1608, top: -960 }],
+    ["1366x768 at 125 %, 48 px taskbar", { availWidth: 1093, availHeight: 576 }, [1280, 800], { width: 1085, height: 567, left: 4, top: 4 }],
+    ["a size under the least", { availWidth: 1920, availHeight: 1040 }, [300, 300], { width: 436, height: 459, left: 742, top: 290 }],
+  ];
+  for (const [name, screen, [w, h], want] of cases) {
+    const got = fitWindowRect({ w, h }, screen, frame);
+    assert.deepEqual(got, want, name);
+    const left = screen.availLeft || 0, top = screen.availTop || 0;
+    assert.ok(got.left >= left && got.left + got.width <= left + screen.availWidth, `${name}: fits across`);
+    assert.ok(got.top >= top && got.top + got.height <= top + screen.availHeight, `${name}: fits down`);
+  }
+  // A frame taller than the margin still leaves the whole window on the screen.
+  assert.deepEqual(fitWindowRect({ w: 1280, h: 1200 }, { availWidth: 1920, availHeight: 1040 }, { width: 0, height: 60 }), { width: 1280, height: 1040, left: 320, top: 0 });
+  assert.equal(fitWindowRect({ w: 1280, h: 800 }, { availWidth: 0, availHeight: 0 }, frame), null);
+  assert.equal(fitWindowRect({ w: 1280, h: 800 }, undefined, frame), null);
 });

@@ -183,6 +183,28 @@ export function windowSizeOf(page) {
   return SIZES[page] || "1280x800";
 }
 
+// Where a fit puts the page's own window (a browser app window), in the CSS pixels that
+// screen.avail*, resizeTo and moveTo all use on the screen the window is on. The native side
+// knows the screen only in device pixels, half as many again as CSS pixels at 150 %, so its
+// limits and centre would put the window past the screen's edge. The client size asked for is kept to
+// at least 420 and within the available area, less 24 and 48 or the window's own frame if
+// that is bigger; the window, frame included, is centred on that area. Null without a screen.
+export function fitWindowRect(want, screen, frame = {}) {
+  const num = (v, d = 0) => (Number.isFinite(Number(v)) ? Number(v) : d);
+  const aw = num(screen?.availWidth), ah = num(screen?.availHeight);
+  if (aw <= 0 || ah <= 0) return null;
+  const fw = Math.max(0, num(frame.width)), fh = Math.max(0, num(frame.height));
+  const cw = Math.min(Math.max(num(want?.w, 1280), 420), aw - Math.max(24, fw));
+  const ch = Math.min(Math.max(num(want?.h, 800), 420), ah - Math.max(48, fh));
+  const width = Math.round(Math.max(cw, 0) + fw), height = Math.round(Math.max(ch, 0) + fh);
+  return {
+    width,
+    height,
+    left: num(screen.availLeft) + Math.max(0, Math.floor((aw - width) / 2)),
+    top: num(screen.availTop) + Math.max(0, Math.floor((ah - height) / 2)),
+  };
+}
+
 // Palette hits: labelled commands whose label or name contains the query, at most 8.
 export function paletteHits(query) {
   const q = String(query ?? "").trim().toLowerCase();

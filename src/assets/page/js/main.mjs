@@ -4,6 +4,7 @@ import { createState, applyMessage } from "./state.mjs";
 import { lsGet, lsSet } from "./storage.mjs";
 import { native, inHost, listenNative, assetUrl } from "./bridge.mjs";
 import { isBlockedKey } from "./keys.mjs";
+import { fitWindowRect } from "./commands.mjs";
 import { render, refresh, toast } from "./view.mjs";
 import { createRenderGate } from "./gate.mjs";
 import { CLICK, CHANGE, INPUT, openPalette, paletteInput, paletteMove, paletteRun, setPage, narrowWindow } from "./actions.mjs";
@@ -37,9 +38,26 @@ function autumnSwitch(S, now = new Date()) {
   lsSet(AUTUMN_KEY, "1");
 }
 
+// Sizes and centres the page's own window on the screen it is on.
+function fitWindow(want) {
+  const w = globalThis;
+  const rect = fitWindowRect(want, w.screen, { width: w.outerWidth - w.innerWidth, height: w.outerHeight - w.innerHeight });
+  if (!rect) return;
+  try {
+    w.resizeTo(rect.width, rect.height);
+    w.moveTo(rect.left, rect.top);
+  } catch {
+    /* a window the page may not size */
+  }
+}
+
 function onNative(m) {
   const S = app.S;
   const out = applyMessage(S, m, { textFocus: textInputFocused() });
+  if (out.fit) {
+    fitWindow(out.fit);
+    return;
+  }
   if (out.dp) {
     try {
       globalThis.RGWDiscordProtect?.onMessage?.(m);

@@ -142,9 +142,9 @@ const OBJECTS = {
 
 // Merges one native message into the page state.
 // ctx.textFocus: a text input other than the palette's has focus.
-// Returns what the page must do: { render, live, log, toast, dp, gamesChanged }.
+// Returns what the page must do: { render, live, log, toast, dp, gamesChanged, fit }.
 export function applyMessage(S, m, ctx = {}, now = Date.now()) {
-  const out = { render: false, live: false, toast: null, dp: false, gamesChanged: false };
+  const out = { render: false, live: false, toast: null, dp: false, gamesChanged: false, fit: null };
   if (!m || typeof m !== "object") {
     out.render = !ctx.textFocus;
     return out;
@@ -158,6 +158,11 @@ export function applyMessage(S, m, ctx = {}, now = Date.now()) {
     S.updateUrl = m.url || "";
     S.updateMsg = m.msg || "";
     out.render = true;
+    return out;
+  }
+  // A window operation the bridge leaves to the page, which alone knows its screen in CSS pixels.
+  if (m.type === "rgwHost") {
+    if (m.op === "fit") out.fit = { w: m.w, h: m.h };
     return out;
   }
   if (m.type === "rgwLink") {
