@@ -3,7 +3,7 @@
 
 target_link_libraries(rgw_platform PUBLIC
   kernel32 user32 gdi32 shell32 ole32 advapi32 psapi uuid version iphlpapi ws2_32 winhttp bcrypt winmm wintrust crypt32
-  oleaut32 taskschd windowscodecs)
+  oleaut32 taskschd windowscodecs wtsapi32)
 target_compile_definitions(rgw_platform PRIVATE
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 target_link_libraries(rgw_core PUBLIC ws2_32)

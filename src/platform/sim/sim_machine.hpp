@@ -188,6 +188,8 @@ public:
     bool emptyRecycleBin() override;  // sim_recycle.cpp
     // Journals the start with the script's text; the script does not run.
     bool startHidden(const std::string& path) override;
+    // machine.json "sessionUser" (default `user`) is who is signed in; empty: it cannot be told.
+    std::optional<OtherAccount> otherAccount() override;
     std::string clipboard();
 
 private:

@@ -3,7 +3,11 @@
 #include <windows.h>
 // after windows.h
 #include <objbase.h>
+#include <oleauto.h>
+#include <wtsapi32.h>
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace rgw::platform::win32 {
@@ -86,6 +90,9 @@ inline void destroyIcon(HICON i) {
 inline void freeGlobal(HGLOBAL g) {
     GlobalFree(g);
 }
+inline void freeWts(wchar_t* p) {
+    WTSFreeMemory(p);
+}
 
 using Handle = Owned<KernelTraits>;
 using FindHandle = Owned<FindTraits>;
@@ -96,6 +103,27 @@ using Menu = Owned<NullTraits<HMENU, destroyMenu>>;
 using Window = Owned<NullTraits<HWND, destroyWindow>>;
 using Icon = Owned<NullTraits<HICON, destroyIcon>>;
 using GlobalMemory = Owned<NullTraits<HGLOBAL, freeGlobal>>;
+using WtsString = Owned<NullTraits<wchar_t*, freeWts>>;  // what WTSQuerySessionInformationW returns
+
+// Owns one BSTR.
+class Bstr {
+public:
+    Bstr() = default;
+    explicit Bstr(const wchar_t* text) : s_(SysAllocString(text)) {}
+    ~Bstr() { SysFreeString(s_); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR get() const { return s_; }
+    BSTR* put() {
+        SysFreeString(s_);
+        s_ = nullptr;
+        return &s_;
+    }
+    std::wstring_view view() const { return s_ ? std::wstring_view(s_, SysStringLen(s_)) : std::wstring_view(); }
+
+private:
+    BSTR s_ = nullptr;
+};
 
 // One reference to a COM object, released exactly once.
 template <typename T>

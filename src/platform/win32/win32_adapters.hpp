@@ -19,8 +19,6 @@ std::unique_ptr<Programs> makePrograms();
 std::unique_ptr<Pipes> makePipes();        // win32_ipc.cpp
 std::unique_ptr<Loopback> makeLoopback();  // win32_ipc.cpp
 std::unique_ptr<Audio> makeAudio();        // win32_audio.cpp
-// ShellExecuteEx "runas" with the process kept, waited for up to timeoutMs (win32_audio.cpp).
-ElevatedRun runElevatedAndWait(const std::string& exe, uint32_t timeoutMs);
 
 // Discord protection (win32_folder_watch.cpp, win32_process_close.cpp).
 std::unique_ptr<FolderWatch> makeFolderWatch();
