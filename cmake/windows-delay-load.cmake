@@ -6,7 +6,7 @@
 # after its start has limited the DLL search to System32
 # (platform::hardenProcessStart). tests/win32/imports.sh fails the build's test
 # run on any other import that is no KnownDLL.
-set(RGW_DELAY_LOADED_DLLS version winmm winhttp iphlpapi bcrypt crypt32 wintrust opengl32)
+set(RGW_DELAY_LOADED_DLLS version winmm winhttp iphlpapi bcrypt crypt32 wintrust opengl32 wtsapi32)
 
 # A delay-import library for each, made at configure time from MinGW-w64's own
 # import library: its function names give a .def file, dlltool --output-delaylib

@@ -4,7 +4,7 @@
 
 rgw_system_libs(RGW_PLATFORM_SYSTEM_LIBS
   kernel32 user32 gdi32 shell32 ole32 advapi32 psapi uuid version iphlpapi ws2_32 winhttp bcrypt winmm wintrust crypt32
-  oleaut32 taskschd windowscodecs)
+  oleaut32 taskschd windowscodecs wtsapi32)
 target_link_libraries(rgw_platform PUBLIC ${RGW_PLATFORM_SYSTEM_LIBS})
 target_compile_definitions(rgw_platform PRIVATE
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)

@@ -16,6 +16,7 @@
 #include "persistence/store_file.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
+#include "systools/run_account.hpp"
 #include "systools/system_snapshot.hpp"
 #include "update/updater.hpp"
 #include "webhost/dispatcher.hpp"
@@ -179,6 +180,7 @@ int runProgram(App& app, PageHost* host, FallbackWindow& fallback) {
     startUp(app);
     TrayHandler trayHandler(app);
     app.pc.tray.install(trayHandler, kTrayTip);
+    systools::checkRunAccount(app);  // once the tray is there, so the Notice's balloon shows
 
     bool useFallback = host == nullptr;
     if (!useFallback && !app.quitRequested) {

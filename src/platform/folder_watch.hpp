@@ -11,7 +11,11 @@ enum class FileError;
 
 struct FolderChange {
     size_t folder = 0;  // index of the watched folder, in the order added
-    std::string name;   // path relative to that folder, '\' between names
+    // Path relative to that folder, '\' between names. Windows may report a
+    // name in its 8.3 form (APP-10~1.900); it is given as the long name where
+    // the path still exists, but a name above something already gone may
+    // stay short.
+    std::string name;
 };
 
 struct FolderWaitResult {

@@ -1,6 +1,9 @@
 #pragma once
 // The shell: known folders, opening things, Yes/No boxes, the clipboard, the Recycle Bin.
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +28,13 @@ enum class KnownFolder {
 struct ElevatedRun {
     bool started = false;  // false: the elevation prompt was declined or the start failed
     bool ended = false;    // it ended within the wait
+};
+
+// The program runs with another account's token than the one signed in to
+// the session: a standard user who elevated with an administrator's password.
+struct OtherAccount {
+    std::string runsAs;    // the account the program runs as
+    std::string signedIn;  // the account signed in to the session
 };
 
 class Shell {
@@ -56,6 +66,30 @@ public:
         (void)variables;
         return false;
     }
+    // Set when the program runs as another account than the session's
+    // signed-in user; empty when it is the same account or that cannot be told.
+    virtual std::optional<OtherAccount> otherAccount() { return std::nullopt; }
+
+    // Where the shell notes a fallback it took (a route that failed, so
+    // another was used), for the run's log.
+    void setNotes(std::function<void(const std::string&)> sink) {
+        std::lock_guard lock(notesMutex_);
+        notes_ = std::move(sink);
+    }
+
+protected:
+    void note(const std::string& text) const {
+        std::function<void(const std::string&)> sink;
+        {
+            std::lock_guard lock(notesMutex_);
+            sink = notes_;
+        }
+        if (sink) sink(text);
+    }
+
+private:
+    mutable std::mutex notesMutex_;
+    std::function<void(const std::string&)> notes_;
 };
 
 // ---- default bodies

@@ -124,13 +124,20 @@ bool Guard::watchLoop(platform::FolderWatch* watch, const std::vector<std::strin
         auto consider = [&](const std::string& path) {
             if (seen.insert(foldName(path)).second) paths.push_back(path);
         };
+        // Too many changes to list: every loader may have changed, so all are looked at.
+        bool everyLoader = !r.overflowed.empty();
         for (const auto& c : r.changes) {
             const size_t cut = c.name.find_last_of("\\/");
             const std::string last = cut == std::string::npos ? c.name : c.name.substr(cut + 1);
-            if (c.folder < dirs.size() && iequals(last, "index.js")) consider(dirs[c.folder] + "\\" + c.name);
+            if (c.folder >= dirs.size() || !iequals(last, "index.js")) continue;
+            // A name still in its 8.3 form (APP-10~1.900\...) matches no
+            // install's path: every loader is looked at instead.
+            if (c.name.find('~') != std::string::npos)
+                everyLoader = true;
+            else
+                consider(dirs[c.folder] + "\\" + c.name);
         }
-        // Too many changes to list: every loader may have changed, so all are looked at.
-        if (!r.overflowed.empty())
+        if (everyLoader)
             for (const auto& in : findDiscordInstalls(p_)) consider(in.path);
         for (const auto& path : paths) {
             if (!running_) return false;

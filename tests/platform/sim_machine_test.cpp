@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/sim/reg_file.hpp"
 #include "support/test_pc.hpp"
@@ -275,6 +276,28 @@ TEST(SimConsole, AnswersFromCommandsJsonAndReportsTheTimeLimit) {
     EXPECT_EQ(console.run("cmd.exe /C unknown", &out, 1000), 1);
     EXPECT_EQ(console.run("cmd.exe /C slow", nullptr, 50), 259);
     EXPECT_EQ(pc.journal("command").size(), 3u);
+}
+
+// ReadDirectoryChangesW may name a path by its folders' 8.3 names; the
+// simulated PC does so for the paths machine.json lists.
+TEST(SimFolderWatch, NamesListedInShortNamesAreReportedInTheirShortForm) {
+    test::TestPc pc;
+    const std::string root = "C:\\Users\\Gamer\\AppData\\Local\\Discord";
+    pc.machine["shortNames"] = {{root + "\\app-1.0.9001", "APP-10~1.900"},
+                                {root + "\\APP-1.0.9001\\MODULES", "MODULE~1"},  // paths match ignoring case
+                                {"C:\\elsewhere", "ELSEWH~1"}};
+    pc.file(root + "\\app-1.0.9001\\modules\\index.js", "a");
+    pc.file(root + "\\app-1.0.9002\\index.js", "a");
+    auto watch = pc.sim().files.watchFolders();
+    ASSERT_TRUE(watch);
+    ASSERT_EQ(watch->add(root), FileError::None);
+    pc.file(root + "\\app-1.0.9001\\modules\\index.js", "changed");
+    pc.file(root + "\\app-1.0.9002\\index.js", "changed");
+    std::set<std::string> names;
+    for (int i = 0; i < 20 && names.size() < 2; ++i)
+        for (const auto& c : watch->wait(1000).changes)
+            if (c.name.ends_with("index.js")) names.insert(c.name);
+    EXPECT_EQ(names, (std::set<std::string>{"APP-10~1.900\\MODULE~1\\index.js", "app-1.0.9002\\index.js"}));
 }
 
 }  // namespace

@@ -129,6 +129,17 @@ TEST_F(DiscordGuard, AnOverflowLooksAtEveryLoader) {
     EXPECT_NE(alerts()[0].find("app-1.0.9002"), std::string::npos);
 }
 
+// Windows may name the changed loader by its folders' 8.3 names, which match
+// no install's path: the loader is looked at all the same.
+TEST_F(DiscordGuard, ALoaderNamedByShortFolderNamesStillRaisesTheAlert) {
+    pc.machine["shortNames"] = {{kLocal + "\\Discord\\app-1.0.9001", "APP-10~1.900"},
+                                {kLocal + "\\Discord\\app-1.0.9001\\modules\\discord_desktop_core-1", "DISCOR~1"}};
+    start(false);
+    pc.file(loader(), kEvil);
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", seen));
+    EXPECT_EQ(countHolding(seen, "\"path\":" + protection::dpQuote(loader())), 1u);
+}
+
 // The user believes the guard is on: a guard that cannot run says so on the
 // page and in the tray, and counts as stopped.
 TEST_F(DiscordGuard, AGuardThatCannotWatchIsReported) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/win32/win32_adapters.hpp"
 #include "test_support.hpp"
 
 namespace rgw::test {
@@ -44,6 +45,36 @@ TEST_F(ProtectionAdapters, WatchSeesALoaderRewriteBelowTheFolder) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - wrote);
     EXPECT_TRUE(seen);
     std::printf("ReadDirectoryChangesW: write -> notification in %lld ms\n", static_cast<long long>(ms.count()));
+}
+
+// ReadDirectoryChangesW may name a path by its 8.3 short names; the watch
+// gives the long names, of the folder above a file that is gone as well.
+TEST_F(ProtectionAdapters, ShortNamesInAChangedPathAreGivenTheirLongNames) {
+    using platform::win32::longRelativeName;
+    ASSERT_EQ(pc.files.createDirectories(path("Discord\\app-1.0.9001\\modules")), FileError::None);
+    ASSERT_EQ(pc.files.write(path("Discord\\app-1.0.9001\\modules\\index.js"), "x"), FileError::None);
+    const std::wstring root = *platform::win32::toWidePath(path("Discord"));
+    wchar_t shortBuf[MAX_PATH * 4];
+    const std::wstring app = root + L"\\app-1.0.9001";
+    const DWORD n = GetShortPathNameW(app.c_str(), shortBuf, MAX_PATH * 4);
+    ASSERT_GT(n, 0u);
+    const std::wstring shortFull(shortBuf, n);
+    const std::wstring shortApp = shortFull.substr(shortFull.rfind(L'\\') + 1);  // APP-10~1.900
+    if (shortApp.find(L'~') == std::wstring::npos) GTEST_SKIP() << "this drive keeps no 8.3 names";
+
+    const struct {
+        std::wstring reported, expected;
+    } cases[] = {
+        {shortApp + L"\\modules\\index.js", L"app-1.0.9001\\modules\\index.js"},
+        {shortApp + L"\\modules\\gone.js", L"app-1.0.9001\\modules\\gone.js"},  // deleted: its folder is expanded
+        {shortApp + L"\\gone~1\\index.js", L"app-1.0.9001\\gone~1\\index.js"},
+        {L"app-1.0.9001\\modules\\index.js", L"app-1.0.9001\\modules\\index.js"},
+        {L"NOSUCH~1\\index.js", L"NOSUCH~1\\index.js"},  // nothing of it is left: kept as reported
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::win32::toUtf8(c.reported));
+        EXPECT_EQ(longRelativeName(root, c.reported), c.expected);
+    }
 }
 
 TEST_F(ProtectionAdapters, WakeEndsAWaitFromAnotherThread) {

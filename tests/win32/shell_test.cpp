@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/win32/win32_shell.hpp"
 #include "test_support.hpp"
 
 namespace rgw::test {
@@ -59,6 +61,90 @@ TEST_F(ShellTest, EmptyRecycleBinLeavesItEmpty) {
     EXPECT_TRUE(pc.shell.emptyRecycleBin());
     ASSERT_TRUE(SUCCEEDED(SHQueryRecycleBinW(nullptr, &info)));
     EXPECT_EQ(info.i64NumItems, 0);
+}
+
+// The shell's calls run in a single-threaded apartment whatever thread asks:
+// the task thread is in the multithreaded one, the browser opener in none.
+TEST(ShellApartment, CallsRunInASingleThreadedApartmentFromAnyThread) {
+    const struct {
+        const char* caller;
+        std::optional<DWORD> model;  // the caller's own apartment; none: a bare thread
+    } cases[] = {
+        {"task thread (MTA)", COINIT_MULTITHREADED},
+        {"bare thread", std::nullopt},
+        {"UI thread (STA)", COINIT_APARTMENTTHREADED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caller);
+        std::thread caller([&] {
+            std::optional<platform::win32::ComScope> com;
+            if (c.model) com.emplace(*c.model);
+            APTTYPE inside = APTTYPE_NA;
+            DWORD insideThread = 0;
+            APTTYPEQUALIFIER q{};
+            platform::win32::runInShellApartment([&] {
+                ASSERT_TRUE(SUCCEEDED(CoGetApartmentType(&inside, &q)));
+                insideThread = GetCurrentThreadId();
+            });
+            EXPECT_TRUE(inside == APTTYPE_STA || inside == APTTYPE_MAINSTA) << inside;
+            // An STA caller is already where the call belongs; the others lend a thread of their own.
+            EXPECT_EQ(insideThread == GetCurrentThreadId(), c.model == DWORD{COINIT_APARTMENTTHREADED});
+            // The caller's own apartment is left as it was.
+            APTTYPE after = APTTYPE_NA;
+            const HRESULT hr = CoGetApartmentType(&after, &q);
+            if (!c.model)
+                EXPECT_EQ(hr, CO_E_NOTINITIALIZED);
+            else if (*c.model == DWORD{COINIT_MULTITHREADED})
+                EXPECT_EQ(after, APTTYPE_MTA);
+            else
+                EXPECT_TRUE(after == APTTYPE_STA || after == APTTYPE_MAINSTA) << after;
+        });
+        caller.join();
+    }
+}
+
+TEST(ShellApartment, AnExceptionInTheCallReachesTheCaller) {
+    EXPECT_THROW(platform::win32::runInShellApartment([] { throw std::runtime_error("out of memory"); }),
+                 std::runtime_error);
+}
+
+// The consent of an elevation comes to the front only when its owner is the
+// foreground window: ours, or the page's browser window the user just clicked.
+TEST(PromptOwner, IsTheForegroundWindowWhenItIsOursOrThePagesBrowser) {
+    const HWND front = reinterpret_cast<HWND>(0x1234);
+    const wchar_t* edge = L"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe";
+    const DWORD self = 100;
+    const struct {
+        const char* name;
+        HWND window;
+        DWORD pid;
+        const wchar_t* image;
+        const wchar_t* appBrowser;
+        HWND owner;
+    } cases[] = {
+        {"our own window", front, self, L"C:\\Program Files\\Rigwarden\\rigwarden.exe", edge, front},
+        {"the page's Edge window", front, 200, edge, edge, front},
+        {"Edge named in another case", front, 200, L"c:\\program files (x86)\\microsoft\\edge\\application\\MSEDGE.EXE",
+         edge, front},
+        {"another program", front, 300, L"C:\\Windows\\notepad.exe", edge, nullptr},
+        {"a program whose image cannot be read", front, 300, L"", edge, nullptr},
+        {"Edge before any app window was opened", front, 200, edge, L"", nullptr},
+        {"no foreground window", nullptr, 0, L"", edge, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::win32::ForegroundWindow fg;
+        fg.window = c.window;
+        fg.pid = c.pid;
+        fg.image = c.image;
+        EXPECT_EQ(platform::win32::promptOwner(fg, self, c.appBrowser), c.owner);
+    }
+}
+
+TEST_F(ShellTest, RunningAsTheSignedInUserIsNoOtherAccount) {
+    // Wine's session has one user, who runs this test.
+    const auto other = pc.shell.otherAccount();
+    EXPECT_FALSE(other) << other->runsAs << " / " << other->signedIn;
 }
 
 std::wstring clipboardText(UINT format) {

@@ -1,6 +1,8 @@
 // Folder change notification on the simulated PC: the watched trees are
 // compared with what they held before, every 100 ms, so a change is seen
-// well within a second. Attributes do not exist here.
+// well within a second. Attributes do not exist here. Names listed in
+// machine.json's "shortNames" are reported in their 8.3 form, as
+// ReadDirectoryChangesW may report them.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "common/text.hpp"
 #include "platform/sim/sim_machine.hpp"
 
 namespace rgw::platform::sim {
@@ -52,12 +55,31 @@ bool snapshot(const fs::path& root, Tree& out) {
     return true;
 }
 
+// The relative name with each component whose Windows path "shortNames"
+// lists in its short form.
+std::string shortForm(const nlohmann::json& shortNames, const std::string& dir, const std::string& rel) {
+    if (!shortNames.is_object() || shortNames.empty()) return rel;
+    std::string out, path = dir;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = rel.find('\\', start);
+        std::string part = rel.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        path += "\\" + part;
+        for (const auto& [longPath, shortName] : shortNames.items())
+            if (shortName.is_string() && iequals(longPath, path)) part = shortName.get<std::string>();
+        out += (out.empty() ? "" : "\\") + part;
+        if (end == std::string::npos) return out;
+        start = end + 1;
+    }
+}
+
 class SimFolderWatch final : public FolderWatch {
 public:
-    explicit SimFolderWatch(SimFiles& files) : files_(files) {}
+    SimFolderWatch(SimFiles& files, nlohmann::json shortNames) : files_(files), shortNames_(std::move(shortNames)) {}
 
     FileError add(const std::string& dir) override {
         Folder f;
+        f.windows = dir;
         f.host = files_.hostPath(dir);
         if (f.host.empty()) return FileError::InvalidPath;
         if (!snapshot(f.host, f.seen)) return FileError::NotFound;
@@ -92,6 +114,7 @@ public:
 
 private:
     struct Folder {
+        std::string windows;
         fs::path host;
         Tree seen;
         bool failed = false;
@@ -120,10 +143,11 @@ private:
             r.overflowed.push_back(index);
             return;
         }
-        for (auto& n : names) r.changes.push_back({index, std::move(n)});
+        for (const auto& n : names) r.changes.push_back({index, shortForm(shortNames_, f.windows, n)});
     }
 
     SimFiles& files_;
+    const nlohmann::json shortNames_;
     std::vector<Folder> folders_;
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -140,7 +164,7 @@ FileError SimFiles::clearAttributes(const std::string& path) {
 std::unique_ptr<FolderWatch> SimFiles::watchFolders() {
     // A PC that offers no change notification, as the base platform says.
     if (!m_.config().value("folderWatch", true)) return nullptr;
-    return std::make_unique<SimFolderWatch>(*this);
+    return std::make_unique<SimFolderWatch>(*this, m_.config().value("shortNames", nlohmann::json::object()));
 }
 
 }  // namespace rgw::platform::sim

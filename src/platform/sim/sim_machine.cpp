@@ -303,6 +303,12 @@ bool SimShell::startHidden(const std::string& path, const std::vector<std::pair<
     return text.has_value();
 }
 
+std::optional<OtherAccount> SimShell::otherAccount() {
+    const std::string signedIn = m_.config().value("sessionUser", m_.user());
+    if (signedIn.empty() || iequals(signedIn, m_.user())) return std::nullopt;
+    return OtherAccount{m_.user(), signedIn};
+}
+
 bool SimShell::runAs(const std::string& exe) {
     const bool accepted = m_.config().value("dialogAnswer", "yes") == "yes";
     m_.journal({{"kind", "runas"}, {"target", exe}, {"accepted", accepted}});

@@ -210,6 +210,8 @@ public:
     // script does not run. Refuses what Windows' adapter refuses.
     bool startHidden(const std::string& path,
                      const std::vector<std::pair<std::string, std::string>>& variables) override;
+    // machine.json "sessionUser" (default `user`) is who is signed in; empty: it cannot be told.
+    std::optional<OtherAccount> otherAccount() override;
     std::string clipboard();
 
 private:

@@ -3,7 +3,11 @@
 #include <windows.h>
 // after windows.h
 #include <objbase.h>
+#include <oleauto.h>
+#include <wtsapi32.h>
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace rgw::platform::win32 {
@@ -95,6 +99,9 @@ inline void freeLocal(HLOCAL p) {
 inline void freeEnvironment(wchar_t* e) {
     FreeEnvironmentStringsW(e);
 }
+inline void freeWts(wchar_t* p) {
+    WTSFreeMemory(p);
+}
 
 using Handle = Owned<KernelTraits>;
 using FindHandle = Owned<FindTraits>;
@@ -109,6 +116,27 @@ using Library = Owned<NullTraits<HMODULE, freeLibrary>>;
 // What the system allocated for the caller with LocalAlloc (SID texts, security descriptors).
 using LocalMemory = Owned<NullTraits<HLOCAL, freeLocal>>;
 using EnvironmentStrings = Owned<NullTraits<wchar_t*, freeEnvironment>>;
+using WtsString = Owned<NullTraits<wchar_t*, freeWts>>;  // what WTSQuerySessionInformationW returns
+
+// Owns one BSTR.
+class Bstr {
+public:
+    Bstr() = default;
+    explicit Bstr(const wchar_t* text) : s_(SysAllocString(text)) {}
+    ~Bstr() { SysFreeString(s_); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR get() const { return s_; }
+    BSTR* put() {
+        SysFreeString(s_);
+        s_ = nullptr;
+        return &s_;
+    }
+    std::wstring_view view() const { return s_ ? std::wstring_view(s_, SysStringLen(s_)) : std::wstring_view(); }
+
+private:
+    BSTR s_ = nullptr;
+};
 
 // One reference to a COM object, released exactly once.
 template <typename T>

@@ -33,11 +33,13 @@ std::unique_ptr<Instance> makeInstance();  // win32_instance.cpp
 // The event through which a later start asks the run holding the claim to
 // show its window: "Local\Rigwarden-<the user's SID>-show" (win32_instance.cpp).
 std::wstring showRequestEventName();
-// ShellExecuteEx "runas" with the process kept, waited for up to timeoutMs (win32_audio.cpp).
-ElevatedRun runElevatedAndWait(const std::string& exe, uint32_t timeoutMs);
 
 // Discord protection (win32_folder_watch.cpp, win32_process_close.cpp).
 std::unique_ptr<FolderWatch> makeFolderWatch();
+// A changed path as ReadDirectoryChangesW reports it, relative to root (a
+// long path), with 8.3 short names (APP-10~1.900) given their long names
+// where the path, or the folder above a deleted file, still exists.
+std::wstring longRelativeName(const std::wstring& root, const std::wstring& rel);
 FileError clearFileAttributes(const std::string& path);
 std::optional<std::string> readFileCapped(const std::string& path, uint64_t maxBytes, bool* truncated, FileError* err);
 bool closeProcessWindows(uint32_t pid);

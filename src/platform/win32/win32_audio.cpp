@@ -6,7 +6,6 @@
 #include <mmdeviceapi.h>
 #include <mmsystem.h>
 #include <propidl.h>
-#include <shellapi.h>
 
 #include <mutex>
 
@@ -209,24 +208,6 @@ private:
 
 std::unique_ptr<Audio> makeAudio() {
     return std::make_unique<Win32Audio>();
-}
-
-ElevatedRun runElevatedAndWait(const std::string& exe, uint32_t timeoutMs) {
-    const auto file = toWidePath(exe);
-    if (!file || file->empty()) return {};
-    const DWORD attributes = GetFileAttributesW(file->c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    // Failures are reported by the caller; the shell shows no box of its own.
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = L"runas";
-    info.lpFile = file->c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&info)) return {};
-    Owned<KernelTraits> process(info.hProcess);
-    if (!process) return {true, false};  // handed to a running program: nothing to wait for
-    return {true, WaitForSingleObject(process.get(), timeoutMs) == WAIT_OBJECT_0};
 }
 
 }  // namespace rgw::platform::win32

@@ -58,6 +58,23 @@ void openSubfolders(const std::wstring& root) {
     }
 }
 
+// The long form of a path that exists; empty when it or a folder on the way
+// does not. A \\?\C:\ path that fits MAX_PATH is asked without its prefix
+// (Wine hands \\?\ paths back unexpanded) and given it back.
+std::wstring longPath(const std::wstring& path) {
+    const std::wstring_view prefix = L"\\\\?\\";
+    const bool plain = path.starts_with(prefix) && path.size() >= prefix.size() + 3 &&
+                       path.size() - prefix.size() < MAX_PATH && path.compare(prefix.size() + 1, 2, L":\\") == 0;
+    const std::wstring asked = plain ? path.substr(prefix.size()) : path;
+    const DWORD need = GetLongPathNameW(asked.c_str(), nullptr, 0);
+    if (need == 0) return {};
+    std::wstring out(need, L'\0');
+    const DWORD got = GetLongPathNameW(asked.c_str(), out.data(), need);
+    if (got == 0 || got >= need) return {};
+    out.resize(got);
+    return plain ? std::wstring(prefix) + out : out;
+}
+
 FileError mapCode(DWORD code) {
     switch (code) {
         case ERROR_FILE_NOT_FOUND:
@@ -91,6 +108,8 @@ public:
         std::optional<std::wstring> p = toWidePath(dir);
         if (!p) return FileError::InvalidPath;
         auto w = std::make_unique<Watch>();
+        w->root = longPath(*p);
+        if (w->root.empty()) w->root = *p;
         w->dir =
             Handle(CreateFileW(p->c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
@@ -139,6 +158,7 @@ public:
 
 private:
     struct Watch {
+        std::wstring root;  // the folder's long path, as the names below it are expanded against
         Handle dir;
         Handle event;
         OVERLAPPED ov{};
@@ -182,7 +202,8 @@ private:
             if (offset + sizeof(FILE_NOTIFY_INFORMATION) > bytes) break;
             const auto* rec = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(base + offset);
             const DWORD nameBytes = std::min<DWORD>(rec->FileNameLength, bytes - offset - 12);
-            r.changes.push_back({i, toUtf8(std::wstring_view(rec->FileName, nameBytes / sizeof(WCHAR)))});
+            const std::wstring name(rec->FileName, nameBytes / sizeof(WCHAR));
+            r.changes.push_back({i, toUtf8(longRelativeName(w.root, name))});
             if (rec->NextEntryOffset == 0) break;
             offset += rec->NextEntryOffset;
         }
@@ -193,6 +214,22 @@ private:
 };
 
 }  // namespace
+
+std::wstring longRelativeName(const std::wstring& root, const std::wstring& rel) {
+    if (rel.find(L'~') == std::wstring::npos) return rel;  // no 8.3 name in it
+    // The deepest part that still exists is expanded: a deleted file cannot
+    // be, its folder can. Names below that part stay as reported.
+    for (size_t cut = rel.size(); cut > 0 && cut != std::wstring::npos; cut = rel.rfind(L'\\', cut - 1)) {
+        const std::wstring head = rel.substr(0, cut);
+        if (head.find(L'~') == std::wstring::npos) break;  // what holds the short names is gone
+        const std::wstring full = longPath(root + L"\\" + head);
+        if (full.size() > root.size() && full[root.size()] == L'\\' &&
+            CompareStringOrdinal(full.data(), static_cast<int>(root.size()), root.data(), static_cast<int>(root.size()),
+                                 TRUE) == CSTR_EQUAL)
+            return full.substr(root.size() + 1) + rel.substr(cut);
+    }
+    return rel;
+}
 
 std::unique_ptr<FolderWatch> makeFolderWatch() {
     return std::make_unique<Win32FolderWatch>();

@@ -13,25 +13,9 @@ namespace rgw::platform::win32 {
 
 namespace {
 
-// Owns one BSTR.
-class Bstr {
-public:
-    Bstr() = default;
-    explicit Bstr(const wchar_t* text) : s_(SysAllocString(text)) {}
-    ~Bstr() { SysFreeString(s_); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    BSTR get() const { return s_; }
-    BSTR* put() {
-        SysFreeString(s_);
-        s_ = nullptr;
-        return &s_;
-    }
-    std::string utf8() const { return s_ ? toUtf8(std::wstring_view(s_, SysStringLen(s_))) : std::string(); }
-
-private:
-    BSTR s_ = nullptr;
-};
+std::string utf8(const Bstr& b) {
+    return toUtf8(b.view());
+}
 
 std::vector<TaskAction> execActions(IRegisteredTask* task) {
     std::vector<TaskAction> out;
@@ -51,7 +35,7 @@ std::vector<TaskAction> execActions(IRegisteredTask* task) {
         Bstr path, args;
         exec->get_Path(path.put());
         exec->get_Arguments(args.put());
-        out.push_back({path.utf8(), args.utf8()});
+        out.push_back({utf8(path), utf8(args)});
     }
     return out;
 }
@@ -86,7 +70,7 @@ std::optional<std::vector<ScheduledTask>> rootScheduledTasks() {
         ScheduledTask t;
         Bstr name;
         task->get_Name(name.put());
-        t.name = name.utf8();
+        t.name = utf8(name);
         ComRef<ITaskDefinition> definition;
         ComRef<ITaskSettings> settings;
         VARIANT_BOOL hidden = VARIANT_FALSE;
