@@ -189,8 +189,10 @@ TEST(StdioBridge, CommandsThatRunAConsoleToolAreEachAnsweredWithTheirOwnOutcome)
 TEST(StdioBridge, ACommandIsAnsweredWhilePowercfgHangsAndExitDoesNotWaitForIt) {
     test::TestPc pc;
     answerTools(pc);
+    // Listed first, so it wins over the quick answer.
     pc.commands.insert(pc.commands.begin(),
-                       {{"match", ".*powercfg /setactive .*"}, {"exit", 0}, {"output", ""}, {"delayMs", 600000}});
+                       nlohmann::json::object(
+                           {{"match", ".*powercfg /setactive .*"}, {"exit", 0}, {"output", ""}, {"delayMs", 600000}}));
     pc.sim();
     LiveProgram program(pc.dir());
     ASSERT_TRUE(program.started());
