@@ -8,7 +8,11 @@
 namespace rgw {
 
 App::App(platform::Platform& p)
-    : pc(p), log(p.clock), notices(log, settings, p.tray), tasks(notices, p.taskThreadHook) {
+    : pc(p),
+      log(p.clock),
+      notices(log, settings, p.tray),
+      tasks(notices, p.taskThreadHook),
+      side(notices, p.taskThreadHook) {
     factoryDefaults = settings;
     systools.rollbackTune = tunes::undoTune;
     // A guard alert reaches the user with the page closed too.
@@ -18,6 +22,7 @@ App::App(platform::Platform& p)
 }
 
 App::~App() {
+    side.stop();  // a side command may start a task (Undo of a tune), so it goes first
     tasks.wait();
     joinServerCardFetch(*this);  // the fetch thread uses this App
     joinUpdateFeedCheck(*this);  // and so does the update feed check

@@ -10,6 +10,7 @@
 #include "cleaning/clean_state.hpp"
 #include "common/activity_log.hpp"
 #include "common/session_snapshots.hpp"
+#include "common/side_queue.hpp"
 #include "common/task_runner.hpp"
 #include "discord/discord_state.hpp"
 #include "games/games_state.hpp"
@@ -38,6 +39,7 @@ struct App {
     ActivityLog log;
     Notices notices;
     TaskRunner tasks;
+    SideQueue side;  // the commands that wait on an outside tool (Runs::Side)
     SessionSnapshots snaps;
     StoreState store;
     SystemSnapshot sys;

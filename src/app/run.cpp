@@ -59,6 +59,9 @@ void shutDown(App& app, FallbackWindow& fallback) {
     // One stuck in a single long step is not waited for beyond this.
     diagnostic("shutting down");
     app.quitRequested = true;
+    // A side command's tool sees the quit request too and is left running, so
+    // this returns within moments; its notices come before the tray goes.
+    app.side.stop();
     app.tasks.waitFor(kTaskGraceOnExit);
     if (app.tasks.busy()) diagnostic("a task is still running; saving without waiting for it");
     app.protection.shutDown();

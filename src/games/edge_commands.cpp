@@ -16,10 +16,13 @@ void preQueueCommand(App& app, M m) {
     edge::preQueue(app);
 }
 
+// The tune code and the checklist read the power plan through powercfg, so
+// they run beside the task slot. An import is a tune: a task, refused while
+// another tune-like change runs rather than waiting for it.
 constexpr Command kEdgeCommands[] = {
     {"edgeRefresh", Runs::Task, [](App& app, M) { edge::edgeRefresh(app); }, "Refresh Edge"},
-    {"copyCode", Runs::Inline, [](App& app, M) { edge::copyTuneCode(app); }, "Copy tune code"},
-    {"importTune", Runs::Inline, [](App& app, M m) { edge::importTuneCode(app, m.key); }, "Import tune code"},
+    {"copyCode", Runs::Side, [](App& app, M) { edge::copyTuneCode(app); }, "Copy tune code"},
+    {"importTune", Runs::Task, [](App& app, M m) { edge::importTuneCode(app, m.key); }, "Import tune code"},
     {"preQueue", Runs::Task, preQueueCommand, "Pre-queue ritual"},
     {"latencyScan", Runs::Task, [](App& app, M) { edge::latencyScore(app); }, "Latency score"},
     {"latencyApply", Runs::Task, [](App& app, M) { edge::latencyKit(app); }, "Apply latency kit"},
@@ -28,7 +31,7 @@ constexpr Command kEdgeCommands[] = {
     {"streamer", Runs::Task, [](App& app, M) { edge::streamerMode(app); }, "Streamer / focus mode"},
     {"bootStory", Runs::Task, [](App& app, M) { edge::bootStory(app); }, "Boot story"},
     {"routes", Runs::Task, [](App& app, M) { edge::pingRoutes(app); }, "Game server ping"},
-    {"queueCheck", Runs::Inline, [](App& app, M) { edge::queueChecklist(app); }, "Queue readiness check"},
+    {"queueCheck", Runs::Side, [](App& app, M) { edge::queueChecklist(app); }, "Queue readiness check"},
 };
 
 }  // namespace

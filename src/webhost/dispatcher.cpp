@@ -163,12 +163,33 @@ std::string taskDoneJson(const std::string& cmd, const std::string& label, const
     return out + "]}";
 }
 
+namespace {
+
+// The line that answers a command that ran: its last Issue when it raised one,
+// else the last thing it said.
+const RaisedNotice* answerOf(const std::vector<RaisedNotice>& raised) {
+    for (auto it = raised.rbegin(); it != raised.rend(); ++it)
+        if (it->kind == "issue") return &*it;
+    return raised.empty() ? nullptr : &raised.back();
+}
+
+}  // namespace
+
+std::string answerJson(const std::string& cmd, const std::string& label, const std::vector<RaisedNotice>& raised) {
+    const RaisedNotice* said = answerOf(raised);
+    const bool ok = !said || said->kind != "issue";
+    return ackJson(ok, said && said->kind != "plain", said ? said->text : label + ": done.", cmd, label,
+                   said ? said->kind : "done");
+}
+
 void postTaskOutcomes(App& app) {
+    const auto answered = app.side.takeFinished();
     const auto finished = app.tasks.takeFinished();
-    if (finished.empty()) return;
-    // A task may have changed what the lists show (trimmed or ended processes): read them now,
+    if (answered.empty() && finished.empty()) return;
+    // A command may have changed what the lists show (trimmed or ended processes): read them now,
     // not at the next slow tick, so the snapshot after the outcome shows the result.
     systools::refreshProcesses(app);
+    for (const auto& t : answered) postJson(app, answerJson(t.cmd, t.label, t.notices));
     for (const auto& t : finished) postJson(app, taskDoneJson(t.cmd, t.label, t.notices));
     pushState(app);
 }
@@ -186,22 +207,11 @@ Dispatched dispatch(App& app, const PageMessage& msg) {
         c->action(app, msg);
         return Dispatched::Ran;
     }
-    const bool started =
-        app.tasks.start(c->name, commandLabel(*c), [&app, action = c->action, msg] { action(app, msg); });
-    return started ? Dispatched::Started : Dispatched::Refused;
+    auto run = [&app, action = c->action, msg] { action(app, msg); };
+    if (c->runs == Runs::Side)
+        return app.side.post(c->name, commandLabel(*c), std::move(run)) ? Dispatched::Queued : Dispatched::Refused;
+    return app.tasks.start(c->name, commandLabel(*c), std::move(run)) ? Dispatched::Started : Dispatched::Refused;
 }
-
-namespace {
-
-// The line that answers an inline command: its last Issue when it raised one,
-// else the last thing it said.
-const RaisedNotice* answerOf(const std::vector<RaisedNotice>& raised) {
-    for (auto it = raised.rbegin(); it != raised.rend(); ++it)
-        if (it->kind == "issue") return &*it;
-    return raised.empty() ? nullptr : &raised.back();
-}
-
-}  // namespace
 
 void onWebMessage(App& app, const std::string& text) {
     const PageMessage msg = readPageMessage(text);
@@ -228,13 +238,8 @@ void onWebMessage(App& app, const std::string& text) {
             postJson(app, ackJson(false, true, why ? why->text : "Already working.", msg.cmd, label, "refused"));
             break;
         }
-        case Dispatched::Ran: {
-            const RaisedNotice* said = answerOf(raised);
-            const bool ok = !said || said->kind != "issue";
-            postJson(app, ackJson(ok, said && said->kind != "plain", said ? said->text : label + ": done.", msg.cmd,
-                                  label, said ? said->kind : "done"));
-            break;
-        }
+        case Dispatched::Ran: postJson(app, answerJson(msg.cmd, label, raised)); break;
+        case Dispatched::Queued: break;  // answered by postTaskOutcomes when it ends
         case Dispatched::Nothing:
             postJson(app, ackJson(false, false, msg.cmd.empty() ? "Unreadable message." : "Unknown command.", msg.cmd,
                                   label, "unknown"));

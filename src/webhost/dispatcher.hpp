@@ -27,7 +27,12 @@ constexpr int kMaxMessageDepth = 64;
 // nest at most maxDepth deep.
 bool nestingWithin(std::string_view text, int maxDepth);
 
-enum class Runs { Inline, Task };
+// Inline: on the UI thread before the dispatcher returns; only for commands
+// that read or write the program's own memory and files. Task: the single
+// task slot. Side: queued beside the task slot (SideQueue), for a short
+// command that waits on an outside tool (a ping, powercfg, netsh); it is
+// answered when it ends, as an inline command is, and holds up nothing.
+enum class Runs { Inline, Task, Side };
 
 struct Command {
     const char* name;
@@ -60,15 +65,20 @@ void useCommandTable(std::span<const Command> table);
 
 void onWebMessage(App& app, const std::string& text);
 // What became of one dispatched command.
-enum class Dispatched { Nothing, Ran, Started, Refused };
+// Queued: started beside the task slot; its answer follows when it ends.
+enum class Dispatched { Nothing, Ran, Started, Queued, Refused };
 Dispatched dispatch(App& app, const PageMessage& msg);
 void postAck(App& app, bool ok, const std::string& text);
-// Posts the outcome of every named task that ended since the last call, then a
-// state snapshot when there was one. UI thread only.
+// Posts the outcome of every named task and the answer of every side command
+// that ended since the last call, then a state snapshot when there was one.
+// UI thread only.
 void postTaskOutcomes(App& app);
 // The texts of the command answers, for tests and the stdio bridge's readers.
 std::string ackJson(bool ok, bool toast, const std::string& text, const std::string& cmd, const std::string& label,
                     const std::string& kind);
+// The answer of a command that ran (inline or beside the task slot): the last
+// Issue it raised, else the last thing it said, else "<label>: done.".
+std::string answerJson(const std::string& cmd, const std::string& label, const std::vector<RaisedNotice>& raised);
 std::string taskDoneJson(const std::string& cmd, const std::string& label, const std::vector<RaisedNotice>& notices);
 void postJson(App& app, const std::string& json);
 

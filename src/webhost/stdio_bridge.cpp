@@ -55,8 +55,9 @@ void StdioBridge::post(const std::string& json) {
 
 void StdioBridge::poll(App& app) {
     if (!shared_->ended || !shared_->queue.empty()) return;
-    // Let the last command's task finish, and send one more snapshot, so a
+    // Let the last command's task (and side command) finish, and send one more snapshot, so a
     // script sees its effects.
+    app.side.wait();  // first: a side command may start a task
     app.tasks.wait();
     postTaskOutcomes(app);
     pushState(app);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include "common/text.hpp"
+#include "games/edge_text.hpp"
 #include "support/live_program.hpp"
 #include "support/test_pc.hpp"
 
@@ -124,6 +126,82 @@ TEST(StdioBridge, TrayExitEndsTheProgramWhileATaskIsStuckInOneLongStep) {
     EXPECT_TRUE(pc.exists("C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\rgw.store"));
     for (const auto& e : pc.journal("https"))  // it ended without the download
         EXPECT_NE(e.value("host", ""), "speed.cloudflare.com");
+    const auto all = pc.journal();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back()["kind"], "tray");
+    EXPECT_EQ(all.back()["op"], "remove");
+}
+
+// What every console tool of the moved commands answers.
+void answerTools(test::TestPc& pc) {
+    pc.machine["elevated"] = true;
+    pc.machine["adapters"] = {{{"name", "Wi-Fi"}, {"type", "wifi"}, {"ipv4", {"192.168.1.20"}}}};
+    pc.command(".*powercfg /getactivescheme", 0, "Power Scheme GUID: 381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced)");
+    pc.command(".*powercfg /setactive .*", 0);
+    pc.command(".*ping -n 1 1\\.1\\.1\\.1", 0, "Reply from 1.1.1.1: bytes=32 time=23ms TTL=57");
+    pc.command(".*ping -n 1 8\\.8\\.8\\.8", 0, "Reply from 8.8.8.8: bytes=32 time=31ms TTL=117");
+    pc.command(".*netsh .*", 0);
+    pc.command(".*ipconfig /flushdns.*", 0);
+}
+
+TEST(StdioBridge, CommandsThatRunAConsoleToolAreEachAnsweredWithTheirOwnOutcome) {
+    test::TestPc pc;
+    answerTools(pc);
+    pc.sim();
+    struct Case {
+        const char* cmd;
+        const char* kind;
+        const char* text;  // the answer, after its time prefix
+    };
+    const Case cases[] = {
+        {"powerHigh", "done", "High performance."},  {"pingCf", "done", "Cloudflare ping 23 ms"},
+        {"pingGo", "done", "Google ping 31 ms"},     {"dnsCf", "done", "DNS on Wi-Fi -> 1.1.1.1 / 1.0.0.1"},
+        {"flushDns", "done", "DNS flushed."},        {"copyCode", "done", "Copied to clipboard."},
+        {"queueCheck", "plain", "Queue checklist "},
+    };
+    std::string input;
+    for (const auto& c : cases) input += std::string("{\"cmd\":\"") + c.cmd + "\"}\n";
+    const std::string code = edge::formatTuneCode("COD", edge::kFlagHighPower | edge::kFlagGameMode);
+    input += "{\"cmd\":\"importTune\",\"key\":\"" + code + "\"}\n";
+    const ProgramRun r = runProgram(pc.dir(), input);
+    EXPECT_EQ(r.exitCode, 0);
+    for (const auto& c : cases) {
+        std::vector<nlohmann::json> answers;
+        for (const auto& m : r.out)
+            if (m.value("cmd", "") == c.cmd) answers.push_back(m);
+        ASSERT_EQ(answers.size(), 1u) << c.cmd;
+        EXPECT_EQ(answers[0]["kind"], c.kind) << c.cmd;
+        EXPECT_EQ(answers[0]["ok"], true) << c.cmd;
+        EXPECT_TRUE(startsWith(answers[0]["text"].get<std::string>().substr(11), c.text)) << answers[0]["text"];
+    }
+    // The import is a tune: started at once, its outcome names the code.
+    std::vector<nlohmann::json> import;
+    for (const auto& m : r.out)
+        if (m.value("cmd", "") == "importTune") import.push_back(m);
+    ASSERT_EQ(import.size(), 2u);
+    EXPECT_EQ(import[0]["kind"], "start");
+    EXPECT_EQ(import[1]["type"], "taskDone");
+    EXPECT_EQ(import[1]["ok"], true);
+    ASSERT_FALSE(import[1]["notices"].empty());
+    EXPECT_NE(import[1]["notices"].back()["text"].get<std::string>().find("Imported " + code), std::string::npos);
+}
+
+TEST(StdioBridge, ACommandIsAnsweredWhilePowercfgHangsAndExitDoesNotWaitForIt) {
+    test::TestPc pc;
+    answerTools(pc);
+    // Listed first, so it wins over the quick answer.
+    pc.commands.insert(pc.commands.begin(),
+                       nlohmann::json::object(
+                           {{"match", ".*powercfg /setactive .*"}, {"exit", 0}, {"output", ""}, {"delayMs", 600000}}));
+    pc.sim();
+    LiveProgram program(pc.dir());
+    ASSERT_TRUE(program.started());
+    program.send("{\"cmd\":\"powerHigh\"}");
+    program.send("{\"cmd\":\"pingCf\"}");
+    program.send("{\"cmd\":\"saveSettings\"}");
+    EXPECT_TRUE(program.waitForOutput(" Saved.\""));
+    std::ofstream(pc.dir() / "tray.in") << "menu 2\n";
+    EXPECT_EQ(program.waitForExit(), 0);
     const auto all = pc.journal();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back()["kind"], "tray");

@@ -51,7 +51,7 @@ size_t indexOf(App& app, const std::string& name) {
 }
 
 void undo(App& app) {
-    dispatch(app, {"undo", "", "", ""});
+    send(app, "undo");
 }
 
 class Startup : public ::testing::Test {
@@ -316,7 +316,7 @@ TEST(Undo, NothingToUndo) {
 TEST(Undo, PowerHighThenUndoSetsBalancedAndRestoresTheStack) {
     TestPc pc;
     App& app = pc.app();
-    dispatch(app, {"powerHigh", "", "", ""});
+    send(app, "powerHigh");
     undo(app);
     EXPECT_EQ(raised(pc), (std::vector<Raised>{
                               {"Done", "High performance."}, {"Done", "Balanced."}, {"Done", "Undid power plan."}}));
@@ -328,7 +328,7 @@ TEST(Undo, PowerUndoOnBatteryIsStillReported) {
     TestPc pc;
     pc.machine["onBattery"] = true;
     App& app = started(pc);
-    dispatch(app, {"powerBalanced", "", "", ""});  // pushes {2, "high"}
+    send(app, "powerBalanced");  // pushes {2, "high"}
     undo(app);
     EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Undid power plan."}));
     EXPECT_EQ(app.systools.undoCount, 0);

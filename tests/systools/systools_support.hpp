@@ -47,9 +47,11 @@ inline App& started(TestPc& pc) {
     return app;
 }
 
-// A page command, waited for when it runs as a task.
+// A page command, waited for when it runs as a task or beside the task slot
+// (a side command may start a task, so it is waited for first).
 inline void send(App& app, const std::string& cmd) {
     dispatch(app, {cmd, "", "", ""});
+    app.side.wait();
     app.tasks.wait();
 }
 

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "common/text.hpp"
+#include "games/edge_text.hpp"
 #include "support/test_pc.hpp"
 #include "webhost/page_host.hpp"
 #include "webhost/state_snapshot.hpp"
@@ -255,6 +260,26 @@ TEST(CommandTables, EveryCommandHasAHumanLabel) {
         }
 }
 
+// The page holds a task command's button while another task runs; the side
+// and inline commands stay clickable. Its list follows the tables.
+TEST(CommandTables, ThePageKnowsWhichCommandsAreTasks) {
+    std::ifstream in(std::string(RGW_TEST_DIR) + "/../src/assets/page/js/commands.mjs");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t from = text.find("export const TASKS = new Set([");
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = text.find("]);", from);
+    ASSERT_NE(to, std::string::npos);
+    std::set<std::string> page;
+    const std::regex name("\"([A-Za-z]+)\"");
+    const std::string list = text.substr(from, to - from);
+    for (std::sregex_iterator it(list.begin(), list.end(), name), end; it != end; ++it) page.insert((*it)[1]);
+    std::set<std::string> native;
+    for (const auto& table : commandTables())
+        for (const auto& c : table)
+            if (c.runs == Runs::Task) native.insert(c.name);
+    EXPECT_EQ(page, native);
+}
+
 TEST_F(DispatchFixture, SetOptAcceptsOnlyOneAndTrueAsOnAndSavesTheStore) {
     const struct {
         const char* key;
@@ -380,6 +405,92 @@ TEST_F(DispatchFixture, StateMembersComeInTheirFixedOrder) {
     const auto k = nlohmann::json::parse(buildState(app));
     EXPECT_FALSE(k.contains("nic"));
     EXPECT_EQ(k["diskPct"], 0);
+}
+
+// A PC whose console tools are described before the App starts, with the
+// real command tables. Exit is requested at the end, so a tool still running
+// ends at once.
+struct SlowToolFixture : ::testing::Test {
+    test::TestPc pc;
+    RecordingHost host;
+    App* app = nullptr;
+    void slowCommand(const std::string& match, const std::string& output = "") {
+        pc.command(match, 0, output);
+        pc.commands.back()["delayMs"] = 600'000;
+    }
+    App& start() {
+        app = &pc.app();
+        app->host = &host;
+        return *app;
+    }
+    ~SlowToolFixture() override {
+        if (!app) return;
+        app->requestQuit();
+        app->side.wait();
+        app->tasks.wait();
+    }
+    // The acknowledgements and outcomes posted for one command.
+    std::vector<nlohmann::json> answersTo(const std::string& cmd) const {
+        std::vector<nlohmann::json> out;
+        for (const auto& m : host.parsed())
+            if (m.value("cmd", "") == cmd) out.push_back(m);
+        return out;
+    }
+};
+
+TEST_F(SlowToolFixture, ACommandSentWhileAConsoleToolRunsIsAnsweredBeforeIt) {
+    slowCommand(".*powercfg /setactive .*");
+    App& a = start();
+    onWebMessage(a, R"({"cmd":"powerHigh"})");
+    onWebMessage(a, R"({"cmd":"saveSettings"})");
+    postTaskOutcomes(a);
+    // The save is answered while powercfg still runs; the plan switch has no answer yet.
+    const auto saved = answersTo("saveSettings");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["text"].get<std::string>().substr(11), "Saved.");
+    EXPECT_TRUE(answersTo("powerHigh").empty());
+
+    // Exit leaves the tool to itself; the switch is then answered with its own outcome.
+    a.requestQuit();
+    a.side.wait();
+    postTaskOutcomes(a);
+    const auto high = answersTo("powerHigh");
+    ASSERT_EQ(high.size(), 1u);
+    EXPECT_EQ(high[0]["ok"], false);
+    EXPECT_EQ(high[0]["kind"], "issue");
+    EXPECT_EQ(high[0]["label"], "High performance");
+    // Still running (259), or not yet started when Exit came (-1): either way nothing switched.
+    EXPECT_TRUE(startsWith(high[0]["text"].get<std::string>().substr(11),
+                           "High performance could not be set (powercfg exit code "))
+        << high[0]["text"];
+}
+
+TEST_F(SlowToolFixture, ATuneChangeSentWhileATuneRunsIsRefusedAtOnceAndAPingStillAnswers) {
+    pc.command(".*powercfg /getactivescheme", 0, "Power Scheme GUID: 381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced)");
+    pc.command(".*powercfg /setactive .*", 0);
+    pc.command(".*ping -n 1 1\\.1\\.1\\.1", 0, "Reply from 1.1.1.1: bytes=32 time=23ms TTL=57");
+    slowCommand(".*ipconfig /flushdns.*");  // the tune holds its change lock through the flush
+    App& a = start();
+    onWebMessage(a, R"({"cmd":"gameTune","key":"cod"})");
+    const std::string code = edge::formatTuneCode("COD", edge::kFlagHighPower | edge::kFlagGameMode);
+    onWebMessage(a, R"({"cmd":"importTune","key":")" + code + R"("})");
+    onWebMessage(a, R"({"cmd":"audioPreset","key":"cod","user":"steps"})");
+    onWebMessage(a, R"({"cmd":"pingCf"})");
+    a.side.wait();
+    postTaskOutcomes(a);
+    for (const char* cmd : {"importTune", "audioPreset"}) {
+        const auto answers = answersTo(cmd);
+        ASSERT_EQ(answers.size(), 1u) << cmd;
+        EXPECT_EQ(answers[0]["ok"], false) << cmd;
+        EXPECT_EQ(answers[0]["kind"], "refused") << cmd;
+        EXPECT_EQ(answers[0]["text"].get<std::string>().substr(10), " Already working.") << cmd;
+    }
+    const auto ping = answersTo("pingCf");
+    ASSERT_EQ(ping.size(), 1u);
+    EXPECT_EQ(ping[0]["text"].get<std::string>().substr(11), "Cloudflare ping 23 ms");
+    // All of it while the tune still waits on its flush.
+    EXPECT_TRUE(answersTo("gameTune").size() == 1 && answersTo("gameTune")[0]["kind"] == "start");
+    EXPECT_TRUE(a.tasks.busy());
 }
 
 }  // namespace

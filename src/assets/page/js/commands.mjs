@@ -96,12 +96,15 @@ const MORE_LABELS = {
 };
 
 // Commands that run as the program's one background task: refused with "Already working." while one runs.
+// The tune-like changes (a tune code import, the audio presets and profiles) are tasks too. The commands
+// that wait on a console tool (pings, power plans, DNS) run beside the task slot and stay clickable.
 export const TASKS = new Set([
   "quickOptimize", "scan", "cleanSelected", "deepClean", "thumbnails", "recycle", "quarantineRestore", "quarantineEmpty",
   "storageScan", "deleteDumps", "trimRam", "renewIp", "netDiag", "publicIp", "speedTest", "restorePoint", "sfc", "dism",
   "componentCleanup", "chkdsk", "hardware", "junkScan", "junkApply", "junkRestore", "edgeRefresh", "scanGames", "gameTune", "rollback",
   "preQueue", "overlayScan", "closeOverlays", "shaderScan", "shaderClear", "vaultBackup", "vaultRestore", "vaultTakeBack", "latencyScan",
-  "latencyApply", "streamer", "bootStory", "routes", "installApo", "linkDiscord",
+  "latencyApply", "streamer", "bootStory", "routes", "installApo", "linkDiscord", "importTune", "audioPreset", "audioCustom",
+  "audioLoad", "audioImport", "doUpdate",
 ]);
 
 export function labelOf(cmd) {
