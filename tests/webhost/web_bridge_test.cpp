@@ -22,6 +22,11 @@ std::string tokenOf(const std::string& url) {
 // Reads the bridge's event stream on a thread until it holds `until`; returns
 // once the bridge counts the stream as a page.
 std::thread listenUntil(WebBridge& bridge, const httplib::Headers& auth, std::string& received, std::string until) {
+    // One answer read here first: cpp-httplib's client makes its response
+    // parser's static regex on first use, behind a guard that ThreadSanitizer
+    // cannot see in the uninstrumented library, so a first use on two threads
+    // at once is reported as a race.
+    httplib::Client("127.0.0.1", bridge.port()).Get("/");
     std::thread listener([&bridge, auth, &received, until] {
         httplib::Client events("127.0.0.1", bridge.port());
         events.Get("/events", auth, [&](const char* data, size_t n) {
