@@ -54,17 +54,7 @@ void startUp(App& app) {
 namespace {
 
 void shutDown(App& app, FallbackWindow& fallback) {
-    // A running task sees the quit request: cleans and restores stop between
-    // two files and a console tool is left running, so it ends within moments.
-    // One stuck in a single long step is not waited for beyond this.
-    diagnostic("shutting down");
-    app.quitRequested = true;
-    app.tasks.waitFor(kTaskGraceOnExit);
-    if (app.tasks.busy()) diagnostic("a task is still running; saving without waiting for it");
-    app.protection.shutDown();
-    saveSettingsAndStore(app);
-    app.pc.system.releaseTimerResolution();
-    richPresenceClose(app);
+    stopAndSave(app);
     joinServerCardFetch(app);
     joinUpdateFeedCheck(app);
     app.pc.tray.remove();
