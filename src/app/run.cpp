@@ -54,20 +54,7 @@ void startUp(App& app) {
 namespace {
 
 void shutDown(App& app, FallbackWindow& fallback) {
-    // A running task sees the quit request: cleans and restores stop between
-    // two files and a console tool is left running, so it ends within moments.
-    // One stuck in a single long step is not waited for beyond this.
-    diagnostic("shutting down");
-    app.quitRequested = true;
-    // A side command's tool sees the quit request too and is left running, so
-    // this returns within moments; its notices come before the tray goes.
-    app.side.stop();
-    app.tasks.waitFor(kTaskGraceOnExit);
-    if (app.tasks.busy()) diagnostic("a task is still running; saving without waiting for it");
-    app.protection.shutDown();
-    saveSettingsAndStore(app);
-    app.pc.system.releaseTimerResolution();
-    richPresenceClose(app);
+    stopAndSave(app);
     joinServerCardFetch(app);
     joinUpdateFeedCheck(app);
     app.pc.tray.remove();

@@ -1,9 +1,12 @@
 #include "app/shell.hpp"
 
 #include "app/app.hpp"
+#include "app/run.hpp"
 #include "cleaning/clean_actions.hpp"
+#include "common/run_log.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "discord/rich_presence.hpp"
 #include "games/edge_tools.hpp"
 #include "persistence/store_file.hpp"
 #include "update/updater.hpp"
@@ -29,6 +32,30 @@ void TrayHandler::trayMenu(int itemId) {
 
 void TrayHandler::hotkey() {
     startPreQueue(app_);
+}
+
+// As the tray's Exit, with the saving done before this returns: the loop
+// only gets to its shutdown if Windows has not ended the process by then.
+void TrayHandler::sessionEnding() {
+    app_.requestQuit();
+    stopAndSave(app_);
+}
+
+void stopAndSave(App& app) {
+    // A running task sees the quit request: cleans and restores stop between
+    // two files and a console tool is left running, so it ends within moments.
+    // One stuck in a single long step is not waited for beyond this.
+    diagnostic("shutting down");
+    app.quitRequested = true;
+    // A side command's tool sees the quit request too and is left running, so
+    // this returns within moments; its notices come before the tray goes.
+    app.side.stop();
+    app.tasks.waitFor(kTaskGraceOnExit);
+    if (app.tasks.busy()) diagnostic("a task is still running; saving without waiting for it");
+    app.protection.shutDown();
+    saveSettingsAndStore(app);
+    app.pc.system.releaseTimerResolution();
+    richPresenceClose(app);
 }
 
 // Started under their command names, like the page's own, so the page shows

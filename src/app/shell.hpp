@@ -20,10 +20,19 @@ public:
     void trayShow() override;
     void trayMenu(int itemId) override;
     void hotkey() override;
+    void sessionEnding() override;
 
 private:
     App& app_;
 };
+
+// The part of the shutdown order that must be done before the process may
+// end: the quit request, the running task's grace, the protection threads,
+// settings and store saved, the timer resolution and the presence pipe let
+// go. At the end of the Windows session it runs on its own, from the tray;
+// the shutdown after the loop, if Windows lets it come, runs it again, which
+// only saves the same state once more.
+void stopAndSave(App& app);
 
 void bringHostToFront(App& app);
 void hideToTray(App& app);

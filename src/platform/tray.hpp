@@ -12,6 +12,11 @@ public:
     virtual void trayShow() = 0;            // left click, double click, menu "Show"
     virtual void trayMenu(int itemId) = 0;  // ids of the tray menu
     virtual void hotkey() = 0;              // Ctrl+Shift+Q
+    // The Windows session ends (logoff, shutdown, restart): the process is
+    // ended soon after this returns, so the program's ordered exit (settings
+    // and store saved) runs before it returns, within the few seconds Windows
+    // gives. Called on the UI thread from within pump().
+    virtual void sessionEnding() = 0;
 };
 
 class Tray {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/run.hpp"
+#include "app/shell.hpp"
 #include "cleaning/clean_actions.hpp"
 #include "fallback/fallback_window.hpp"
 #include "support/test_pc.hpp"
@@ -173,6 +174,32 @@ TEST(Exit, LeavesARunningToolBehindAndShutsDownInOrder) {
     // Nothing new starts once the program ends.
     EXPECT_EQ(CommandRunner::run(app, "ipconfig /flushdns", nullptr), -1);
     EXPECT_EQ(pc.journal("command").size(), 1u);
+}
+
+// Windows ends the process soon after the tray's end-of-session call
+// returns, whatever the loop was about to do: the ordered save is done by then.
+TEST(Exit, TheEndOfTheSessionSavesBeforeTheProcessIsEnded) {
+    test::TestPc pc;
+    App& app = pc.app();
+    TrayHandler tray(app);
+    ASSERT_TRUE(app.pc.tray.install(tray, kTrayTip));
+    TestHost host;
+    int passes = 0;
+    host.eachPass = [&](App& a) {
+        if (++passes == 1) {
+            a.settings.toasts = false;  // changed since start, never saved
+            a.store.lastScheduledRun = 1700000000;
+            pc.sim().tray.inject("endSession");
+        }
+        if (passes == 50) a.quitRequested = true;  // the test ends either way
+    };
+    ASSERT_TRUE(runHostWindow(app, host));
+    // Not through the shutdown after the loop: runHostWindow has none.
+    EXPECT_EQ(passes, 2);
+    const std::string data = "C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\";
+    ASSERT_TRUE(pc.exists(data + "settings.json"));
+    EXPECT_EQ(nlohmann::json::parse(pc.read(data + "settings.json")).value("toasts", true), false);
+    EXPECT_NE(pc.read(data + "rgw.store").find("1700000000"), std::string::npos);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ TEST(SimInstance, AskingToShowReachesTheRunningTrayAsItsShow) {
         void trayShow() override { ++shows; }
         void trayMenu(int) override {}
         void hotkey() override {}
+        void sessionEnding() override {}
     } events;
     test::TestPc pc;
     auto& sim = pc.sim();

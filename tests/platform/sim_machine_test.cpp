@@ -239,6 +239,7 @@ TEST(SimTray, AnInboxFoundHalfWrittenIsTakenOnceItIsWhole) {
         void trayShow() override { got.push_back("show"); }
         void trayMenu(int id) override { got.push_back("menu " + std::to_string(id)); }
         void hotkey() override { got.push_back("hotkey"); }
+        void sessionEnding() override { got.push_back("sessionEnding"); }
     } clicks;
     test::TestPc pc;
     auto& tray = pc.sim().tray;

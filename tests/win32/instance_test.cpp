@@ -18,6 +18,7 @@ struct Shows : platform::TrayEvents {
     void trayShow() override { ++shows; }
     void trayMenu(int) override {}
     void hotkey() override {}
+    void sessionEnding() override {}
 };
 
 // The claim's mutex name: the show event's without its suffix.

@@ -457,6 +457,8 @@ void SimTray::deliver(const std::string& action) {
         events_->hotkey();
     else if (startsWith(action, "menu "))
         events_->trayMenu(static_cast<int>(leadingInt(action.substr(5))));
+    else if (action == "endSession")  // logoff or shutdown: Windows ends the process once this returns
+        events_->sessionEnding();
 }
 
 void SimTray::waitForInput(int ms) {

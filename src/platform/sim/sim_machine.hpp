@@ -230,7 +230,8 @@ public:
     void waitForInput(int ms) override;
     void wake() override;
 
-    // What a user does: "show", "menu <id>", "hotkey". Delivered at the next pump.
+    // What a user does: "show", "menu <id>", "hotkey", "endSession" (logoff or
+    // shutdown). Delivered at the next pump.
     void inject(const std::string& action);
     bool installed() const { return events_ != nullptr; }
 

@@ -21,6 +21,8 @@ struct ConsoleStart {
 };
 std::optional<ConsoleStart> consoleStart(const std::wstring& commandLine);
 std::unique_ptr<Shell> makeShell();
+// Whether this process runs with an elevated token (win32_shell.cpp).
+bool processElevated();
 std::unique_ptr<Tray> makeTray();
 std::unique_ptr<System> makeSystem();
 std::unique_ptr<Clock> makeClock();

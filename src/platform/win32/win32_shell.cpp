@@ -170,6 +170,8 @@ std::vector<BYTE> shellUser() {
     return tokenUser(token.get());
 }
 
+}  // namespace
+
 bool processElevated() {
     Handle token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
@@ -178,6 +180,8 @@ bool processElevated() {
     return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &got) &&
            elevation.TokenIsElevated != 0;
 }
+
+namespace {
 
 struct Account {
     std::wstring domain, name;

@@ -1,10 +1,11 @@
 // The notification-area icon, its menu, the global hotkey and the UI thread's
-// message pump, on a message-only window of the UI thread.
-#include <windows.h>
-// after windows.h
-#include <shellapi.h>
+// message pump, on a hidden top-level window of the UI thread: a message-only
+// window would miss the broadcasts the tray lives by, Explorer's
+// "TaskbarCreated" after it restarts and the end of the session.
+#include "platform/win32/win32_tray.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "platform/win32/handles.hpp"
@@ -20,6 +21,12 @@ constexpr UINT kCallbackMessage = WM_APP + 1;
 constexpr UINT kIconId = 1;
 constexpr int kHotkeyId = 41;
 constexpr WORD kIconResource = 129;
+
+std::atomic<NotifyIconFunction> notifyIconCall{&Shell_NotifyIconW};
+
+BOOL notifyIcon(DWORD message, NOTIFYICONDATAW* record) {
+    return notifyIconCall.load()(message, record);
+}
 
 enum MenuId : UINT { kShow = 1, kExit = 2, kQuickOptimize = 3, kQueue = 4 };
 
@@ -40,7 +47,9 @@ std::wstring exeFolder() {
 
 class Win32Tray final : public Tray {
 public:
-    Win32Tray() : wakeEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+    Win32Tray()
+        : wakeEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {}
     ~Win32Tray() override { remove(); }
 
     bool install(TrayEvents& events, const std::string& tip) override {
@@ -53,26 +62,34 @@ public:
         wc.hInstance = inst;
         wc.lpszClassName = kClassName;
         if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-        window_.reset(CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, inst, this));
+        // Never shown; a tool window stays out of the taskbar and Alt+Tab all the same.
+        window_.reset(
+            CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, inst, this));
         if (!window_) return false;
+        // Explorer runs un-elevated: without this the filter of an elevated
+        // process drops its broadcast.
+        if (taskbarCreated_ && processElevated())
+            ChangeWindowMessageFilterEx(window_.get(), taskbarCreated_, MSGFLT_ALLOW, nullptr);
         loadIcon();
 
-        std::lock_guard lock(recordMutex_);
-        record_ = NOTIFYICONDATAW{};
-        record_.cbSize = sizeof record_;
-        record_.hWnd = window_.get();
-        record_.uID = kIconId;
-        record_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-        record_.uCallbackMessage = kCallbackMessage;
-        record_.hIcon = icon_;
-        copyField(record_.szTip, toWideLossy(tip));
-        iconAdded_ = Shell_NotifyIconW(NIM_ADD, &record_) != FALSE;
+        bool added = false;
+        {
+            std::lock_guard lock(recordMutex_);
+            record_ = NOTIFYICONDATAW{};
+            record_.cbSize = sizeof record_;
+            record_.hWnd = window_.get();
+            record_.uID = kIconId;
+            record_.uCallbackMessage = kCallbackMessage;
+            record_.hIcon = icon_;
+            copyField(record_.szTip, toWideLossy(tip));
+            added = addIcon();
+        }
         // Taken by another program: no hotkey, and nothing to report.
         hotkey_ = RegisterHotKey(window_.get(), kHotkeyId, MOD_CONTROL | MOD_SHIFT, 'Q') != FALSE;
         // A later start asks this run to show its window through the event its
         // claim made (win32_instance.cpp); none when this run holds no claim.
         showRequest_.reset(OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, showRequestEventName().c_str()));
-        return iconAdded_;
+        return added;
     }
 
     void balloon(const std::string& title, const std::string& text, BalloonIcon icon) override {
@@ -85,15 +102,16 @@ public:
                               : icon == BalloonIcon::Warning ? NIIF_WARNING
                                                              : NIIF_INFO;
         record_.uTimeout = 4000;
-        Shell_NotifyIconW(NIM_MODIFY, &record_);
+        notifyIcon(NIM_MODIFY, &record_);
     }
 
     void remove() override {
         std::lock_guard lock(recordMutex_);
         if (hotkey_) UnregisterHotKey(window_.get(), kHotkeyId);
         hotkey_ = false;
-        if (iconAdded_) Shell_NotifyIconW(NIM_DELETE, &record_);
+        if (iconAdded_) notifyIcon(NIM_DELETE, &record_);
         iconAdded_ = false;
+        retriesLeft_ = 0;
         window_.reset();
         ownedIcon_.reset();
         icon_ = nullptr;
@@ -129,6 +147,35 @@ public:
     }
 
 private:
+    // Explorer can announce a new taskbar that still holds the icon (a change
+    // of the display's scale), and an add that timed out may have been made
+    // all the same: then the icon is only brought up to date. Under recordMutex_.
+    bool showIcon() {
+        record_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;  // no old balloon shown again
+        iconAdded_ = notifyIcon(NIM_ADD, &record_) != FALSE || notifyIcon(NIM_MODIFY, &record_) != FALSE;
+        return iconAdded_;
+    }
+
+    // Adds the icon, or leaves it to the retry timer while Explorer starts.
+    bool addIcon() {
+        const bool shown = showIcon();
+        retriesLeft_ = shown ? 0 : kTrayRetries;
+        if (shown)
+            KillTimer(window_.get(), kTrayRetryTimer);
+        else
+            SetTimer(window_.get(), kTrayRetryTimer, kTrayRetryMs, nullptr);
+        return shown;
+    }
+
+    void retryAdd() {
+        std::lock_guard lock(recordMutex_);
+        if (retriesLeft_ > 0 && !showIcon())
+            --retriesLeft_;
+        else
+            retriesLeft_ = 0;  // shown, or a tick that was queued before the tries ended
+        if (retriesLeft_ == 0) KillTimer(window_.get(), kTrayRetryTimer);
+    }
+
     // The program's icon resource, else app.ico beside the exe, else the system's.
     void loadIcon() {
         const int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
@@ -173,6 +220,18 @@ private:
             }
         } else if (msg == WM_HOTKEY && wp == kHotkeyId && events_) {
             events_->hotkey();
+        } else if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
+            // A new Explorer (it crashed, restarted, or started after us) has no icon of ours.
+            std::lock_guard lock(recordMutex_);
+            if (events_) addIcon();
+        } else if (msg == WM_TIMER && wp == kTrayRetryTimer) {
+            retryAdd();
+            return 0;
+        } else if (msg == WM_ENDSESSION && wp != FALSE && events_) {
+            // The process is ended soon after this returns: the ordered exit
+            // (settings and store saved) runs now, not when the loop gets to it.
+            events_->sessionEnding();
+            return 0;
         }
         return DefWindowProcW(hwnd, msg, wp, lp);
     }
@@ -187,6 +246,7 @@ private:
     }
 
     Handle wakeEvent_;
+    const UINT taskbarCreated_;  // 0 when it could not be registered
     Handle showRequest_;
     Window window_;
     Icon ownedIcon_;
@@ -195,10 +255,15 @@ private:
     std::mutex recordMutex_;  // balloons come from any thread
     NOTIFYICONDATAW record_{};
     bool iconAdded_ = false;
+    int retriesLeft_ = 0;  // tries of the retry timer still to come
     bool hotkey_ = false;
 };
 
 }  // namespace
+
+void setTrayNotifyIconFunction(NotifyIconFunction call) {
+    notifyIconCall = call ? call : &Shell_NotifyIconW;
+}
 
 std::unique_ptr<Tray> makeTray() {
     return std::make_unique<Win32Tray>();
