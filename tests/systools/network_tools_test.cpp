@@ -268,7 +268,7 @@ TEST(Diagnostics, OnlyTheFirst24LinesOfIpconfigAreLogged) {
     EXPECT_EQ(lines.at(25), "No reply off-machine. Check Wi-Fi / cable / gateway.");
 }
 
-TEST(Pings, QuickPingsStoreTheParsedTime) {
+TEST(Pings, QuickPingsStoreTheParsedTimeAndShowATimeOutAsNoReply) {
     TestPc pc;
     pc.command("cmd\\.exe /C ping -n 1 1\\.1\\.1\\.1", 0, "Reply from 1.1.1.1: bytes=32 time=23ms TTL=57");
     pc.command("cmd\\.exe /C ping -n 1 8\\.8\\.8\\.8", 1, "Request timed out.");
@@ -278,7 +278,8 @@ TEST(Pings, QuickPingsStoreTheParsedTime) {
     EXPECT_EQ(json::parse(buildState(app))["speedPing"], 23);
     send(app, "pingGo");
     EXPECT_EQ(app.systools.lastPingMs, 0);
-    EXPECT_EQ(raised(pc), (std::vector<Raised>{{"Done", "Cloudflare ping 23 ms"}, {"Done", "Google ping 0 ms"}}));
+    // a ping that timed out has no time to show
+    EXPECT_EQ(raised(pc), (std::vector<Raised>{{"Done", "Cloudflare ping 23 ms"}, {"Notice", "Google ping no reply"}}));
 }
 
 TEST(Pings, AWindowsInAnotherLanguageStillGivesTheTime) {
@@ -313,6 +314,20 @@ TEST(SpeedTest, MeasuresTheDownloadAndReportsPingAndSpeed) {
     ASSERT_EQ(https.size(), 1u);
     EXPECT_EQ(https[0].value("host", ""), "speed.cloudflare.com");
     EXPECT_EQ(https[0].value("path", ""), "/__down?bytes=8000000");
+}
+
+TEST(SpeedTest, APingThatTimedOutShowsNoReplyBesideTheSpeed) {
+    TestPc pc;
+    pc.command("cmd\\.exe /C ping -n 1 1\\.1\\.1\\.1", 1, "Request timed out.\r\n");
+    httpAnswers(pc, systools::kSpeedTestHost,
+                {{{"path", systools::kSpeedTestPath}, {"bodyBytes", 250000}, {"delayMs", 80}}});
+    App& app = pc.app();
+    send(app, "speedTest");
+    const auto r = raised(pc);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(std::regex_match(r[0].text, std::regex("Ping no reply  \u00b7  Download [0-9]+\\.[0-9] Mbps")))
+        << r[0].text;
+    EXPECT_EQ(app.systools.lastPingMs, 0);
 }
 
 TEST(SpeedTest, WithoutADownloadItCannotFinish) {
