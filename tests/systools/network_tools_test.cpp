@@ -293,6 +293,21 @@ TEST(Pings, AWindowsInAnotherLanguageStillGivesTheTime) {
     EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Cloudflare ping 17 ms"}));
 }
 
+TEST(Pings, ARussianWindowsIpv6ReplyInItsConsoleCodePageGivesTheTime) {
+    TestPc pc;
+    pc.machine["oemCodePage"] = 866;
+    // "Ответ от fd00::1: время=7мс" and the statistics, as CP866 bytes
+    pc.commands.push_back({{"match", "cmd\\.exe /C ping -n 1 1\\.1\\.1\\.1"},
+                           {"outputBase64",
+                            "juKipeIgruIgZmQwMDo6MTogouClrO89N6zhDQogICAgj6CqpeKuojogruKv4KCiq6WtriA9IDEsIK+uq+"
+                            "Pnpa2uID0gMSwgr67ipeDvra4gPSAw"
+                            "DQogICAgKDAlIK+u4qXg7CkNCg=="}});
+    App& app = pc.app();
+    send(app, "pingCf");
+    EXPECT_EQ(app.systools.lastPingMs, 7);
+    EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Cloudflare ping 7 ms"}));
+}
+
 // ---- speed test and public IP -----------------------------------------------------------------------
 
 TEST(SpeedTest, MeasuresTheDownloadAndReportsPingAndSpeed) {
