@@ -1,4 +1,4 @@
-// parsePingMs, pingReplyMs and pingAnswered over any console output.
+// parsePingMs, pingReplyMs, pingAnswered and pingLossPercent over any console output.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The any-language reader agrees with the English one wherever that finds a time.
     const int any = rgw::systools::pingReplyMs(out);
     if (any < 0 || (ms > 0 && any != ms)) std::abort();
-    rgw::systools::pingAnswered(out);
+    // A time read from a reply line means the ping answered.
+    const bool answered = rgw::systools::pingAnswered(out);
+    if (ms == 0 && any > 0 && !answered) std::abort();
+    if (const auto loss = rgw::systools::pingLossPercent(out); loss && (*loss < 0 || *loss > 100)) std::abort();
     return 0;
 }

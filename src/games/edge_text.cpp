@@ -27,17 +27,6 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-int firstPercent(std::string_view out) {
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (out[i] != '%' || i == 0 || out[i - 1] < '0' || out[i - 1] > '9') continue;
-        size_t start = i;
-        while (start > 0 && out[start - 1] >= '0' && out[start - 1] <= '9') --start;
-        const int n = systools::decimalAt(out, start);
-        return n > 100 ? 100 : n;
-    }
-    return 0;
-}
-
 }  // namespace
 
 std::string tuneCodeTag(std::string_view gameId) {
@@ -90,7 +79,7 @@ PingResult parsePing(std::string_view output) {
     else if (output.find("Lost = 1") != std::string_view::npos)
         r.loss = 50;
     else
-        r.loss = firstPercent(output);
+        r.loss = systools::pingLossPercent(output).value_or(0);
     return r;
 }
 

@@ -44,9 +44,9 @@ struct PingResult {
     int loss = 0;
 };
 // The English texts first ("time=", "time<", "Average = "; "Lost = 2",
-// "(100% loss)", "Lost = 1"); for other languages the time is the number
-// after the last "=" or "<" before "TTL=" on a reply line, and the loss the
-// first number followed by "%".
+// "(100% loss)", "Lost = 1"); for other languages the time of the first reply
+// line, IPv4 or IPv6 (systools::pingReplyMs), and the loss the statistics'
+// percentage (systools::pingLossPercent).
 PingResult parsePing(std::string_view output);
 
 // The AC index of one setting in "powercfg /query <scheme> <sub> <setting>":

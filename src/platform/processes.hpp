@@ -53,7 +53,8 @@ class Console {
 public:
     virtual ~Console() = default;
     // Runs a complete command line hidden. Appends what it prints to *output
-    // when output is given. Returns the exit code, -1 when it could not start,
+    // when output is given, as UTF-8 (decodeConsoleOutput: UTF-16 or the
+    // console's code page). Returns the exit code, -1 when it could not start,
     // 259 when it still runs after the time limit. The limit bounds the whole
     // run, the reading of the output included: a command that holds its output
     // open past the limit gives what it printed so far and 259.

@@ -123,10 +123,8 @@ std::string defenderScan(Protection& p, const std::string& mode) {
     size_t n = 1;
     if (mode == "quick") {
         progress(p, 20, "scanning");
-        std::string output;
-        const int exit = console.runProgram(tool, {"-Scan", "-ScanType", "1"}, &output, kQuickScanLimitMs, &p.stopping);
+        const int exit = console.runProgram(tool, {"-Scan", "-ScanType", "1"}, &log, kQuickScanLimitMs, &p.stopping);
         progress(p, 100, "done");
-        log = p.pc.system.ansiToUtf8(output);
         count(exit);
         out = "\"mode\":\"quick\",\"exit\":" + std::to_string(exit);
     } else {
@@ -140,7 +138,7 @@ std::string defenderScan(Protection& p, const std::string& mode) {
             log += "--- ";
             log += paths[i];
             log += " (exit " + std::to_string(exit) + ") ---\n";
-            log += p.pc.system.ansiToUtf8(output);
+            log += output;
             log += '\n';
             count(exit);
         }

@@ -194,10 +194,22 @@ void networkDiagnostics(App& app) {
     app.notices.done(verdict);
 }
 
+namespace {
+
+// A ping without a reply has no time to show: 0 ms would read as a fast one.
+std::string pingShown(int ms) {
+    return ms > 0 ? std::to_string(ms) + " ms" : "no reply";
+}
+
+}  // namespace
+
 void quickPing(App& app, const std::string& address, const std::string& label) {
     const int ms = pingReplyMs(CommandRunner::capture(app, "ping -n 1 " + address));
     app.systools.lastPingMs = ms;
-    app.notices.done(label + std::to_string(ms) + " ms");
+    if (ms > 0)
+        app.notices.done(label + pingShown(ms));
+    else
+        app.notices.notice(label + pingShown(ms));
 }
 
 void speedTest(App& app) {
@@ -212,7 +224,7 @@ void speedTest(App& app) {
     const double mbps = downloadMbps(body.size(), seconds);
     app.systools.speedMbps = mbps;
     if (mbps > 0)
-        app.notices.done(format("Ping %d ms  \u00b7  Download %.1f Mbps", ping, mbps));
+        app.notices.done(format("Ping %s  \u00b7  Download %.1f Mbps", pingShown(ping).c_str(), mbps));
     else
         app.notices.notice("Speed test could not finish. Check the connection.");
 }

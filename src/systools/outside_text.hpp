@@ -12,16 +12,27 @@ namespace rgw::systools {
 // "time<", else (output of 10 or more characters) "Average = "; 0 without one.
 int parsePingMs(std::string_view output);
 
-// The reply time in any language: parsePingMs, else the number after the last
-// "=" or "<" before "TTL=" on a reply line ("Zeit=12ms TTL=57", "temps=12 ms
-// TTL=57"); 0 without one.
+// The reply time in any language, IPv4 or IPv6: parsePingMs, else the time of
+// the first reply line; 0 without one. A reply line holds "TTL=" with the
+// number after the last "=" or "<" before it ("Zeit=12ms TTL=57", "temps=12 ms
+// TTL=57"), or (IPv6 replies have no TTL) a ":" followed by exactly one time, a
+// number after "=" or "<" ending in "ms" or "мс" ("Antwort von ::1: Zeit<1ms",
+// "Réponse de fd00::1 : temps=3 ms"). The statistics line, with three
+// times and no ":", is none.
 int pingReplyMs(std::string_view output);
+
+// The loss percentage of a ping's statistics in any language: the first word
+// inside parentheses written "N%" or "%N" ("(25% loss)", "(perte 0%)",
+// "(%33 kayıp)"), at most 100; nullopt without one. Only words in parentheses
+// count, so an IPv6 zone ("fe80::1%12") is never read as a loss.
+std::optional<int> pingLossPercent(std::string_view output);
 
 // The decimal number starting at at (blanks skipped first); -1 without one,
 // INT_MAX for one too large.
 int decimalAt(std::string_view text, size_t at);
 
-// Whether a ping answered: its output holds "TTL=" or "ttl=".
+// Whether a ping answered: its output holds "TTL=" or "ttl=", or a reply line
+// with a time (pingReplyMs).
 bool pingAnswered(std::string_view output);
 
 // A what-is-my-IP answer with trailing blanks and control characters removed,

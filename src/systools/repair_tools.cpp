@@ -11,9 +11,9 @@ namespace rgw::systools {
 
 namespace {
 
-// How a tool's end is read. None: the final notice whatever the tool did.
-// Dism: its exit code. Sfc: its own lines in CBS.log, then its exit code.
-enum class Outcome { None, Dism, Sfc };
+// How a tool's end is read. Dism: its exit code. Sfc: its own lines in
+// CBS.log, then its exit code. Schedule: exit code 0 or not.
+enum class Outcome { Dism, Sfc, Schedule };
 
 struct RepairTool {
     bool updateGate;         // refused while Windows Update works
@@ -66,18 +66,12 @@ constexpr RepairTool kComponentCleanup{false,
                                        Outcome::Dism,
                                        "Component cleanup",
                                        "Component cleanup failed"};
-constexpr RepairTool kChkdsk{false,
-                             nullptr,
-                             "CHKDSK",
-                             "Schedule CHKDSK on reboot?",
-                             nullptr,
-                             "echo Y | chkdsk C: /F",
-                             nullptr,
-                             false,
-                             "CHKDSK scheduled.",
-                             Outcome::None,
-                             nullptr,
-                             nullptr};
+constexpr RepairTool kChkdsk{false, nullptr, "CHKDSK", "Schedule CHKDSK on reboot?", nullptr,
+                             // The volume's dirty bit makes autochk check it at the next boot. Unlike
+                             // answering chkdsk's question with Y, this holds in every language, and
+                             // the exit code tells whether it was set.
+                             "fsutil dirty set C:", nullptr, false, "CHKDSK scheduled.", Outcome::Schedule, "CHKDSK",
+                             "CHKDSK could not be scheduled"};
 
 constexpr int kStillRunning = 259;                  // the run outlived its limit and goes on
 constexpr int kRebootRequired = 3010;               // ERROR_SUCCESS_REBOOT_REQUIRED: done, the rest at restart
@@ -161,11 +155,18 @@ void finalNotice(App& app, const RepairTool& t, const std::string& suffix = {}) 
 }
 
 void reportRun(App& app, const RepairTool& t, int code, const std::string& startedAt) {
-    if (t.outcome == Outcome::None) return finalNotice(app, t);
     if (code == -1) return app.notices.issue(std::string(t.name) + " could not be started.");
     if (code == kStillRunning)
         return app.notices.notice(std::string(t.name) +
                                   " is still running after 30 minutes; it goes on in the background.");
+    if (t.outcome == Outcome::Schedule) {
+        if (code == 0) return finalNotice(app, t);
+        // fsutil refuses a standard user with "access denied" in the user's own language.
+        const char* next = app.sys.facts().admin
+                               ? " Restart Windows, then try again."
+                               : " It needs Administrator. Re-run the app elevated (Restart as Admin).";
+        return app.notices.issue(std::string(t.failText) + " (error " + errorText(code) + ")." + next);
+    }
     if (t.outcome == Outcome::Dism) {
         if (code == 0) return finalNotice(app, t);
         if (code == kRebootRequired) return finalNotice(app, t, " Restart Windows to complete it.");

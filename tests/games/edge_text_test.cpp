@@ -71,6 +71,32 @@ TEST(PingText, EnglishAndOtherLanguages) {
          "\xd0\xbf\xd0\xbe\xd1\x82\xd0\xb5\xd1\x80\xd1\x8c)\r\n",
          0, 100},
         {"Russian reply", "bytes=32 \xd0\xb2\xd1\x80\xd0\xb5\xd0\xbc\xd1\x8f=31\xd0\xbc\xd1\x81 TTL=57\r\n", 31, 0},
+        {"German IPv6 host name",
+         "Ping wird ausgef\xc3\xbchrt f\xc3\xbcr www.callofduty.com [2600:9000:2156::1] mit 32 Bytes Daten:\r\n"
+         "Antwort von 2600:9000:2156::1: Zeit=21ms\r\nAntwort von 2600:9000:2156::1: Zeit=19ms\r\n"
+         "    Pakete: Gesendet = 2, Empfangen = 2, Verloren = 0\r\n    (0% Verlust),\r\n"
+         "Ca. Zeitangaben in Millisek.:\r\n    Minimum = 19ms, Maximum = 21ms, Mittelwert = 20ms\r\n",
+         21, 0},
+        {"French IPv6 one lost",
+         "D\xc3\xa9lai d'attente de la demande d\xc3\xa9pass\xc3\xa9.\r\n"
+         "R\xc3\xa9ponse de fd00::1\xc2\xa0: temps=3 ms\r\n"
+         "    Paquets\xc2\xa0: envoy\xc3\xa9s = 2, re\xc3\xa7us = 1, perdus = 1 (perte 50%),\r\n",
+         3, 50},
+        {"Turkish one of three lost",
+         "1.1.1.1 yan\xc4\xb1t\xc4\xb1: bayt=32 s\xc3\xbcre=12ms TTL=57\r\n"
+         "    Paketler: G\xc3\xb6nderilen = 3, Al\xc4\xb1nan = 2, Kaybolan = 1 (%33 kay\xc4\xb1p),\r\n",
+         12, 33},
+        {"Japanese IPv6",
+         "2606:4700::6810:84e5 \xe3\x81\x8b\xe3\x82\x89\xe3\x81\xae\xe5\xbf\x9c\xe7\xad\x94: "
+         "\xe6\x99\x82\xe9\x96\x93 <1ms\r\n    (0% \xe3\x81\xae\xe6\x90\x8d\xe5\xa4\xb1)\r\n",
+         1, 0},
+        {"German all timed out",
+         "Zeit\xc3\xbc"
+         "berschreitung der Anforderung.\r\nZeit\xc3\xbc"
+         "berschreitung der Anforderung.\r\n"
+         "    Pakete: Gesendet = 2, Empfangen = 0, Verloren = 2\r\n    (100% Verlust),\r\n",
+         0, 100},
+        {"IPv6 zone is no loss", "Antwort von fe80::1%12: Zeit<1ms\r\n", 1, 0},
         {"nothing", "", 0, 0},
     };
     for (const auto& c : cases) {

@@ -281,6 +281,36 @@ TEST(SimConsole, AnswersFromCommandsJsonAndReportsTheTimeLimit) {
 
 // ReadDirectoryChangesW may name a path by its folders' 8.3 names; the
 // simulated PC does so for the paths machine.json lists.
+TEST(SimConsole, GivesBytesInTheConsoleCodePageAsTheWindowsAdapterDecodesThem) {
+    test::TestPc pc;
+    pc.machine["oemCodePage"] = 850;
+    pc.commands.push_back(
+        {{"match", "cmd\\.exe /C ping -n 1 fd00::1"},
+         {"outputBase64",
+          "juKipeIgruIgZmQwMDo6MTogouClrO89N6zhDQogICAgj6CqpeKuojogruKv4KCiq6WtriA9IDEsIK+uq+Pnpa2uID0gMSwgr67i"
+          "peDvra4gPSAwDQogICAgKDAlIK+u4qXg7CkNCg=="},
+         {"codePage", 866}});
+    pc.commands.push_back({{"match", "cmd\\.exe /C ping -n 1 1\\.1\\.1\\.1"},
+                           {"outputBase64", "WmVpdIFiZXJzY2hyZWl0dW5nIGRlciBBbmZvcmRlcnVuZy4NCg=="}});
+    pc.commands.push_back({{"match", "cmd\\.exe /U /C echo x"}, {"outputBase64", "//54AA0ACgA="}});
+    pc.commands.push_back({{"match", "cmd\\.exe /C broken"}, {"outputBase64", "not base64"}});
+    auto& console = pc.sim().console;
+    std::string out;
+    EXPECT_EQ(console.run("cmd.exe /C ping -n 1 fd00::1", &out, 1000), 0);
+    EXPECT_EQ(out.substr(0, out.find('\r')),
+              "\xD0\x9E\xD1\x82\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBE\xD1\x82 fd00::1: "
+              "\xD0\xB2\xD1\x80\xD0\xB5\xD0\xBC\xD1\x8F=7\xD0\xBC\xD1\x81");
+    out.clear();
+    console.run("cmd.exe /C ping -n 1 1.1.1.1", &out, 1000);  // in the machine's OEM page
+    EXPECT_EQ(out,
+              "Zeit\xC3\xBC"
+              "berschreitung der Anforderung.\r\n");
+    out.clear();
+    console.run("cmd.exe /U /C echo x", &out, 1000);
+    EXPECT_EQ(out, "x\r\n");
+    EXPECT_EQ(console.run("cmd.exe /C broken", nullptr, 1000), 1);  // an unreadable answer matches nothing
+}
+
 TEST(SimFolderWatch, NamesListedInShortNamesAreReportedInTheirShortForm) {
     test::TestPc pc;
     const std::string root = "C:\\Users\\Gamer\\AppData\\Local\\Discord";

@@ -172,6 +172,20 @@ TEST(DefenderScan, ALongLogIsCut) {
     EXPECT_TRUE(endsWith(result, std::string(8000 - 10, 'x') + "\\n... (truncated)\"}")) << result.substr(0, 80);
 }
 
+TEST(DefenderScan, TheLogOfAGermanWindowsReadsAsItsConsoleWroteIt) {
+    TestPc pc;
+    pc.file(kTool, "MZ");
+    pc.machine["oemCodePage"] = 850;
+    // "... Pr\u00fcfung beendet." as MpCmdRun writes it to a pipe, in CP850
+    pc.commands.push_back(
+        {{"match", ".*-ScanType 1"},
+         {"exit", 0},
+         {"outputBase64",
+          "U3VjaGUgbmFjaCBCZWRyb2h1bmdlbiBhYmdlc2NobG9zc2VuOiBrZWluZSBnZWZ1bmRlbi4gUHKBZnVuZyBiZWVuZGV0Lg0K"}});
+    const std::string result = protection::defenderScan(pc.app().protection, "quick");
+    EXPECT_NE(result.find("keine gefunden. Pr\u00fcfung beendet.\\r\\n\""), std::string::npos) << result;
+}
+
 TEST(DefenderScan, ARunOverItsLimitCountsAsFailed) {
     // The limit itself is ten minutes; the simulated run is told it took longer.
     TestPc pc;

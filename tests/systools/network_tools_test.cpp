@@ -268,7 +268,7 @@ TEST(Diagnostics, OnlyTheFirst24LinesOfIpconfigAreLogged) {
     EXPECT_EQ(lines.at(25), "No reply off-machine. Check Wi-Fi / cable / gateway.");
 }
 
-TEST(Pings, QuickPingsStoreTheParsedTime) {
+TEST(Pings, QuickPingsStoreTheParsedTimeAndShowATimeOutAsNoReply) {
     TestPc pc;
     pc.command("cmd\\.exe /C ping -n 1 1\\.1\\.1\\.1", 0, "Reply from 1.1.1.1: bytes=32 time=23ms TTL=57");
     pc.command("cmd\\.exe /C ping -n 1 8\\.8\\.8\\.8", 1, "Request timed out.");
@@ -278,7 +278,8 @@ TEST(Pings, QuickPingsStoreTheParsedTime) {
     EXPECT_EQ(json::parse(buildState(app))["speedPing"], 23);
     send(app, "pingGo");
     EXPECT_EQ(app.systools.lastPingMs, 0);
-    EXPECT_EQ(raised(pc), (std::vector<Raised>{{"Done", "Cloudflare ping 23 ms"}, {"Done", "Google ping 0 ms"}}));
+    // a ping that timed out has no time to show
+    EXPECT_EQ(raised(pc), (std::vector<Raised>{{"Done", "Cloudflare ping 23 ms"}, {"Notice", "Google ping no reply"}}));
 }
 
 TEST(Pings, AWindowsInAnotherLanguageStillGivesTheTime) {
@@ -290,6 +291,21 @@ TEST(Pings, AWindowsInAnotherLanguageStillGivesTheTime) {
     send(app, "pingCf");
     EXPECT_EQ(app.systools.lastPingMs, 17);
     EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Cloudflare ping 17 ms"}));
+}
+
+TEST(Pings, ARussianWindowsIpv6ReplyInItsConsoleCodePageGivesTheTime) {
+    TestPc pc;
+    pc.machine["oemCodePage"] = 866;
+    // "Ответ от fd00::1: время=7мс" and the statistics, as CP866 bytes
+    pc.commands.push_back({{"match", "cmd\\.exe /C ping -n 1 1\\.1\\.1\\.1"},
+                           {"outputBase64",
+                            "juKipeIgruIgZmQwMDo6MTogouClrO89N6zhDQogICAgj6CqpeKuojogruKv4KCiq6WtriA9IDEsIK+uq+"
+                            "Pnpa2uID0gMSwgr67ipeDvra4gPSAw"
+                            "DQogICAgKDAlIK+u4qXg7CkNCg=="}});
+    App& app = pc.app();
+    send(app, "pingCf");
+    EXPECT_EQ(app.systools.lastPingMs, 7);
+    EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Cloudflare ping 7 ms"}));
 }
 
 // ---- speed test and public IP -----------------------------------------------------------------------
@@ -313,6 +329,20 @@ TEST(SpeedTest, MeasuresTheDownloadAndReportsPingAndSpeed) {
     ASSERT_EQ(https.size(), 1u);
     EXPECT_EQ(https[0].value("host", ""), "speed.cloudflare.com");
     EXPECT_EQ(https[0].value("path", ""), "/__down?bytes=8000000");
+}
+
+TEST(SpeedTest, APingThatTimedOutShowsNoReplyBesideTheSpeed) {
+    TestPc pc;
+    pc.command("cmd\\.exe /C ping -n 1 1\\.1\\.1\\.1", 1, "Request timed out.\r\n");
+    httpAnswers(pc, systools::kSpeedTestHost,
+                {{{"path", systools::kSpeedTestPath}, {"bodyBytes", 250000}, {"delayMs", 80}}});
+    App& app = pc.app();
+    send(app, "speedTest");
+    const auto r = raised(pc);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(std::regex_match(r[0].text, std::regex("Ping no reply  \u00b7  Download [0-9]+\\.[0-9] Mbps")))
+        << r[0].text;
+    EXPECT_EQ(app.systools.lastPingMs, 0);
 }
 
 TEST(SpeedTest, WithoutADownloadItCannotFinish) {

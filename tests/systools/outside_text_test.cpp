@@ -45,15 +45,60 @@ TEST(PingReplyMs, ReadsTheReplyLineOfAnyLanguage) {
          "berschreitung der Anforderung.\r\n",
          0},
         {"TTL=", 0},
+        // IPv6 replies carry no TTL, in any language
+        {"Antwort von ::1: Zeit<1ms\r\n", 1},
+        {"R\xc3\xa9ponse de fd00::1\xc2\xa0: temps=3 ms\r\n", 3},
+        {"\xd0\x9e\xd1\x82\xd0\xb2\xd0\xb5\xd1\x82 \xd0\xbe\xd1\x82 fd00::1: "
+         "\xd0\xb2\xd1\x80\xd0\xb5\xd0\xbc\xd1\x8f=7\xd0\xbc\xd1\x81\r\n",
+         7},
+        {"2606:4700::6810:84e5 \xe3\x81\x8b\xe3\x82\x89\xe3\x81\xae\xe5\xbf\x9c\xe7\xad\x94: "
+         "\xe6\x99\x82\xe9\x96\x93 =12ms\r\n",
+         12},
+        {"Pinging ::1 with 32 bytes of data:\r\nRequest timed out.\r\nReply from ::1: time=4ms\r\n", 4},
+        // the statistics of a German ping that lost everything hold no reply
+        {"Ping-Statistik f\xc3\xbcr fd00::1:\r\n    Pakete: Gesendet = 1, Empfangen = 0, Verloren = 1\r\n"
+         "    (100% Verlust),\r\n",
+         0},
+        // three times on one line are the statistics, not a reply
+        {"Ca. Zeitangaben in Millisek.:\r\n    Minimum = 2ms, Maximum = 3ms, Mittelwert = 2ms\r\n", 0},
+        {"x: Minimum = 2ms, Maximum = 3ms, Mittelwert = 2ms", 0},
+        {"Antwort von fd00::1: Zielhost nicht erreichbar.\r\n", 0},
+        {"Antwort von fd00::1: Zeit=ms", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(pingReplyMs(c.output), c.ms) << c.output;
 }
 
-TEST(PingAnswered, LooksForTtlInEitherCase) {
+TEST(PingLossPercent, ReadsThePercentageInParenthesesInAnyLanguage) {
+    const struct {
+        const char* output;
+        std::optional<int> loss;
+    } cases[] = {
+        {"    Packets: Sent = 4, Received = 3, Lost = 1 (25% loss),", 25},
+        {"    (0% Verlust),", 0},
+        {"Paquets\xc2\xa0: envoy\xc3\xa9s = 2, re\xc3\xa7us = 2, perdus = 0 (perte 0%),", 0},
+        {"    Paketler: G\xc3\xb6nderilen = 3, Al\xc4\xb1nan = 2, Kaybolan = 1 (%33 kay\xc4\xb1p),", 33},
+        {"(100% \xd0\xbf\xd0\xbe\xd1\x82\xd0\xb5\xd1\x80\xd1\x8c)", 100},
+        {"(100% \xe3\x81\xae\xe6\x90\x8d\xe5\xa4\xb1)", 100},
+        // an IPv6 zone is no loss, inside parentheses or not
+        {"Antwort von fe80::1%12: Zeit<1ms\r\n", std::nullopt},
+        {"Ping wird ausgef\xc3\xbchrt f\xc3\xbcr fe80::1%12 (fe80::1%12) mit 32 Bytes Daten:\r\n(50% Verlust)", 50},
+        {"(250%)", 100},
+        {"(%)", std::nullopt},
+        {"(5 %)", std::nullopt},
+        {"50% loss", std::nullopt},
+        {"(", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pingLossPercent(c.output), c.loss) << c.output;
+}
+
+TEST(PingAnswered, LooksForTtlInEitherCaseOrAReplyTime) {
     EXPECT_TRUE(pingAnswered("Reply from 8.8.8.8: bytes=32 time=12ms TTL=117"));
     EXPECT_TRUE(pingAnswered("64 bytes from 8.8.8.8: icmp_seq=1 ttl=117"));
     EXPECT_FALSE(pingAnswered("Request timed out."));
     EXPECT_FALSE(pingAnswered("Ttl=3"));
+    EXPECT_TRUE(pingAnswered("Antwort von ::1: Zeit<1ms"));
+    EXPECT_FALSE(pingAnswered("Antwort von fd00::1: Zielhost nicht erreichbar."));
 }
 
 TEST(AcceptPublicIp, TrimsTheEndAndRefusesHtmlAndLongAnswers) {

@@ -209,11 +209,32 @@ TEST(Repair, ComponentCleanupAsksNothing) {
     EXPECT_EQ(o.notices, (std::vector<Raised>{{"Done", "Component cleanup requested."}}));
 }
 
-TEST(Repair, ChkdskNeedsNoAdministratorAndSchedulesThroughThePipe) {
-    const auto o = run("chkdsk", {.elevated = false});
-    EXPECT_EQ(o.boxes, (std::vector<std::string>{"CHKDSK"}));
-    EXPECT_EQ(o.lines, (std::vector<std::string>{"cmd.exe /C echo Y | chkdsk C: /F"}));
-    EXPECT_EQ(o.notices, (std::vector<Raised>{{"Notice", "CHKDSK scheduled."}}));
+TEST(Repair, ChkdskIsScheduledInAnyLanguageAndSaysSoOnlyWhenItWas) {
+    const std::string line = "cmd\\.exe /C fsutil dirty set C:";
+    const struct {
+        const char* what;
+        bool elevated;
+        json tool;
+        Raised notice;
+    } cases[] = {
+        {"set", true, {{"match", line}, {"exit", 0}}, {"Notice", "CHKDSK scheduled."}},
+        {"a standard user",
+         false,
+         {{"match", line}, {"exit", 1}, {"output", "Fehler:  Zugriff verweigert\r\n"}},
+         {"Issue",
+          "CHKDSK could not be scheduled (error 1). It needs Administrator. Re-run the app elevated (Restart as "
+          "Admin)."}},
+        {"refused elevated",
+         true,
+         {{"match", line}, {"exit", 1}},
+         {"Issue", "CHKDSK could not be scheduled (error 1). Restart Windows, then try again."}},
+    };
+    for (const auto& c : cases) {
+        const auto o = run("chkdsk", {.elevated = c.elevated, .tool = c.tool});
+        EXPECT_EQ(o.boxes, (std::vector<std::string>{"CHKDSK"})) << c.what;
+        EXPECT_EQ(o.lines, (std::vector<std::string>{"cmd.exe /C fsutil dirty set C:"})) << c.what;
+        EXPECT_EQ(o.notices, (std::vector<Raised>{c.notice})) << c.what;
+    }
 }
 
 TEST(Repair, ConfirmOffSkipsTheBoxes) {

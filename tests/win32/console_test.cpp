@@ -31,13 +31,15 @@ TEST_F(ConsoleTest, CapturesOutputAndExitCodes) {
     }
 }
 
-TEST_F(ConsoleTest, NonAsciiCommandLineReachesTheChild) {
-    // The child prints in its console code page, one byte per letter here; a
+TEST_F(ConsoleTest, NonAsciiOutputComesBackAsUtf8FromTheOemCodePageOrUtf16) {
+    // cmd prints in its console's OEM code page (one byte per letter), or with
+    // /U in UTF-16 (a zero byte after each ASCII letter); both are decoded. A
     // command line passed on as UTF-8 bytes would come back as "GrÃ¼ÃŸe".
-    std::string out;
-    EXPECT_EQ(pc.console.run("cmd.exe /C echo Grüße", &out, kLimit), 0);
-    EXPECT_EQ(out.size(), 7u) << out;
-    EXPECT_EQ(out.substr(0, 2), "Gr");
+    for (const char* command : {"cmd.exe /C echo Grüße", "cmd.exe /U /C echo Grüße"}) {
+        std::string out;
+        EXPECT_EQ(pc.console.run(command, &out, kLimit), 0);
+        EXPECT_EQ(out, "Grüße\r\n") << command;
+    }
 }
 
 TEST_F(ConsoleTest, RunsWithoutCapture) {

@@ -31,6 +31,12 @@ TEST_F(ProgramRunnerTest, StartsTheProgramDirectlyAndCapturesItsOutput) {
     EXPECT_EQ(pc.console.runProgram("C:\\no\\such.exe", {}, &out, 1000), -1);
 }
 
+TEST_F(ProgramRunnerTest, DecodesUtf16OutputToUtf8) {
+    std::string out;
+    EXPECT_EQ(pc.console.runProgram(cmdExe(), {"/U", "/C", "echo Grüße"}, &out, 60000), 0);
+    EXPECT_EQ(out, "Grüße\r\n");
+}
+
 TEST_F(ProgramRunnerTest, CapturesAtMostOneMebibyte) {
     std::string out;
     // 40,000 lines of 36 bytes: about 1.4 MB printed.

@@ -1,5 +1,7 @@
 #include "platform/sim/sim_machine.hpp"
 
+#include <openssl/evp.h>
+
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -7,6 +9,7 @@
 
 #include "common/text.hpp"
 #include "platform/command_line.hpp"
+#include "platform/shared/console_text.hpp"
 
 namespace rgw::platform::sim {
 
@@ -189,15 +192,44 @@ bool SimProcesses::terminate(uint32_t pid, std::string* error) {
 
 // ---- console ----------------------------------------------------------------------
 
+namespace {
+
+// Standard base64 with padding, else nullopt.
+std::optional<std::string> fromBase64(const std::string& text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out(text.size() / 4 * 3, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (n < 0) return std::nullopt;
+    size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+    out.resize(static_cast<size_t>(n) - padding);
+    return out;
+}
+
+}  // namespace
+
+// An answer prints "output" (UTF-8), or "outputBase64": the very bytes a
+// console writes, in "codePage" (the machine's "oemCodePage", else 437), as
+// the Windows adapter reads them off the pipe and decodes them.
 SimConsole::SimConsole(SimMachine& m) : m_(m) {
     const json list = SimMachine::readJson(m.dir() / "commands.json", json::array());
+    const unsigned oemCodePage = m.config().value("oemCodePage", 437u);
     for (const auto& a : list.is_array() ? list : json::array()) {
         if (!a.is_object()) continue;
         try {
+            std::string output = a.value("output", "");
+            if (a.contains("outputBase64")) {
+                const std::optional<std::string> bytes = fromBase64(a.value("outputBase64", ""));
+                if (!bytes) continue;  // unreadable bytes: the answer matches nothing
+                output = decodeConsoleOutput(*bytes, a.value("codePage", oemCodePage));
+            }
             answers_.push_back({std::regex(a.value("match", ""), std::regex::ECMAScript), a.value("exit", 0),
-                                a.value("output", ""), a.value("delayMs", 0u)});
+                                std::move(output), a.value("delayMs", 0u)});
         } catch (const std::regex_error&) {
             // A broken pattern in a hand-written file matches nothing.
+        } catch (const json::type_error&) {
+            // Neither does an answer whose fields have the wrong type.
         }
     }
 }

@@ -2,11 +2,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cwctype>
 #include <mutex>
 
 #include "platform/command_line.hpp"
+#include "platform/shared/console_text.hpp"
 #include "platform/win32/handles.hpp"
 #include "platform/win32/win32_adapters.hpp"
 #include "platform/win32/win32_text.hpp"
@@ -27,20 +27,26 @@ std::wstring lowerCase(std::wstring text) {
     return text;
 }
 
-// Appends what the pipe holds now, up to each chunk's first zero byte. False
-// once every writer has closed it and it is empty.
-bool drain(HANDLE pipe, std::string& output) {
+// Appends the bytes the pipe holds now, zero bytes included (UTF-16 output
+// has one in every other byte). False once every writer has closed it and it
+// is empty.
+bool drain(HANDLE pipe, std::string& bytes) {
     for (;;) {
         DWORD available = 0;
         if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
         if (available == 0) return true;
-        char chunk[512];
+        char chunk[4096];
         DWORD got = 0;
-        if (!ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof chunk - 1), &got, nullptr) || got == 0)
-            return false;
-        chunk[got] = '\0';
-        output.append(chunk, strlen(chunk));
+        if (!ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof chunk), &got, nullptr) || got == 0) return false;
+        bytes.append(chunk, got);
     }
+}
+
+// A console tool started with CREATE_NO_WINDOW gets a console of its own,
+// whose output code page is the system's OEM page (this process, without a
+// console, has none to ask); PowerShell writes to a pipe in it too.
+std::string decoded(std::string_view bytes) {
+    return decodeConsoleOutput(bytes, GetOEMCP());
 }
 
 class Win32Console final : public Console {
@@ -92,8 +98,9 @@ public:
         const ULONGLONG deadline = GetTickCount64() + timeoutMs;
         auto stopping = [stop] { return stop && stop->load(); };
         bool pipeOpen = capture;
+        std::string bytes;  // decoded whole at the end: a character may span two reads
         for (;;) {
-            if (pipeOpen) pipeOpen = drain(readEnd.get(), *output);
+            if (pipeOpen) pipeOpen = drain(readEnd.get(), bytes);
             const bool exited = WaitForSingleObject(child.process.get(), 0) == WAIT_OBJECT_0;
             if ((exited && !pipeOpen) || stopping()) break;
             const ULONGLONG now = GetTickCount64();
@@ -107,6 +114,7 @@ public:
                 WaitForSingleObject(child.process.get(), wait);
         }
         readEnd.reset();
+        if (capture) *output += decoded(bytes);
 
         DWORD code = 1;
         if (!GetExitCodeProcess(child.process.get(), &code)) code = 1;
@@ -153,8 +161,7 @@ public:
         if (job) AssignProcessToJobObject(job.get(), child.process.get());
         ResumeThread(child.thread.get());
 
-        std::string sink;
-        std::string& out = output ? *output : sink;
+        std::string out;                 // bytes as the program wrote them
         auto readSome = [&]() -> bool {  // false when the pipe holds nothing now
             DWORD available = 0;
             if (!PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr) || available == 0) return false;
@@ -183,6 +190,7 @@ public:
                 break;
             }
         }
+        if (output) *output += decoded(out);
         DWORD code = 0;
         if (!GetExitCodeProcess(child.process.get(), &code)) return -1;
         return static_cast<int>(code);

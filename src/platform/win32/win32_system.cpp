@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/shared/console_text.hpp"
 #include "platform/win32/handles.hpp"
 #include "platform/win32/win32_adapters.hpp"
 #include "platform/win32/win32_game_support.hpp"
@@ -113,16 +114,7 @@ public:
     std::pair<int, int> screenSize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
     uint32_t processId() override { return GetCurrentProcessId(); }
-    std::string ansiToUtf8(std::string_view text) override {
-        if (text.empty() || text.size() > INT_MAX) return {};
-        const int len = static_cast<int>(text.size());
-        // No MB_ERR_INVALID_CHARS: a byte without a character becomes the code page's default character.
-        const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), len, nullptr, 0);
-        if (n <= 0) return {};
-        std::wstring wide(static_cast<size_t>(n), L'\0');
-        if (MultiByteToWideChar(CP_ACP, 0, text.data(), len, wide.data(), n) != n) return {};
-        return toUtf8(wide);
-    }
+    std::string ansiToUtf8(std::string_view text) override { return codePageToUtf8(text, CP_ACP); }
 
 private:
     std::mutex timerMutex_;

@@ -3,19 +3,22 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstring>
+
+#include "platform/shared/console_text.hpp"
 
 namespace rgw::platform::win32 {
 
 namespace {
 
-std::optional<std::wstring> convert(std::string_view text, DWORD flags) {
+std::optional<std::wstring> convert(std::string_view text, DWORD flags, UINT codePage = CP_UTF8) {
     if (text.empty()) return std::wstring();
     if (text.size() > INT_MAX) return std::nullopt;
     const int len = static_cast<int>(text.size());
-    const int n = MultiByteToWideChar(CP_UTF8, flags, text.data(), len, nullptr, 0);
+    const int n = MultiByteToWideChar(codePage, flags, text.data(), len, nullptr, 0);
     if (n <= 0) return std::nullopt;
     std::wstring out(static_cast<size_t>(n), L'\0');
-    if (MultiByteToWideChar(CP_UTF8, flags, text.data(), len, out.data(), n) != n) return std::nullopt;
+    if (MultiByteToWideChar(codePage, flags, text.data(), len, out.data(), n) != n) return std::nullopt;
     return out;
 }
 
@@ -64,6 +67,27 @@ std::string toUtf8(std::wstring_view text) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), len, out.data(), n, nullptr, nullptr);
     return out;
 }
+
+}  // namespace rgw::platform::win32
+
+namespace rgw::platform {
+
+std::string codePageToUtf8(std::string_view bytes, unsigned codePage) {
+    if (codePage == kCodePageUtf16Le) {
+        std::wstring wide(bytes.size() / 2, L'\0');
+        std::memcpy(wide.data(), bytes.data(), wide.size() * sizeof(wchar_t));
+        // An unpaired surrogate becomes U+FFFD, and so does a last half character.
+        std::string out = win32::toUtf8(wide);
+        if (bytes.size() % 2 != 0) out += "\xEF\xBF\xBD";
+        return out;
+    }
+    // No MB_ERR_INVALID_CHARS: a byte without a character becomes the code page's default character.
+    return win32::toUtf8(win32::convert(bytes, 0, codePage).value_or(std::wstring()));
+}
+
+}  // namespace rgw::platform
+
+namespace rgw::platform::win32 {
 
 std::optional<std::wstring> toWidePath(std::string_view path) {
     std::optional<std::wstring> wide = toWide(path);
