@@ -1,9 +1,7 @@
 #include "app/app.hpp"
 
 #include "common/text.hpp"
-#include "discord/server_card.hpp"
 #include "games/tunes.hpp"
-#include "update/updater.hpp"
 
 namespace rgw {
 
@@ -19,8 +17,6 @@ App::App(platform::Platform& p)
 
 App::~App() {
     tasks.wait();
-    joinServerCardFetch(*this);  // the fetch thread uses this App
-    joinUpdateFeedCheck(*this);  // and so does the update feed check
 }
 
 std::string App::dataFolder() {

@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/shell.hpp"
 #include "cleaning/clean_actions.hpp"
+#include "common/detached_work.hpp"
 #include "common/run_log.hpp"
 #include "discord/rich_presence.hpp"
 #include "discord/server_card.hpp"
@@ -64,8 +65,6 @@ void shutDown(App& app, FallbackWindow& fallback) {
     saveSettingsAndStore(app);
     app.pc.system.releaseTimerResolution();
     richPresenceClose(app);
-    joinServerCardFetch(app);
-    joinUpdateFeedCheck(app);
     app.pc.tray.remove();
     fallback.destroy();
     diagnostic("shut down");
@@ -95,6 +94,7 @@ void runFallbackLoop(App& app, FallbackWindow& fallback) {
             lastScheduleCheck = now;
         }
         guarded([&] { richPresenceTick(app); });
+        guarded([&] { collectServerCard(app); });
         guarded([&] { updateFeedTick(app, app.pc.clock.tickMs()); });
         if (!fallback.frame(app)) break;
     }
@@ -111,6 +111,7 @@ void drainProtectionEvents(App& app) {
 
 void hostTick(App& app, HostTimers& t, uint32_t now) {
     if (now - t.lastTick <= 1500) return;
+    guarded([&] { collectServerCard(app); });
     guarded([&] { systools::refreshSnapshot(app); });
     if (now - t.lastSlowTick > 4000) {
         guarded([&] { systools::refreshProcesses(app); });
@@ -201,7 +202,8 @@ int runProgram(App& app, PageHost* host, FallbackWindow& fallback) {
 }
 
 int endProcess(App& app, int code) {
-    if (!app.tasks.busy()) return code;
+    // A network fetch left behind uses the platform, which goes with main.
+    if (!app.tasks.busy() && detached::outstanding() == 0) return code;
     // Not fflush(nullptr): it would wait for the stdio bridge's reader, which holds stdin.
     std::fflush(stdout);
     std::fflush(stderr);

@@ -11,6 +11,8 @@
 
 namespace rgw {
 
+struct CardFetch;  // server_card.cpp
+
 inline constexpr const char* kCommunityInvite = "https://discord.gg/quillhaven";
 
 struct DiscordPerson {
@@ -53,8 +55,8 @@ struct DiscordState {
     std::string configPath;  // the discord.json in use
 
     std::atomic<bool> linking{false};  // a link task runs; unlink waits for it
-    std::mutex fetchLock;              // guards the fetch thread object
-    std::thread fetchThread;           // the card fetch, joined before the next one and at exit
+    // The running card fetch's result slot, shared with its detached thread; UI thread only.
+    std::shared_ptr<CardFetch> cardFetch;
 
     RichPresence presence;
 };

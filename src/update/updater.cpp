@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/shell.hpp"
+#include "common/detached_work.hpp"
 #include "common/hex.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
@@ -185,37 +186,61 @@ bool Updater::run(App& app, const std::string& url) {
 
 // ---- the feed ------------------------------------------------------------------
 
-void checkUpdateFeed(App& app, const std::string& feedUrl) {
+namespace {
+
+// The feed's offer, through the platform's network alone: the check runs on
+// a detached thread that may outlive the App.
+std::optional<FeedOffer> fetchFeed(platform::Network& net, const std::string& feedUrl) {
     const auto a = parseHttpsAddress(feedUrl);
-    const std::string host = a ? toLower(a->host) : std::string();
-    const auto body = fetch(app, feedUrl, 65536);
-    if (host.empty() || !body) return;
-    const auto offer = readFeed(*body, versionText(), host);
-    if (!offer || offer->version == app.update.skippedVersion()) return;
-    app.update.setOffer({true, offer->url, offer->message, offer->version});
+    if (!a) return std::nullopt;
+    auto res = net.https({a->host, 443, "GET", a->path, kHttpsUserAgent, kHttpsGetHeaders, {}, 65536});
+    if (!res.answered || res.status != 200 || res.tooLarge) return std::nullopt;
+    return readFeed(res.body, versionText(), toLower(a->host));
+}
+
+void offer(App& app, const std::optional<FeedOffer>& o) {
+    if (!o || o->version == app.update.skippedVersion()) return;
+    app.update.setOffer({true, o->url, o->message, o->version});
+}
+
+}  // namespace
+
+// The result slot a feed check shares with the UI thread.
+struct FeedCheck {
+    std::mutex lock;
+    bool done = false;
+    std::optional<FeedOffer> offer;
+};
+
+void checkUpdateFeed(App& app, const std::string& feedUrl) {
+    offer(app, fetchFeed(app.pc.network, feedUrl));
 }
 
 void updateFeedTick(App& app, uint32_t nowMs) {
     auto& u = app.update;
+    if (u.feedCheck) {
+        std::lock_guard lock(u.feedCheck->lock);
+        if (!u.feedCheck->done) return;
+        offer(app, u.feedCheck->offer);
+    }
+    u.feedCheck.reset();
     if (u.feedChecked && nowMs - u.lastFeedCheckTick < kFeedIntervalMs) return;
-    if (u.feedBusy.exchange(true)) return;
     u.feedChecked = true;
     u.lastFeedCheckTick = nowMs;
-    std::lock_guard lock(u.feedThreadLock);
-    if (u.feedThread.joinable()) u.feedThread.join();  // it has ended: busy was clear
-    // The setting is read here, on the UI thread that may change it.
-    u.feedThread = std::thread([&app, feed = app.settings.updateFeed] {
+    auto slot = std::make_shared<FeedCheck>();
+    // The setting is read here, on the UI thread that may change it. Exit does
+    // not wait for the check: its thread holds the slot, not the App.
+    detached::start([&net = app.pc.network, feed = app.settings.updateFeed, slot] {
+        std::optional<FeedOffer> o;
         try {
-            checkUpdateFeed(app, feed);
+            o = fetchFeed(net, feed);
         } catch (...) {
         }
-        app.update.feedBusy = false;
+        std::lock_guard lock(slot->lock);
+        slot->offer = std::move(o);
+        slot->done = true;
     });
-}
-
-void joinUpdateFeedCheck(App& app) {
-    std::lock_guard lock(app.update.feedThreadLock);
-    if (app.update.feedThread.joinable()) app.update.feedThread.join();
+    u.feedCheck = std::move(slot);
 }
 
 void postUpdateOffer(App& app) {
