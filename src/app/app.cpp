@@ -17,6 +17,7 @@ App::App(platform::Platform& p)
 
 App::~App() {
     tasks.wait();
+    if (discord.linkThread.joinable()) discord.linkThread.join();  // it uses this App
 }
 
 std::string App::dataFolder() {

@@ -8,6 +8,7 @@
 #include "cleaning/clean_actions.hpp"
 #include "common/detached_work.hpp"
 #include "common/run_log.hpp"
+#include "discord/account_link.hpp"
 #include "discord/rich_presence.hpp"
 #include "discord/server_card.hpp"
 #include "fallback/fallback_window.hpp"
@@ -62,6 +63,7 @@ void shutDown(App& app, FallbackWindow& fallback) {
     app.tasks.waitFor(kTaskGraceOnExit);
     if (app.tasks.busy()) diagnostic("a task is still running; saving without waiting for it");
     app.protection.shutDown();
+    endLinkDiscord(app, std::chrono::milliseconds(500));
     saveSettingsAndStore(app);
     app.pc.system.releaseTimerResolution();
     richPresenceClose(app);
@@ -154,6 +156,7 @@ bool runHostWindow(App& app, PageHost& host) {
             if (app.hostStop || app.quitRequested) break;
         }
         guarded([&] { postTaskOutcomes(app); });
+        guarded([&] { postLinkOutcome(app); });
         // Before the host's own work: at the end of input its last state line stays last.
         guarded([&] { drainProtectionEvents(app); });
         host.poll(app);
@@ -203,7 +206,7 @@ int runProgram(App& app, PageHost* host, FallbackWindow& fallback) {
 
 int endProcess(App& app, int code) {
     // A network fetch left behind uses the platform, which goes with main.
-    if (!app.tasks.busy() && detached::outstanding() == 0) return code;
+    if (!app.tasks.busy() && !app.discord.linking && detached::outstanding() == 0) return code;
     // Not fflush(nullptr): it would wait for the stdio bridge's reader, which holds stdin.
     std::fflush(stdout);
     std::fflush(stderr);

@@ -153,6 +153,7 @@ public:
             if (n <= 0) return false;
             done += static_cast<size_t>(n);
         }
+        ::shutdown(fd_.get(), SHUT_WR);  // the whole answer is sent, as the Windows adapter does
         return true;
     }
 
@@ -208,6 +209,10 @@ std::unique_ptr<LoopbackListener> SimLoopback::listen(uint16_t port) {
     }
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) return nullptr;
+    // Linux's rule: a port whose last callback connection sits in TIME_WAIT
+    // binds again at once, a port another socket listens on still does not.
+    const int on = 1;
+    if (::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) return nullptr;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(bindPort);
