@@ -1,9 +1,7 @@
 #include "app/app.hpp"
 
 #include "common/text.hpp"
-#include "discord/server_card.hpp"
 #include "games/tunes.hpp"
-#include "update/updater.hpp"
 
 namespace rgw {
 
@@ -24,8 +22,7 @@ App::App(platform::Platform& p)
 App::~App() {
     side.stop();  // a side command may start a task (Undo of a tune), so it goes first
     tasks.wait();
-    joinServerCardFetch(*this);  // the fetch thread uses this App
-    joinUpdateFeedCheck(*this);  // and so does the update feed check
+    if (discord.linkThread.joinable()) discord.linkThread.join();  // it uses this App
 }
 
 std::string App::dataFolder() {

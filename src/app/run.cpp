@@ -6,7 +6,9 @@
 #include "app/app.hpp"
 #include "app/shell.hpp"
 #include "cleaning/clean_actions.hpp"
+#include "common/detached_work.hpp"
 #include "common/run_log.hpp"
+#include "discord/account_link.hpp"
 #include "discord/rich_presence.hpp"
 #include "discord/server_card.hpp"
 #include "fallback/fallback_window.hpp"
@@ -55,8 +57,6 @@ namespace {
 
 void shutDown(App& app, FallbackWindow& fallback) {
     stopAndSave(app);
-    joinServerCardFetch(app);
-    joinUpdateFeedCheck(app);
     app.pc.tray.remove();
     fallback.destroy();
     diagnostic("shut down");
@@ -86,6 +86,7 @@ void runFallbackLoop(App& app, FallbackWindow& fallback) {
             lastScheduleCheck = now;
         }
         guarded([&] { richPresenceTick(app); });
+        guarded([&] { collectServerCard(app); });
         guarded([&] { updateFeedTick(app, app.pc.clock.tickMs()); });
         if (!fallback.frame(app)) break;
     }
@@ -102,6 +103,7 @@ void drainProtectionEvents(App& app) {
 
 void hostTick(App& app, HostTimers& t, uint32_t now) {
     if (now - t.lastTick <= 1500) return;
+    guarded([&] { collectServerCard(app); });
     guarded([&] { systools::refreshSnapshot(app); });
     if (now - t.lastSlowTick > 4000) {
         guarded([&] { systools::refreshProcesses(app); });
@@ -144,6 +146,7 @@ bool runHostWindow(App& app, PageHost& host) {
             if (app.hostStop || app.quitRequested) break;
         }
         guarded([&] { postTaskOutcomes(app); });
+        guarded([&] { postLinkOutcome(app); });
         // Before the host's own work: at the end of input its last state line stays last.
         guarded([&] { drainProtectionEvents(app); });
         host.poll(app);
@@ -193,7 +196,8 @@ int runProgram(App& app, PageHost* host, FallbackWindow& fallback) {
 }
 
 int endProcess(App& app, int code) {
-    if (!app.tasks.busy()) return code;
+    // A network fetch left behind uses the platform, which goes with main.
+    if (!app.tasks.busy() && !app.discord.linking && detached::outstanding() == 0) return code;
     // Not fflush(nullptr): it would wait for the stdio bridge's reader, which holds stdin.
     std::fflush(stdout);
     std::fflush(stderr);

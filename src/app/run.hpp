@@ -17,9 +17,10 @@ int runProgram(App& app, PageHost* host, FallbackWindow& fallback);
 // How long shutdown waits for the running task before saving and leaving.
 inline constexpr std::chrono::milliseconds kTaskGraceOnExit{2000};
 
-// The entry point's last step: returns code, or, when a task still runs,
-// ends the process at once with it (the task's thread still uses the App, so
-// the App must not be torn down under it). Settings and store are saved by then.
+// The entry point's last step: returns code, or, when a task or a detached
+// network fetch still runs, ends the process at once with it (the task's
+// thread uses the App, a fetch the platform: neither may be torn down under
+// it). Settings and store are saved by then.
 int endProcess(App& app, int code);
 
 // Start-up from loading the persisted state to the "launch" session snapshot.

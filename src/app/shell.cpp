@@ -1,11 +1,14 @@
 #include "app/shell.hpp"
 
+#include <chrono>
+
 #include "app/app.hpp"
 #include "app/run.hpp"
 #include "cleaning/clean_actions.hpp"
 #include "common/run_log.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "discord/account_link.hpp"
 #include "discord/rich_presence.hpp"
 #include "games/edge_tools.hpp"
 #include "persistence/store_file.hpp"
@@ -53,6 +56,7 @@ void stopAndSave(App& app) {
     app.tasks.waitFor(kTaskGraceOnExit);
     if (app.tasks.busy()) diagnostic("a task is still running; saving without waiting for it");
     app.protection.shutDown();
+    endLinkDiscord(app, std::chrono::milliseconds(500));
     saveSettingsAndStore(app);
     app.pc.system.releaseTimerResolution();
     richPresenceClose(app);

@@ -12,6 +12,8 @@
 #include "persistence/store_file.hpp"
 #include "platform/crypto.hpp"
 #include "systools/https_client.hpp"
+#include "webhost/dispatcher.hpp"
+#include "webhost/state_snapshot.hpp"
 
 namespace rgw {
 
@@ -196,7 +198,11 @@ void linkDiscord(App& app) {
         "&redirect_uri=" + urlEncode(redirect) + "&response_type=code&scope=" + urlEncode("identify guilds.join") +
         "&state=" + state + "&code_challenge=" + challenge + "&code_challenge_method=S256&prompt=consent";
     std::thread opener([&app, url] { app.pc.shell.open(url); });
-    Callback cb = waitForCallback(app, *listener, state);
+    Callback cb;
+    {
+        LinkFlag waiting(app.discord.linkWaiting);
+        cb = waitForCallback(app, *listener, state);
+    }
     listener.reset();
     opener.join();
     if (cb.code.empty()) {
@@ -210,6 +216,62 @@ void linkDiscord(App& app) {
         app.notices.issue("Could not read Discord user.");
     }
     answerBrowser(*cb.browser, linked);
+}
+
+void startLinkDiscord(App& app) {
+    auto& d = app.discord;
+    if (d.linking) {
+        app.notices.notice("Discord link is already running. Finish it in your browser or cancel it.");
+        return;
+    }
+    if (d.linkThread.joinable()) d.linkThread.join();  // it has ended: linking was clear
+    d.linkCancel = false;
+    d.linking = true;  // before the thread runs, so a second click is refused
+    d.linkThread = std::thread([&app] {
+        std::vector<RaisedNotice> raised;
+        {
+            NoticeCollector collect;
+            try {
+                linkDiscord(app);
+            } catch (...) {
+                app.notices.issue("Discord link failed.");
+            }
+            raised = collect.take();
+        }
+        {
+            std::lock_guard lock(app.discord.outcomeLock);
+            app.discord.linkOutcome = std::move(raised);
+        }
+        app.discord.linking = false;
+    });
+}
+
+void postLinkOutcome(App& app) {
+    std::optional<std::vector<RaisedNotice>> raised;
+    {
+        std::lock_guard lock(app.discord.outcomeLock);
+        raised.swap(app.discord.linkOutcome);
+    }
+    if (!raised) return;
+    // Told as a task's outcome is, so the page shows it the same way.
+    postJson(app, taskDoneJson("linkDiscord", "Link Discord", *raised));
+    pushState(app);
+}
+
+void cancelLinkDiscord(App& app) {
+    // Also before the wait has begun: the wait then ends at its first look.
+    if (app.discord.linking) app.discord.linkCancel = true;
+}
+
+bool endLinkDiscord(App& app, std::chrono::milliseconds grace) {
+    auto& d = app.discord;
+    d.linkCancel = true;
+    const auto until = std::chrono::steady_clock::now() + grace;
+    while (d.linking && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (d.linking) return false;
+    if (d.linkThread.joinable()) d.linkThread.join();
+    return true;
 }
 
 void unlinkDiscord(App& app) {

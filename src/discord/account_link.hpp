@@ -1,6 +1,7 @@
 #pragma once
 // Linking the user's Discord account: OAuth2 with PKCE through the default
 // browser and a loopback redirect, then the community server and its role.
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,19 @@ std::string roleIdIn(std::string_view roles);
 
 }  // namespace discord
 
-void linkDiscord(App& app);    // a task
+// The whole link flow on the calling thread: the browser, then Discord's answers.
+void linkDiscord(App& app);
+// The page's "linkDiscord": runs linkDiscord on a thread of its own beside the
+// task slot, which the wait for the browser (up to two minutes) must not hold.
+void startLinkDiscord(App& app);
+// The page's "cancelLinkDiscord": ends the wait for the browser; the
+// listener closes within one wait slice.
+void cancelLinkDiscord(App& app);
+// Shutdown: cancels the wait and gives the link up to grace to end; false
+// when it still runs (in Discord's answers), see endProcess.
+bool endLinkDiscord(App& app, std::chrono::milliseconds grace);
+// Posts an ended link's outcome to the page, as a task's is. UI thread.
+void postLinkOutcome(App& app);
 void unlinkDiscord(App& app);  // inline
 
 }  // namespace rgw

@@ -8,10 +8,18 @@ namespace rgw::discord {
 
 namespace {
 
+// The browser closes first (up to a second): the closed connection's
+// TIME_WAIT then sits on its side, not on the listener's port, which Windows
+// may otherwise refuse to bind again for minutes.
 void send(platform::LoopbackConnection& c, int status, const std::string& page) {
-    c.send(format("HTTP/1.1 %d %s\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ", status,
-                  status == 200 ? "OK" : "Bad Request") +
-           std::to_string(page.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + page);
+    const bool sent =
+        c.send(format("HTTP/1.1 %d %s\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ", status,
+                      status == 200 ? "OK" : "Bad Request") +
+               std::to_string(page.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + page);
+    for (int i = 0; sent && i < 5; ++i) {
+        const auto rest = c.receive(4096, 200);
+        if (rest && rest->empty()) break;  // the browser closed
+    }
 }
 
 }  // namespace
@@ -24,14 +32,15 @@ Callback waitForCallback(App& app, platform::LoopbackListener& listener, const s
         const uint32_t spent = app.pc.clock.tickMs() - start;
         return spent >= kCallbackWaitMs ? 0 : kCallbackWaitMs - spent;
     };
-    while (left() > 0 && !app.quitRequested) {
+    auto stopped = [&] { return app.quitRequested || app.discord.linkCancel; };
+    while (left() > 0 && !stopped()) {
         // Short slices, so an exit or the simulated clock ends the wait promptly.
         auto conn = listener.accept(std::min<uint32_t>(left(), 200));
         if (!conn) continue;
         std::string head;
         bool whole = false;
         const uint32_t connStart = app.pc.clock.tickMs();
-        while (head.size() < kMaxRequestBytes && !app.quitRequested) {
+        while (head.size() < kMaxRequestBytes && !stopped()) {
             const uint32_t spent = app.pc.clock.tickMs() - connStart;
             if (spent >= 5000 || left() == 0) break;
             auto part = conn->receive(kMaxRequestBytes - head.size(), std::min<uint32_t>(200, 5000 - spent));

@@ -24,7 +24,11 @@ void joinDiscord(App& app, const PageMessage&) {
 }
 
 void link(App& app, const PageMessage&) {
-    linkDiscord(app);
+    startLinkDiscord(app);
+}
+
+void cancelLink(App& app, const PageMessage&) {
+    cancelLinkDiscord(app);
 }
 
 void unlink(App& app, const PageMessage&) {
@@ -34,7 +38,9 @@ void unlink(App& app, const PageMessage&) {
 constexpr Command kDiscordCommands[] = {
     {"refreshDiscord", Runs::Inline, refreshDiscord, "Refresh server card"},
     {"joinDiscord", Runs::Inline, joinDiscord, "Join the Discord server"},
-    {"linkDiscord", Runs::Task, link, "Link Discord"},
+    // Beside the task slot: the link waits up to two minutes for the browser.
+    {"linkDiscord", Runs::Inline, link, "Link Discord"},
+    {"cancelLinkDiscord", Runs::Inline, cancelLink, "Cancel Discord link"},
     {"unlinkDiscord", Runs::Inline, unlink, "Unlink Discord"},
 };
 

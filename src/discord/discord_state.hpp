@@ -3,13 +3,17 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/activity_log.hpp"
 #include "platform/pipes.hpp"
 
 namespace rgw {
+
+struct CardFetch;  // server_card.cpp
 
 inline constexpr const char* kCommunityInvite = "https://discord.gg/quillhaven";
 
@@ -52,9 +56,14 @@ struct DiscordState {
     DiscordConfig config;
     std::string configPath;  // the discord.json in use
 
-    std::atomic<bool> linking{false};  // a link task runs; unlink waits for it
-    std::mutex fetchLock;              // guards the fetch thread object
-    std::thread fetchThread;           // the card fetch, joined before the next one and at exit
+    std::atomic<bool> linking{false};      // a link runs; unlink waits for it
+    std::atomic<bool> linkWaiting{false};  // the link waits for the browser ("Finish in your browser")
+    std::atomic<bool> linkCancel{false};   // the user cancelled the wait
+    std::thread linkThread;                // the link, beside the task slot; UI thread only
+    std::mutex outcomeLock;
+    std::optional<std::vector<RaisedNotice>> linkOutcome;  // an ended link's notices, for the page
+    // The running card fetch's result slot, shared with its detached thread; UI thread only.
+    std::shared_ptr<CardFetch> cardFetch;
 
     RichPresence presence;
 };

@@ -37,19 +37,21 @@ void closePipe(RichPresence& p) {
     p.connected = false;
 }
 
-// A broken pipe is closed, so presence comes back when Discord does.
+// A broken pipe, or one whose other end does not take the frame within the
+// write limit, is closed, so presence comes back when Discord does.
 bool writeFrame(RichPresence& p, uint32_t op, const std::string& payload) {
-    if (p.pipe && p.pipe->write(discord::frameHeader(op, static_cast<uint32_t>(payload.size()))) &&
-        p.pipe->write(payload))
-        return true;
+    if (p.pipe && p.pipe->write(discord::frameHeader(op, static_cast<uint32_t>(payload.size())) + payload)) return true;
     closePipe(p);
     return false;
 }
 
 // Reads and discards what Discord sent, one whole frame at a time, so the
-// host loop never waits on the pipe.
+// host loop never waits on the pipe. A pass takes a bounded share: whatever
+// serves the pipe may send without end.
 void drain(RichPresence& p) {
-    while (p.pipe) {
+    size_t bytes = 0;
+    for (int frames = 0; p.pipe && frames < discord::kDrainFramesPerPass && bytes < discord::kDrainBytesPerPass;
+         ++frames) {
         const auto avail = p.pipe->available();
         if (!avail) return closePipe(p);
         if (*avail < 8) return;
@@ -62,6 +64,7 @@ void drain(RichPresence& p) {
         if (*avail < 8 + len) return;
         std::string frame;
         if (!p.pipe->read(frame, 8 + size_t{len})) return closePipe(p);
+        bytes += frame.size();
     }
 }
 

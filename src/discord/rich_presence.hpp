@@ -1,5 +1,6 @@
 #pragma once
 // Discord rich presence over the Discord client's local IPC pipe.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,10 @@ namespace discord {
 
 inline constexpr uint32_t kPresenceIntervalMs = 15000;
 inline constexpr uint32_t kMaxFrameBytes = 65536;
+// What one pass reads from the pipe at most: Discord's replies to a handshake
+// and an activity are a few frames of a few hundred bytes.
+inline constexpr int kDrainFramesPerPass = 32;
+inline constexpr size_t kDrainBytesPerPass = 2 * (8 + size_t{kMaxFrameBytes});
 inline constexpr const char* kPresenceState = "Keeping the rig clean and quick";
 
 // The SET_ACTIVITY payload for one update.

@@ -1,6 +1,6 @@
 #pragma once
 // The community server's card: widget and invite answers read by plain text
-// search, on a fetch thread the program owns.
+// search, on a detached fetch thread.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,11 +34,14 @@ std::string fetchCdnImage(App& app, const std::string& url);
 
 }  // namespace discord
 
-// Starts a fetch unless one runs (the card lock's busy flag).
+// Starts a fetch unless one runs (the card lock's busy flag). The fetch runs
+// on a detached thread that Exit does not wait for. UI thread.
 void refreshServerCard(App& app);
+// Takes an ended fetch's card into the shared record; every loop pass. UI thread.
+void collectServerCard(App& app);
 // The page's "refreshDiscord": clears the marks and refreshes.
 void forceRefreshServerCard(App& app);
-// Waits for a running fetch (exit).
-void joinServerCardFetch(App& app);
+// Waits for every detached fetch to end and takes the card (tests).
+void waitForServerCard(App& app);
 
 }  // namespace rgw

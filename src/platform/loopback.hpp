@@ -15,6 +15,7 @@ public:
     // Waits up to timeoutMs for bytes and returns what arrived (at most max);
     // an empty text when the peer closed; empty optional on time-out or error.
     virtual std::optional<std::string> receive(size_t max, uint32_t timeoutMs) = 0;
+    // Sends the whole answer, then ends the sending side (the peer reads to its end).
     virtual bool send(std::string_view bytes) = 0;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // Client ends of local named pipes (\\.\pipe\<name>), as the Discord client's
-// IPC endpoint is reached. Every call returns at once: nothing here waits for
-// the other end to write.
+// IPC endpoint is reached. Any local program may serve such a name, so
+// nothing here waits on the other end: reads take only what is waiting, and a
+// write the other end does not take within kPipeWriteLimitMs fails.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,10 +11,15 @@
 
 namespace rgw::platform {
 
+// How long a write may wait for the other end to take its bytes.
+inline constexpr uint32_t kPipeWriteLimitMs = 50;
+
 class PipeConnection {
 public:
     virtual ~PipeConnection() = default;
-    // Writes all bytes; false when the pipe is broken or the write failed.
+    // Writes all bytes, waiting at most kPipeWriteLimitMs for the other end to
+    // take them; false when the pipe is broken, the write failed or the limit
+    // passed. After false, part of the bytes may have gone: drop the pipe.
     virtual bool write(std::string_view bytes) = 0;
     // Bytes that can be read now without waiting; empty when the pipe is broken.
     virtual std::optional<uint32_t> available() = 0;

@@ -48,52 +48,74 @@ bool Guard::pause(int ms) {
 }
 
 void Guard::run() {
-    std::string failure;
+    // A guard that cannot watch says so once, counts as not running, and
+    // tries again on a slow back-off until it can or is stopped.
+    uint32_t backoff = kRetryFirstMs;
+    for (;;) {
+        const std::string failure = watchUntilStopped();
+        if (failure.empty()) break;
+        bool first;
+        {
+            std::lock_guard lock(mutex_);
+            watch_ = nullptr;
+            first = failure_.empty();
+            failure_ = failure;
+            failing_ = true;
+        }
+        if (first) {
+            // Never silently: the user believes the guard is on.
+            p_.events.push("guardStatus", "{\"running\":false,\"error\":" + dpQuote(failure) + "}");
+            p_.alert("Discord Guard",
+                     "Discord Guard stopped: " + failure + ". Open Discord Protection to turn it on again.");
+        }
+        if (!pause(static_cast<int>(backoff))) break;
+        backoff = std::min(backoff * 2, kRetryMaxMs);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        watch_ = nullptr;
+        failure_.clear();
+        failing_ = false;
+        alive_ = false;
+    }
+    p_.events.push("guardStatus", "{\"running\":false}");
+}
+
+std::string Guard::watchUntilStopped() {
     try {
         // Made again when a watched folder went away and came back (Discord reinstalled).
-        for (bool again = true; again && failure.empty();) {
-            again = false;
+        for (bool again = true; again;) {
             std::unique_ptr<platform::FolderWatch> watch = p_.pc.files.watchFolders();
             std::vector<std::string> dirs;
             const std::string local = p_.localAppData();
             for (const char* flavor : kFlavors) {
                 const std::string dir = local + "\\" + flavor;
                 if (local.empty() || p_.pc.files.type(dir) != platform::PathType::Directory) continue;
-                if (!watch) {
-                    failure = "this PC offers no folder change notification";
-                    break;
-                }
+                if (!watch) return "this PC offers no folder change notification";
                 if (watch->add(dir) == platform::FileError::None) dirs.push_back(dir);
             }
-            if (failure.empty()) {
-                {
-                    std::lock_guard lock(mutex_);
-                    watch_ = watch.get();
-                }
-                pushWatching(dirs.size());
-                again = watchLoop(watch.get(), dirs);
+            {
+                std::lock_guard lock(mutex_);
+                watch_ = watch.get();
+                failure_.clear();
+                failing_ = false;
             }
+            pushWatching(dirs.size());
+            again = watchLoop(watch.get(), dirs);
             std::lock_guard lock(mutex_);
             watch_ = nullptr;
         }
+        return {};
     } catch (const std::exception& e) {
-        failure = e.what();
+        return e.what()[0] ? e.what() : "unexpected error";
     } catch (...) {
-        failure = "unexpected error";
+        return "unexpected error";
     }
-    {
-        std::lock_guard lock(mutex_);
-        watch_ = nullptr;
-        if (!failure.empty()) running_ = false;
-        alive_ = false;
-    }
-    if (failure.empty()) {
-        p_.events.push("guardStatus", "{\"running\":false}");
-        return;
-    }
-    // Never silently: the user believes the guard is on.
-    p_.events.push("guardStatus", "{\"running\":false,\"error\":" + dpQuote(failure) + "}");
-    p_.alert("Discord Guard", "Discord Guard stopped: " + failure + ". Open Discord Protection to turn it on again.");
+}
+
+std::string Guard::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 void Guard::pushWatching(size_t count) {

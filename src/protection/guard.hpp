@@ -31,7 +31,10 @@ public:
     void stop();
     // stop(), then waits for the thread (program end).
     void join();
-    bool running() const { return running_; }
+    // Watching (or starting to): not while it waits to try again after a failure.
+    bool running() const { return running_ && !failing_; }
+    // Why the guard cannot watch, while it waits to try again; empty otherwise.
+    std::string failure() const;
     void setAutoRestore(bool on) { autoRestore_ = on; }
 
     // A path repaired automatically this often within this many seconds is
@@ -39,9 +42,15 @@ public:
     // otherwise be rewritten (and Discord closed) in a loop.
     static constexpr size_t kAutoRepairLimit = 2;
     static constexpr int64_t kAutoRepairWindowSeconds = 300;
+    // The waits between tries of a guard that cannot watch: doubling from one
+    // minute up to a quarter of an hour.
+    static constexpr uint32_t kRetryFirstMs = 60 * 1000;
+    static constexpr uint32_t kRetryMaxMs = 15 * 60 * 1000;
 
 private:
     void run();
+    // Watches until stopped (empty) or until it cannot (why).
+    std::string watchUntilStopped();
     // True when the watches must be made again: a folder that went away is back.
     bool watchLoop(platform::FolderWatch* watch, const std::vector<std::string>& dirs);
     void pushWatching(size_t count);
@@ -51,10 +60,12 @@ private:
     Protection& p_;
     std::atomic<bool> running_{false};
     std::atomic<bool> autoRestore_{true};
-    std::mutex mutex_;  // the guard lock: thread, watch, alive_; never held through a wait or a repair
+    std::atomic<bool> failing_{false};  // failure_ is set: the thread waits to try again
+    mutable std::mutex mutex_;          // the guard lock: thread, watch, alive_; never held through a wait or a repair
     std::condition_variable cv_;
     std::thread thread_;
     bool alive_ = false;
+    std::string failure_;
     platform::FolderWatch* watch_ = nullptr;
     // Guard thread only.
     std::map<std::string, std::vector<int64_t>> autoRepairs_;      // folded path -> times of automatic repairs

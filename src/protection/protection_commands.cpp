@@ -161,8 +161,11 @@ std::string Protection::statusJson() {
     std::string out = "{\"guard\":";
     out += jsonBool(s.guard);
     out += ",\"autoRestore\":" + jsonBool(s.autoRestore) + ",\"startupWatch\":" + jsonBool(s.startupWatch) +
-           ",\"pauseNewStartup\":" + jsonBool(s.pauseNewStartup) + ",\"guardRunning\":" + jsonBool(guard.running()) +
-           ",\"startupWatchRunning\":" + jsonBool(startup.watchRunning()) +
+           ",\"pauseNewStartup\":" + jsonBool(s.pauseNewStartup) + ",\"guardRunning\":" + jsonBool(guard.running());
+    // Only while the guard cannot watch: the tab shows why.
+    const std::string why = guard.failure();
+    if (!why.empty()) out += ",\"guardError\":" + dpQuote(why);
+    out += ",\"startupWatchRunning\":" + jsonBool(startup.watchRunning()) +
            ",\"discordRunning\":" + jsonBool(!findDiscordProcesses(*this).empty()) +
            ",\"coresFound\":" + std::to_string(installs.size()) + ",\"coresTampered\":" + std::to_string(tampered) +
            ",\"quarantineCount\":" + std::to_string(quarantineCount(*this)) + "}";

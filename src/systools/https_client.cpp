@@ -4,9 +4,14 @@
 
 namespace rgw {
 
+std::string httpsGet(platform::Network& net, const std::string& host, const std::string& path, uint64_t maxBody,
+                     const platform::HttpsLimits& limits) {
+    return net.https({host, 443, "GET", path, kHttpsUserAgent, kHttpsGetHeaders, {}, maxBody, limits}).body;
+}
+
 std::string httpsGet(App& app, const std::string& host, const std::string& path, uint64_t maxBody,
                      const platform::HttpsLimits& limits) {
-    return app.pc.network.https({host, 443, "GET", path, kHttpsUserAgent, kHttpsGetHeaders, {}, maxBody, limits}).body;
+    return httpsGet(app.pc.network, host, path, maxBody, limits);
 }
 
 std::string httpsRequest(App& app, const std::string& host, const std::string& method, const std::string& path,

@@ -26,6 +26,10 @@ inline constexpr platform::HttpsLimits kApiLimits{10'000, 10'000, 30'000, 30'000
 // longer than the limits allow.
 std::string httpsGet(App& app, const std::string& host, const std::string& path,
                      uint64_t maxBody = platform::kDefaultMaxBody, const platform::HttpsLimits& limits = {});
+// The same through the platform's network alone, for a fetch on a detached
+// thread that may outlive the App.
+std::string httpsGet(platform::Network& net, const std::string& host, const std::string& path,
+                     uint64_t maxBody = platform::kDefaultMaxBody, const platform::HttpsLimits& limits = {});
 // A request with the given method, extra header text (up to its first zero
 // byte; none when empty) and body bytes (none when empty).
 std::string httpsRequest(App& app, const std::string& host, const std::string& method, const std::string& path,

@@ -4,11 +4,13 @@
 // snapshot and the page's update message: always through the calls below.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace rgw {
+
+struct FeedCheck;  // updater.cpp
 
 struct UpdateOffer {
     bool pending = false;
@@ -39,10 +41,9 @@ struct UpdateState {
 
     bool noticeSent = false;  // UI thread only: the page's update message goes out once per run
 
-    // The feed check's thread (update_feed.cpp); the UI thread starts and joins it.
-    std::mutex feedThreadLock;
-    std::thread feedThread;
-    std::atomic<bool> feedBusy{false};
+    // The running feed check's result slot, shared with its detached thread
+    // (updater.cpp); UI thread only.
+    std::shared_ptr<FeedCheck> feedCheck;
     uint32_t lastFeedCheckTick = 0;  // UI thread only
     bool feedChecked = false;        // UI thread only: the check at start has been started
 

@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/shell.hpp"
+#include "common/detached_work.hpp"
 #include "common/hex.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
@@ -43,13 +44,18 @@ std::vector<std::string> companionCandidates(const std::string& url) {
     return out;
 }
 
-// The body of a GET, when the server answered 200 with at most maxBytes.
-std::optional<std::string> fetch(App& app, const std::string& url, uint64_t maxBytes) {
+// The body of a GET, when the server answered 200 with at most maxBytes; the
+// platform's network alone, so a detached feed check can use it too.
+std::optional<std::string> fetch(platform::Network& net, const std::string& url, uint64_t maxBytes) {
     const auto a = parseHttpsAddress(url);
     if (!a) return std::nullopt;
-    auto res = app.pc.network.https({a->host, 443, "GET", a->path, kHttpsUserAgent, kHttpsGetHeaders, {}, maxBytes});
+    auto res = net.https({a->host, 443, "GET", a->path, kHttpsUserAgent, kHttpsGetHeaders, {}, maxBytes});
     if (!res.answered || res.status != 200 || res.tooLarge) return std::nullopt;
     return std::move(res.body);
+}
+
+std::optional<std::string> fetch(App& app, const std::string& url, uint64_t maxBytes) {
+    return fetch(app.pc.network, url, maxBytes);
 }
 
 std::string feedHost(App& app) {
@@ -206,45 +212,82 @@ bool Updater::run(App& app, const std::string& url, const std::string& version) 
 
 // ---- the feed ------------------------------------------------------------------
 
-void checkUpdateFeed(App& app, const std::string& feedUrl, const std::vector<minisign::PublicKey>& keys) {
+namespace {
+
+// What one feed check found. It runs on a detached thread that may outlive the
+// App, so it reaches nothing but the platform's network; the UI thread turns
+// the result into an offer or a notice.
+struct FeedResult {
+    std::optional<FeedOffer> offer;
+    bool unsigned_ = false;  // the feed came, its signature did not hold
+};
+
+FeedResult fetchFeed(platform::Network& net, const std::string& feedUrl,
+                     const std::vector<minisign::PublicKey>& keys) {
+    FeedResult r;
     const auto a = parseHttpsAddress(feedUrl);
     const std::string host = a ? toLower(a->host) : std::string();
-    const auto body = fetch(app, feedUrl, 65536);
-    if (host.empty() || !body) return;
+    const auto body = fetch(net, feedUrl, 65536);
+    if (host.empty() || !body) return r;
     // The offer itself must be the maker's: the feed is signed with a release key.
-    const auto signature = fetch(app, feedUrl + ".minisig", 4096);
+    const auto signature = fetch(net, feedUrl + ".minisig", 4096);
     if (!signature || minisign::verify(*body, *signature, keys) != minisign::Result::Valid) {
+        r.unsigned_ = true;
+        return r;
+    }
+    r.offer = readFeed(*body, versionText(), host);
+    return r;
+}
+
+void offer(App& app, const FeedResult& r) {
+    if (r.unsigned_) {
         app.notices.issue(
             "Update feed refused: its signature (.minisig) is missing or not made with Rigwarden's "
             "release key.");
         return;
     }
-    const auto offer = readFeed(*body, versionText(), host);
-    if (!offer || offer->version == app.update.skippedVersion()) return;
-    app.update.setOffer({true, offer->url, offer->message, offer->version});
+    if (!r.offer || r.offer->version == app.update.skippedVersion()) return;
+    app.update.setOffer({true, r.offer->url, r.offer->message, r.offer->version});
+}
+
+}  // namespace
+
+// The result slot a feed check shares with the UI thread.
+struct FeedCheck {
+    std::mutex lock;
+    bool done = false;
+    FeedResult result;
+};
+
+void checkUpdateFeed(App& app, const std::string& feedUrl, const std::vector<minisign::PublicKey>& keys) {
+    offer(app, fetchFeed(app.pc.network, feedUrl, keys));
 }
 
 void updateFeedTick(App& app, uint32_t nowMs) {
     auto& u = app.update;
+    if (u.feedCheck) {
+        std::lock_guard lock(u.feedCheck->lock);
+        if (!u.feedCheck->done) return;
+        offer(app, u.feedCheck->result);
+    }
+    u.feedCheck.reset();
     if (u.feedChecked && nowMs - u.lastFeedCheckTick < kFeedIntervalMs) return;
-    if (u.feedBusy.exchange(true)) return;
     u.feedChecked = true;
     u.lastFeedCheckTick = nowMs;
-    std::lock_guard lock(u.feedThreadLock);
-    if (u.feedThread.joinable()) u.feedThread.join();  // it has ended: busy was clear
-    // The settings are read here, on the UI thread that may change them.
-    u.feedThread = std::thread([&app, feed = app.settings.updateFeed, keys = releaseKeys(app)] {
+    auto slot = std::make_shared<FeedCheck>();
+    // The setting is read here, on the UI thread that may change it. Exit does
+    // not wait for the check: its thread holds the slot, not the App.
+    detached::start([&net = app.pc.network, feed = app.settings.updateFeed, keys = releaseKeys(app), slot] {
+        FeedResult o;
         try {
-            checkUpdateFeed(app, feed, keys);
+            o = fetchFeed(net, feed, keys);
         } catch (...) {
         }
-        app.update.feedBusy = false;
+        std::lock_guard lock(slot->lock);
+        slot->result = std::move(o);
+        slot->done = true;
     });
-}
-
-void joinUpdateFeedCheck(App& app) {
-    std::lock_guard lock(app.update.feedThreadLock);
-    if (app.update.feedThread.joinable()) app.update.feedThread.join();
+    u.feedCheck = std::move(slot);
 }
 
 void postUpdateOffer(App& app) {

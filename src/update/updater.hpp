@@ -40,13 +40,13 @@ bool run(App& app, const std::string& url, const std::string& version);
 }  // namespace Updater
 
 // ---- the feed ----------------------------------------------------------------
-// Starts the feed check on its own thread when one is due: once at start,
-// then once a day. UI thread; never waits for the network.
+// Takes an ended feed check's offer, and starts the check on a detached
+// thread when one is due: once at start, then once a day. UI thread; never
+// waits for the network, and Exit does not wait for the check.
 void updateFeedTick(App& app, uint32_t nowMs);
 // Fetches the feed at feedUrl and its signature (feedUrl + ".minisig", by one
 // of keys) and sets the offer (the check's thread; tests call it directly).
 void checkUpdateFeed(App& app, const std::string& feedUrl, const std::vector<minisign::PublicKey>& keys);
-void joinUpdateFeedCheck(App& app);
 // Posts the page's one-off update message when an offer is pending and it
 // has not gone out in this run. UI thread, with a page to receive it.
 void postUpdateOffer(App& app);

@@ -44,7 +44,7 @@ void writeDiscord(JsonWriter& w, App& app) {
     for (const auto& c : d.channels) w.str({}, c);
     w.end();
     w.boolean("linked", d.linked).str("linkName", d.linkName).str("linkId", d.linkId).str("linkAvatar", d.linkAvatar);
-    w.boolean("linkReady", d.linkReady).str("linkConfig", configPath);
+    w.boolean("linkReady", d.linkReady).str("linkConfig", configPath).boolean("linkWaiting", d.linkWaiting);
     w.end();
 }
 

@@ -1,11 +1,14 @@
 // The host loop, start-up and Exit, run in this process against a simulated PC.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "app/run.hpp"
 #include "app/shell.hpp"
 #include "cleaning/clean_actions.hpp"
+#include "common/detached_work.hpp"
 #include "fallback/fallback_window.hpp"
 #include "support/test_pc.hpp"
 #include "systools/command_runner.hpp"
@@ -200,6 +203,60 @@ TEST(Exit, TheEndOfTheSessionSavesBeforeTheProcessIsEnded) {
     ASSERT_TRUE(pc.exists(data + "settings.json"));
     EXPECT_EQ(nlohmann::json::parse(pc.read(data + "settings.json")).value("toasts", true), false);
     EXPECT_NE(pc.read(data + "rgw.store").find("1700000000"), std::string::npos);
+}
+
+// A network whose hosts take every request and answer only when the test lets them.
+class HeldNetwork final : public platform::Network {
+public:
+    std::optional<std::vector<platform::AdapterInfo>> adapters() override { return std::nullopt; }
+    platform::HttpsResponse https(const platform::HttpsRequest&) override {
+        std::unique_lock lock(m_);
+        ++held_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+        --held_;
+        return {};
+    }
+    int held() {
+        std::lock_guard lock(m_);
+        return held_;
+    }
+    void release() {
+        std::lock_guard lock(m_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable changed_;
+    int held_ = 0;
+    bool released_ = false;
+};
+
+TEST(Exit, EndsWhileTheCardAndFeedHostsHoldTheirRequests) {
+    test::TestPc pc;
+    auto& sim = pc.sim();
+    HeldNetwork net;
+    platform::Platform machine{sim.files, sim.registry, sim.processes, sim.console, sim.shell, sim.tray, sim.system,
+                               sim.clock, {},           net,           sim.programs};
+    auto app = std::make_unique<App>(machine);
+    TestHost host;
+    host.ready = true;
+    host.eachPass = [&](App&) {
+        sim.clock.advance(2);  // every pass a 1.5 s tick: the card fetch and the feed check start
+        if (net.held() == 2) sim.tray.inject("menu 2");  // both wait for their hosts: the tray's Exit
+    };
+    FallbackWindow fallback;
+    EXPECT_EQ(runProgram(*app, &host, fallback), 0);
+    // The run ended with both requests still out, and the App goes before they return.
+    EXPECT_EQ(net.held(), 2);
+    const auto all = pc.journal();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back()["op"], "remove");
+    app.reset();
+    net.release();
+    detached::waitAll();
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(ServerCard, TwoRefreshesMakeOneFetchAndTheCardFillsIn) {
     refreshServerCard(app);
     EXPECT_TRUE(app.discord.busy);
     forceRefreshServerCard(app);  // the page's Refresh while one runs: still one fetch
-    joinServerCardFetch(app);
+    waitForServerCard(app);
     int widgetCalls = 0;
     for (const auto& e : pc.journal("https"))
         if (e.value("path", "").find("widget.json") != std::string::npos) ++widgetCalls;

@@ -1,7 +1,9 @@
 #pragma once
 // A stand-in for the Discord client's IPC endpoint: a Unix socket at the
 // simulated PC's pipes/<name>, served by a thread. It records the frames it
-// receives and can send frames or hang up, as the client does when it quits.
+// receives and can send frames or hang up, as the client does when it quits;
+// as a hostile program serving the name would, it can stop reading or send
+// empty frames without end.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -36,6 +38,7 @@ public:
         thread_ = std::thread([this] { serve(); });
     }
     ~FakeDiscord() {
+        stopFlood();
         stop_ = true;
         ::shutdown(listenFd_, SHUT_RDWR);
         hangUp();
@@ -59,6 +62,29 @@ public:
         std::lock_guard lock(m_);
         if (conn_ >= 0) ::shutdown(conn_, SHUT_RDWR);
     }
+    // Keeps the connection open but reads nothing more.
+    void stopReading() { reading_ = false; }
+    // Sends empty frames (bare headers) to the connected client until stopFlood.
+    void startFlood() {
+        int fd;
+        {
+            std::lock_guard lock(m_);
+            fd = conn_;
+        }
+        flooding_ = true;
+        flood_ = std::thread([this, fd] {
+            const std::string empties(4096, '\0');  // 512 headers of op 0, length 0
+            while (flooding_)
+                if (::send(fd, empties.data(), empties.size(), MSG_NOSIGNAL) <= 0) return;
+        });
+    }
+    // Ends the flood; the connection is hung up, so a send waiting on it returns.
+    void stopFlood() {
+        if (!flood_.joinable()) return;
+        flooding_ = false;
+        hangUp();
+        flood_.join();
+    }
     // Waits (up to 2 s) until n frames arrived.
     bool waitFrames(size_t n) {
         for (int i = 0; i < 200; ++i) {
@@ -81,6 +107,11 @@ private:
             std::string buf;
             char chunk[4096];
             for (;;) {
+                if (!reading_) {
+                    if (stop_) break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    continue;
+                }
                 const ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
                 if (n <= 0) break;
                 buf.append(chunk, static_cast<size_t>(n));
@@ -104,6 +135,9 @@ private:
     int listenFd_ = -1;
     int conn_ = -1;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> reading_{true};
+    std::atomic<bool> flooding_{false};
+    std::thread flood_;
     std::atomic<int> connections_{0};
     std::mutex m_;
     std::vector<Frame> frames_;

@@ -1,6 +1,10 @@
 // The account link against the simulated PC: its http/ answers for Discord's
 // API and a browser played by the test calling the loopback listener.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -195,6 +199,59 @@ TEST_F(Link, TimesOutWhenTheBrowserNeverComesBack) {
     a.tasks.wait();
     EXPECT_EQ(lines(a).back(), "Discord link timed out or was cancelled.");
     EXPECT_EQ(requests("POST", "/api/oauth2/token"), 0);
+}
+
+// A port of 127.0.0.1 that is free now, so every listen of a test lands on it.
+uint16_t freePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(s);
+    return ntohs(addr.sin_port);
+}
+
+TEST_F(Link, WaitsBesideTheTaskSlotAndARetryAfterADoneOrCancelledLinkBindsAtOnce) {
+    const uint16_t port = freePort();
+    pc.machine["loopbackPorts"] = {{"17891", port}};
+    configured();
+    std::filesystem::create_directories(pc.dir() / "http");
+    std::ofstream(pc.dir() / "http" / "discord.com.json") << api.dump();
+    App& a = pc.app();
+    auto listens = [&] {
+        size_t n = 0;
+        for (const auto& e : pc.journal("listen")) n += e.value("event", "") == "open";
+        return n;
+    };
+    auto listening = [&](size_t n) {
+        for (int i = 0; i < 1000 && listens() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return listens() == n;
+    };
+    startLinkDiscord(a);
+    const auto [bound, state] = browser();
+    ASSERT_EQ(bound, port);
+    // The task slot stays free while the browser is awaited.
+    EXPECT_TRUE(a.tasks.start([] {}));
+    a.tasks.wait();
+    // The program answers the browser and closes that connection first: it
+    // sits in TIME_WAIT on the listener's port.
+    EXPECT_EQ(test::httpCall(port, test::callbackGet(std::string("code=") + kCode + "&state=" + state))
+                  .rfind("HTTP/1.1 200", 0),
+              0u);
+    ASSERT_TRUE(endLinkDiscord(a, std::chrono::seconds(20)));
+    EXPECT_TRUE(a.discord.linked);
+    // A link right after binds the same port at once; cancelled, it frees it for the next.
+    for (size_t attempt = 2; attempt <= 3; ++attempt) {
+        startLinkDiscord(a);
+        ASSERT_TRUE(listening(attempt));
+        cancelLinkDiscord(a);
+        ASSERT_TRUE(endLinkDiscord(a, std::chrono::seconds(20)));
+        EXPECT_EQ(lines(a).back(), "Discord link timed out or was cancelled.");
+    }
+    for (const auto& e : pc.journal("listen")) EXPECT_NE(e.value("event", ""), "busy");
 }
 
 TEST_F(Link, ADeclinedConsentEndsTheWaitAtOnce) {

@@ -17,6 +17,18 @@ struct Presence : ::testing::Test {
         return a;
     }
     void later(int seconds = 15) { pc.sim().clock.advance(seconds); }
+    bool pipeEvent(const std::string& event) {
+        for (const auto& e : pc.journal("pipe"))
+            if (e["event"] == event) return true;
+        return false;
+    }
+    // The App with presence connected to discord: handshake and first activity sent.
+    App& connectedTo(test::FakeDiscord& discord) {
+        App& a = app();
+        richPresenceTick(a);
+        EXPECT_TRUE(discord.waitFrames(2));
+        return a;
+    }
 };
 
 TEST_F(Presence, TakesTheFirstPipeThatExistsAndSendsTheActivity) {
@@ -107,9 +119,7 @@ TEST_F(Presence, ComesBackWhenDiscordRestarts) {
 
 TEST_F(Presence, NeverWaitsForAPartFrameAndDropsAnOversizeOne) {
     test::FakeDiscord discord(pc.dir(), "discord-ipc-0");
-    App& a = app();
-    richPresenceTick(a);
-    ASSERT_TRUE(discord.waitFrames(2));
+    App& a = connectedTo(discord);
     // A header announcing 100 bytes with 10 of them sent: left in the pipe.
     discord.send(discord::frameHeader(1, 100) + std::string(10, 'x'));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -122,10 +132,37 @@ TEST_F(Presence, NeverWaitsForAPartFrameAndDropsAnOversizeOne) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     later();
     richPresenceTick(a);
-    EXPECT_NE(pc.journal("pipe").size(), 0u);
-    bool closed = false;
-    for (const auto& e : pc.journal("pipe")) closed = closed || e["event"] == "close";
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(pipeEvent("close"));
+}
+
+TEST_F(Presence, AnEndThatStopsReadingIsDroppedWhenItsBufferFills) {
+    test::FakeDiscord discord(pc.dir(), "discord-ipc-0");
+    App& a = connectedTo(discord);
+    discord.stopReading();
+    // Each pass's activity goes into the pipe until it holds no more; then
+    // the write gives up and the pipe is dropped instead of the pass waiting.
+    bool dropped = false;
+    for (int i = 0; i < 100000 && !dropped; ++i) {
+        later();
+        richPresenceTick(a);
+        dropped = !a.discord.presence.pipe;
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(pipeEvent("writeTimeout"));
+}
+
+TEST_F(Presence, AFloodOfEmptyFramesIsReadABoundedShareAPass) {
+    test::FakeDiscord discord(pc.dir(), "discord-ipc-0");
+    App& a = connectedTo(discord);
+    discord.startFlood();
+    // The flood is well under way: far more frames are waiting than one pass may read.
+    while (a.discord.presence.pipe->available().value_or(0) < 64 * 1024) std::this_thread::yield();
+    // The pass returns while the flood goes on, and the activity still goes out.
+    later();
+    richPresenceTick(a);
+    EXPECT_TRUE(a.discord.presence.connected);
+    EXPECT_TRUE(discord.waitFrames(3));
+    discord.stopFlood();
 }
 
 }  // namespace

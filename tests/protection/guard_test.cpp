@@ -154,6 +154,30 @@ TEST_F(DiscordGuard, AGuardThatCannotWatchIsReported) {
     EXPECT_EQ(pc.journal("balloon")[0]["title"], "Discord Guard");
 }
 
+// The tab asks for the state again and again: a guard that cannot watch is
+// not restarted by each ask, reports its failure once, and counts as not running.
+TEST_F(DiscordGuard, AGuardThatCannotWatchReportsOnceAndStaysNotRunning) {
+    pc.machine["folderWatch"] = false;
+    p().command("dpGetState", "", "");
+    ASSERT_TRUE(waitForEvent(pc.app(), "Discord Guard stopped:", seen));
+    for (int i = 0; i < 3; ++i) {
+        p().command("dpGetState", "", "");
+        const auto events = drainEvents(pc.app());
+        ASSERT_EQ(countHolding(events, "\"ev\":\"state\""), 1u);
+        EXPECT_EQ(countHolding(events,
+                               "\"guardRunning\":false,"
+                               "\"guardError\":\"this PC offers no folder change notification\""),
+                  1u);
+        seen.insert(seen.end(), events.begin(), events.end());
+    }
+    EXPECT_FALSE(p().guard.running());
+    p().guard.join();
+    for (auto& m : drainEvents(pc.app())) seen.push_back(std::move(m));
+    EXPECT_EQ(countHolding(seen, "Discord Guard stopped:"), 1u);
+    EXPECT_EQ(countHolding(seen, "\"ev\":\"guardStatus\",\"payload\":{\"running\":true"), 0u);
+    EXPECT_EQ(pc.journal("balloon").size(), 1u);
+}
+
 // Stopping the guard from the UI thread returns while a repair it started is
 // still under way; the repair then finishes and is reported.
 TEST_F(DiscordGuard, StopDoesNotWaitForARepairInProgress) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <random>
 
+#include "common/detached_work.hpp"
 #include "common/text.hpp"
 
 namespace rgw::test {
@@ -17,6 +18,7 @@ TestPc::TestPc() {
 
 TestPc::~TestPc() {
     app_.reset();
+    detached::waitAll();  // a card fetch or feed check left behind still uses the simulated PC
     sim_.reset();
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -77,6 +79,7 @@ App& TestPc::app() {
 
 void TestPc::restart() {
     app_.reset();
+    detached::waitAll();
     sim_.reset();
 }
 

@@ -271,6 +271,7 @@
 
   var S = {
     view: "overview", result: "none", guard: true, swatch: true, alert: null, lastScan: null,
+    guardError: "", // why the guard cannot watch, while it waits to try again
     prog: [0, 0, 0, 0], findings: [], quar: [], disabled: new Set(), sFilter: "all",
     link: "", verdict: null, wStep: 0, steps: new Set(), modal: null, startupCount: null,
     quarLoaded: false, startupLoaded: false,
@@ -321,6 +322,7 @@
   function applyState(p) {
     if (typeof p.guard === "boolean") S.guard = p.guard;
     if (typeof p.startupWatch === "boolean") S.swatch = p.startupWatch;
+    if (typeof p.guardRunning === "boolean") S.guardError = p.guardRunning ? "" : str(p.guardError);
   }
 
   function hostEl() {
@@ -389,9 +391,9 @@
     return { tone: "ok", title: "No known token stealers found", text: "Last scan came back clean. Scan again after installing anything new." };
   }
 
-  function switchRow(key, on, title, text, offText) {
+  function switchRow(key, on, title, text, offText, trouble) {
     return h`<div class="switch-row dp-switch-row">
-      <div class="grow"><div class="switch-label">${title}</div><div class="switch-sub">${text}</div>${on ? "" : h`<div class="dp-off">${offText}</div>`}</div>
+      <div class="grow"><div class="switch-label">${title}</div><div class="switch-sub">${text}</div>${on ? "" : h`<div class="dp-off">${offText}</div>`}${on && trouble ? h`<div class="dp-off dp-trouble">${trouble}</div>` : ""}</div>
       <button type="button" class="switch${on ? " on" : ""}" role="switch" aria-checked="${on ? "true" : "false"}" aria-label="${title}" data-dpa="set" data-arg="${key}"><span class="knob"></span></button>
     </div>`;
   }
@@ -406,7 +408,7 @@
           ${st.tone === "warn" ? btn("Review results", "view", "results", "btn-primary") : ""}</div>
           <dl class="dp-meta">
             <div><dt>Last scan</dt><dd>${S.lastScan || "Never"}</dd></div>
-            <div><dt>Discord Guard</dt><dd class="${S.guard ? "dp-on" : "dp-offv"}">${S.guard ? "On" : "Off"}</dd></div>
+            <div><dt>Discord Guard</dt><dd class="${S.guard && !S.guardError ? "dp-on" : "dp-offv"}">${!S.guard ? "Off" : S.guardError ? "Not running" : "On"}</dd></div>
             <div><dt>Startup watch</dt><dd class="${S.swatch ? "dp-on" : "dp-offv"}">${S.swatch ? "On" : "Off"}</dd></div>
           </dl>
         </div>
@@ -420,7 +422,7 @@
         <section class="card">
           <div class="card-title">Real-time protection</div>
           <p class="dp-note">Both on by default. Together they use a little CPU and RAM; switch either off anytime.</p>
-          ${switchRow("guard", S.guard, "Discord Guard", "Watches Discord's core files. If something changes them, RGW alerts you right away, puts the clean file back and asks you to change your password.", "Off: Discord's files aren't being watched.")}
+          ${switchRow("guard", S.guard, "Discord Guard", "Watches Discord's core files. If something changes them, RGW alerts you right away, puts the clean file back and asks you to change your password.", "Off: Discord's files aren't being watched.", S.guardError ? "Not running: " + S.guardError + ". RGW tries again every few minutes." : "")}
           ${switchRow("swatch", S.swatch, "Startup watch", "Alerts you when a new program tries to launch with Windows, so you can block it or allow it.", "Off: new startup programs won't be flagged.")}
         </section>
         <section class="card">
@@ -1087,6 +1089,9 @@
     var ev = m.ev;
     var p = m.payload && typeof m.payload === "object" ? m.payload : {};
     switch (ev) {
+      case "guardStatus":
+        S.guardError = p.running ? "" : str(p.error);
+        break;
       case "state":
         applyState(p);
         if (p.lastScan !== undefined && p.lastScan !== null) S.lastScan = str(p.lastScan);

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "common/text.hpp"
@@ -56,12 +57,22 @@ public:
     SimPipe(SimMachine& m, std::string name, int fd) : m_(m), name_(std::move(name)), fd_(fd) {}
     ~SimPipe() override { m_.journal({{"kind", "pipe"}, {"event", "close"}, {"name", name_}}); }
 
+    // Like an overlapped write with a time limit: an end that stops reading
+    // fills the socket's buffer and the write gives up.
     bool write(std::string_view bytes) override {
         size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::send(fd_.get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
+            const ssize_t n = ::send(fd_.get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+            pollfd p{fd_.get(), POLLOUT, 0};
+            if (::poll(&p, 1, static_cast<int>(kPipeWriteLimitMs)) <= 0) {
+                m_.journal({{"kind", "pipe"}, {"event", "writeTimeout"}, {"name", name_}});
+                return false;
+            }
         }
         written_.append(bytes);
         journalFrames();
@@ -142,6 +153,7 @@ public:
             if (n <= 0) return false;
             done += static_cast<size_t>(n);
         }
+        ::shutdown(fd_.get(), SHUT_WR);  // the whole answer is sent, as the Windows adapter does
         return true;
     }
 
@@ -197,6 +209,10 @@ std::unique_ptr<LoopbackListener> SimLoopback::listen(uint16_t port) {
     }
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) return nullptr;
+    // Linux's rule: a port whose last callback connection sits in TIME_WAIT
+    // binds again at once, a port another socket listens on still does not.
+    const int on = 1;
+    if (::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) return nullptr;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(bindPort);

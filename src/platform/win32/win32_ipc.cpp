@@ -3,6 +3,9 @@
 // after winsock2.h
 #include <windows.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/win32/handles.hpp"
 #include "platform/win32/win32_adapters.hpp"
 #include "platform/win32/win32_text.hpp"
@@ -13,16 +16,19 @@ namespace {
 
 using Handle = Owned<KernelTraits>;
 
+// The pipe is opened for overlapped I/O so no call waits on the other end
+// beyond its limit: whoever serves the name may stop reading.
 class Win32Pipe final : public PipeConnection {
 public:
     explicit Win32Pipe(HANDLE h) : h_(h) {}
     bool write(std::string_view bytes) override {
         size_t done = 0;
         while (done < bytes.size()) {
-            DWORD n = 0;
             const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
-            if (!WriteFile(h_.get(), bytes.data() + done, chunk, &n, nullptr) || n == 0) return false;
-            done += n;
+            const auto n =
+                transfer([&](OVERLAPPED* ov) { return WriteFile(h_.get(), bytes.data() + done, chunk, nullptr, ov); });
+            if (!n || *n == 0) return false;
+            done += *n;
         }
         return true;
     }
@@ -38,19 +44,45 @@ public:
         out.resize(got);
         return out;
     }
+    // Called for bytes already waiting, so each read completes at once; the
+    // limit only guards against a pipe that changes under it.
     bool read(std::string& out, size_t n) override {
         out.assign(n, '\0');
         size_t done = 0;
         while (done < n) {
-            DWORD got = 0;
-            if (!ReadFile(h_.get(), out.data() + done, static_cast<DWORD>(n - done), &got, nullptr) || got == 0)
-                return false;
-            done += got;
+            const DWORD want = static_cast<DWORD>(n - done);
+            const auto got =
+                transfer([&](OVERLAPPED* ov) { return ReadFile(h_.get(), out.data() + done, want, nullptr, ov); });
+            if (!got || *got == 0) return false;
+            done += *got;
         }
         return true;
     }
 
 private:
+    // One overlapped transfer: the bytes moved, or empty on failure or when
+    // it did not complete within the write limit (then it is cancelled, and
+    // waited for, before its buffer and event go away).
+    template <class Start>
+    std::optional<DWORD> transfer(Start start) {
+        Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!event) return std::nullopt;
+        OVERLAPPED ov{};
+        ov.hEvent = event.get();
+        if (!start(&ov)) {
+            if (GetLastError() != ERROR_IO_PENDING) return std::nullopt;
+            if (WaitForSingleObject(event.get(), kPipeWriteLimitMs) != WAIT_OBJECT_0) {
+                CancelIoEx(h_.get(), &ov);
+                DWORD ignored = 0;
+                GetOverlappedResult(h_.get(), &ov, &ignored, TRUE);
+                return std::nullopt;
+            }
+        }
+        DWORD n = 0;
+        if (!GetOverlappedResult(h_.get(), &ov, &n, FALSE)) return std::nullopt;
+        return n;
+    }
+
     Handle h_;
 };
 
@@ -61,7 +93,7 @@ public:
         if (!wide || name.rfind("\\\\.\\pipe\\", 0) != 0) return nullptr;
         // Identification only: whoever serves the pipe cannot act as this user.
         HANDLE h = CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+                               FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (h == INVALID_HANDLE_VALUE) return nullptr;
         if (GetFileType(h) != FILE_TYPE_PIPE) {
             CloseHandle(h);

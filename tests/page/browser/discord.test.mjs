@@ -117,3 +117,22 @@ test("Help shows the server card, links through the browser's redirect and unlin
   const journal = fs.readFileSync(path.join(app.host.machineDir, "journal.jsonl"), "utf8");
   for (const secret of ["PageBotToken", "PageAccess", "PageCode"]) assert.equal(journal.includes(secret), false, secret);
 });
+
+test("a link waiting for the browser says so, leaves the task buttons free and cancels at once", { skip }, async () => {
+  const { page } = app;
+  await nav(page, "help");
+  const opens = () => app.host.journal("listen").filter((e) => e.event === "open").length;
+  for (let attempt = 1; attempt <= 2; attempt++) {
+    const before = opens();
+    await page.click('[data-act=go][data-arg="linkDiscord"]');
+    await page.waitForSelector(".card.link-waiting >> text=Finish in your browser");
+    await until("the listener", () => opens() > before);
+    assert.doesNotMatch(await page.textContent("body"), /Waiting for Link Discord/);
+    await page.click('.card.link-waiting [data-act=go][data-arg="cancelLinkDiscord"]');
+    await waitForSent(page, (c) => c.cmd === "cancelLinkDiscord", "cancelLinkDiscord");
+    await acksUntil(page, /Discord link timed out or was cancelled\./);
+    await page.waitForSelector('[data-act=go][data-arg="linkDiscord"]');
+    // The port is free again: the next attempt (or another program) can take it.
+    await until("the listener's close", () => app.host.journal("listen").filter((e) => e.event === "close").length >= opens());
+  }
+});

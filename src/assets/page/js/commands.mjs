@@ -30,6 +30,7 @@ export const LABELS = {
   storageScan: "Storage scan",
   joinDiscord: "Join Discord",
   linkDiscord: "Link Discord",
+  cancelLinkDiscord: "Cancel Discord link",
   unlinkDiscord: "Unlink Discord",
   gameTune: "Game performance tune",
   clipboard: "Clear clipboard",
@@ -103,7 +104,7 @@ export const TASKS = new Set([
   "storageScan", "deleteDumps", "trimRam", "renewIp", "netDiag", "publicIp", "speedTest", "restorePoint", "sfc", "dism",
   "componentCleanup", "chkdsk", "hardware", "junkScan", "junkApply", "junkRestore", "edgeRefresh", "scanGames", "gameTune", "rollback",
   "preQueue", "overlayScan", "closeOverlays", "shaderScan", "shaderClear", "vaultBackup", "vaultRestore", "vaultTakeBack", "latencyScan",
-  "latencyApply", "streamer", "bootStory", "routes", "installApo", "linkDiscord", "importTune", "audioPreset", "audioCustom",
+  "latencyApply", "streamer", "bootStory", "routes", "installApo", "importTune", "audioPreset", "audioCustom",
   "audioLoad", "audioImport", "doUpdate",
 ]);
 

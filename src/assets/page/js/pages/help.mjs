@@ -33,6 +33,10 @@ function linkCard(d) {
 <div class="linked"><span class="avatar avatar-lg">${d.linkAvatar ? `<img src="${esc(d.linkAvatar)}" alt="">` : esc(initials(d.linkName))}</span><div><div class="row-title">${esc(d.linkName)}</div><div class="muted small mono">${esc(d.linkId)}</div></div><span class="tag tag-good">RGW User role</span></div>
 <div class="btn-row">${goButton("Unlink this PC", "unlinkDiscord")}</div></div>`;
   }
+  if (d.linkWaiting) {
+    return `<div class="card link-waiting"><h3 class="card-title">Finish in your browser</h3><p class="muted">Sign in to Discord in the browser window that opened and allow the link. The rest of the tool keeps working meanwhile.</p>
+<div class="btn-row">${goButton("Cancel", "cancelLinkDiscord")}</div></div>`;
+  }
   return `<div class="card"><h3 class="card-title">Link your Discord</h3><p class="muted">Linking joins you to the server and gives you the RGW User role.</p>
 ${d.linkReady ? "" : `<p class="note">The link needs a bot token: put it into <span class="mono">${esc(d.linkConfig || "discord.json")}</span> (steps in DISCORD-LINK.txt beside it).</p>`}
 <div class="btn-row">${goButton("Link Discord", "linkDiscord", "btn-primary")}</div></div>`;
