@@ -222,8 +222,7 @@ struct FeedResult {
     bool unsigned_ = false;  // the feed came, its signature did not hold
 };
 
-FeedResult fetchFeed(platform::Network& net, const std::string& feedUrl,
-                     const std::vector<minisign::PublicKey>& keys) {
+FeedResult fetchFeed(platform::Network& net, const std::string& feedUrl, const std::vector<minisign::PublicKey>& keys) {
     FeedResult r;
     const auto a = parseHttpsAddress(feedUrl);
     const std::string host = a ? toLower(a->host) : std::string();
