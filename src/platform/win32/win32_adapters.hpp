@@ -19,6 +19,8 @@ std::unique_ptr<Programs> makePrograms();
 std::unique_ptr<Pipes> makePipes();        // win32_ipc.cpp
 std::unique_ptr<Loopback> makeLoopback();  // win32_ipc.cpp
 std::unique_ptr<Audio> makeAudio();        // win32_audio.cpp
+// Whether this process runs with Administrator rights (win32_system.cpp).
+bool tokenIsAdmin();
 // ShellExecuteEx "runas" with the process kept, waited for up to timeoutMs (win32_audio.cpp).
 ElevatedRun runElevatedAndWait(const std::string& exe, uint32_t timeoutMs);
 
