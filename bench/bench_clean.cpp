@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -127,11 +128,35 @@ int main(int argc, char** argv) {
         fs::remove_all(dir / "drives/C/Users");
         fresh();
     };
-    const double clean = best(repeats, emptyQuarantine, [&] {
-        app.clean.openSession = session = rgw::CleanQuarantine::openSession(app);
-        rgw::clearFolder(app, "C:\\Windows\\Temp\\Cache");
-        rgw::CleanQuarantine::closeSession(app);
-    });
+    auto cleanOnce = [](App& a) {
+        a.clean.openSession = rgw::CleanQuarantine::openSession(a);
+        rgw::clearFolder(a, "C:\\Windows\\Temp\\Cache");
+        const std::string opened = a.clean.openSession;
+        rgw::CleanQuarantine::closeSession(a);
+        return opened;
+    };
+    // The same clean with Administrator rights, where every change's way is
+    // checked for links, on a PC of its own; its runs alternate with the plain
+    // clean's, so both meet the same load.
+    const fs::path adminDir = dir / "admin";
+    fs::create_directories(adminDir / "drives" / "C");
+    std::ofstream(adminDir / "machine.json") << "{\"elevated\":true}";
+    auto adminSim = std::make_unique<rgw::platform::sim::SimMachine>(adminDir, rgw::platform::sim::SimOptions{false});
+    auto adminApp = std::make_unique<App>(adminSim->platform);
+    adminApp->settings.autoRestorePoint = false;
+    const fs::path adminTree = adminDir / "drives" / "C" / "Windows" / "Temp" / "Cache";
+    double clean = 1e9, adminClean = 1e9;
+    for (int i = 0; i < repeats; ++i) {
+        emptyQuarantine();
+        clean = std::min(clean, seconds([&] { session = cleanOnce(app); }));
+        fs::remove_all(adminDir / "drives/C/Users");
+        fs::remove_all(adminTree);
+        makeTree(adminTree, cleanFiles);
+        adminClean = std::min(adminClean, seconds([&] { cleanOnce(*adminApp); }));
+    }
+    adminApp.reset();
+    adminSim.reset();
+    fs::remove_all(adminDir);
     const double restore = seconds([&] {
         std::string error;
         rgw::CleanQuarantine::restoreSession(app, session, error);
@@ -154,6 +179,7 @@ int main(int argc, char** argv) {
     }
     row(("clean into the quarantine, " + n + " files").c_str(), clean, "rm -rf", rm);
     row(("restore of those " + n + " files").c_str(), restore, "the clean above", clean);
+    row(("clean of " + n + " files with Administrator rights").c_str(), adminClean, "the clean above", clean);
 
     // Many files of one name take 1_, 2_, ... in the session: no dearer than as many names.
     auto cleanNamed = [&](bool sameName) {

@@ -10,6 +10,10 @@ using platform::FileError;
 using platform::PathType;
 
 FileError listFolder(platform::Files& files, const std::string& dir, std::vector<DirEntry>& entries) {
+    // What a link or junction points at is not this folder's: it is never
+    // emptied, counted or copied as if it were (any program of the user can
+    // point one anywhere).
+    if (files.status(dir).link) return FileError::LinkOnTheWay;
     return files.list(dir, [&](const DirEntry& e) { entries.push_back(e); });
 }
 
@@ -55,6 +59,9 @@ uint64_t measurePath(platform::Files& files, const std::string& path) {
 }
 
 FileError removeTree(platform::Files& files, const std::string& dir) {
+    // A link goes itself, never what it points at.
+    if (const auto st = files.status(dir); st.link)
+        return st.type == PathType::Directory ? files.removeEmptyDirectory(dir) : files.removeFile(dir);
     TreeWalk walk(files);
     if (FileError e = walk.enter(dir); e != FileError::None) return e;
     while (!walk.done()) {

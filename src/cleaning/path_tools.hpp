@@ -14,8 +14,8 @@ struct App;
 
 // Bytes of a file, or of all files below a folder; 0 when absent. Never
 // fails: entries it cannot read are left out, and a folder that cannot be
-// listed ends the walk with what was counted so far. Links below the path
-// are not followed.
+// listed ends the walk with what was counted so far. Links are not followed,
+// the path itself included: a link counts 0.
 uint64_t measurePath(platform::Files& files, const std::string& path);
 
 // Removes a file, a link or a whole folder tree. With the dryRun setting on
@@ -23,7 +23,8 @@ uint64_t measurePath(platform::Files& files, const std::string& path);
 bool removePath(App& app, const std::string& path, std::string* error = nullptr);
 
 // Removes a folder with everything below it, whatever dryRun says; the first
-// failure ends it (what was already removed stays removed).
+// failure ends it (what was already removed stays removed). A link is
+// removed itself.
 platform::FileError removeTree(platform::Files& files, const std::string& dir);
 
 // Copies a folder tree to `to`, which must not exist yet: folders are made,
@@ -32,7 +33,9 @@ platform::FileError removeTree(platform::Files& files, const std::string& dir);
 platform::FileError copyTree(platform::Files& files, const std::string& from, const std::string& to);
 
 // One level of a folder, read whole before the caller changes anything in it.
-// Returns the listing error; the entries read before it are kept.
+// Returns the listing error; the entries read before it are kept. A folder
+// that is a link or junction is not listed (LinkOnTheWay), so no walk starts
+// through one.
 platform::FileError listFolder(platform::Files& files, const std::string& dir,
                                std::vector<platform::DirEntry>& entries);
 

@@ -89,17 +89,6 @@ FileError openManifest(App& app, CleanState& c, const std::string& session) {
     return c.manifest ? FileError::None : e;
 }
 
-// Whether a link, junction or other reparse point lies on the way to path
-// (the path included), or a part of it cannot be read: a move there could
-// end somewhere else than the path says.
-bool linkOnTheWay(platform::Files& files, const std::string& path) {
-    for (size_t cut = path.find('\\', 3);; cut = path.find('\\', cut + 1)) {
-        const auto st = files.status(path.substr(0, cut));
-        if (st.error != FileError::None || st.reparse || st.link) return true;
-        if (st.type == PathType::None || cut == std::string::npos) return false;
-    }
-}
-
 // A move from another drive takes the file's bytes on the session's drive: it
 // goes only while that drive keeps kKeepFree free after it. Otherwise the
 // clean stops, and says why.
@@ -266,13 +255,11 @@ bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, s
         return false;
     }
     // A manifest is a file any program of the user can write: a line goes back
-    // only into a folder a clean takes files from, and, with Administrator
-    // rights, never through a link planted on the way.
+    // only into a folder a clean takes files from (and, with Administrator
+    // rights, the files layer never follows a link planted on the way).
     const auto roots = CleanTargets::restoreRoots(app);
-    const bool elevated = app.pc.system.isAdmin();
     auto allowed = [&](const std::string& source) {
-        return std::any_of(roots.begin(), roots.end(), [&](const std::string& r) { return liesBelow(source, r); }) &&
-               !(elevated && linkOnTheWay(files, source));
+        return std::any_of(roots.begin(), roots.end(), [&](const std::string& r) { return liesBelow(source, r); });
     };
     size_t failed = 0;
     for (const auto& line : parseManifest(*content)) {

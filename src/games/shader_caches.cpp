@@ -18,11 +18,17 @@ struct Emptied {
     bool left = false;     // something could not be removed
 };
 
-// Removes everything below dir and keeps dir itself (its rights, or the link
-// a user made to move the cache to another drive, stay as they are). Goes on
-// past failures; counts only the files it removed.
+// Removes everything below dir and keeps dir itself (its rights stay as they
+// are). Goes on past failures; counts only the files it removed. A dir that
+// is a link or junction is deleted itself and made again as an empty folder:
+// what it points at (any folder, System32 too) is never emptied.
 Emptied emptyFolder(App& app, const std::string& dir) {
     Emptied out;
+    if (app.pc.files.status(dir).link) {
+        out.left =
+            !removePath(app, dir) || (!app.settings.dryRun && app.pc.files.createDirectories(dir) != FileError::None);
+        return out;
+    }
     TreeWalk walk(app.pc.files);
     if (const FileError e = walk.enter(dir); e != FileError::None && e != FileError::NotFound) out.left = true;
     while (!walk.done()) {

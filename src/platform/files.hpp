@@ -12,7 +12,9 @@
 
 namespace rgw::platform {
 
-enum class FileError { None, NotFound, AccessDenied, AlreadyExists, DiskFull, InvalidPath, Other };
+// LinkOnTheWay: refused because a link or junction lies on the way: an
+// elevated run's change (way_check.hpp), or a walk that would start through one.
+enum class FileError { None, NotFound, AccessDenied, AlreadyExists, DiskFull, InvalidPath, LinkOnTheWay, Other };
 const char* fileErrorText(FileError e);
 
 struct DirEntry {

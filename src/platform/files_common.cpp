@@ -12,6 +12,7 @@ const char* fileErrorText(FileError e) {
         case FileError::AlreadyExists: return "already exists";
         case FileError::DiskFull: return "disk full";
         case FileError::InvalidPath: return "invalid path";
+        case FileError::LinkOnTheWay: return "link or junction on the way";
         case FileError::Other: break;
     }
     return "failed";

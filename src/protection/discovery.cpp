@@ -100,7 +100,8 @@ std::vector<DiscordInstall> findDiscordInstalls(Protection& p) {
                 in.flavor = flavor;
                 in.appDir = appDir;
                 in.coreDir = appDir + "\\modules\\" + mod.name + "\\discord_desktop_core";
-                if (files.type(in.coreDir) != PathType::Directory) continue;
+                // A core folder that is a link is no install: it points wherever its maker chose.
+                if (const auto st = files.status(in.coreDir); st.type != PathType::Directory || st.link) continue;
                 in.path = in.coreDir + "\\index.js";
                 coreCheck(p, in);
                 out.push_back(std::move(in));

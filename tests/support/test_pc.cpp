@@ -46,6 +46,12 @@ bool TestPc::exists(const std::string& windowsPath) const {
     return fs::exists(host(windowsPath));
 }
 
+void TestPc::junction(const std::string& link, const std::string& target) {
+    fs::create_directories(host(target));
+    fs::create_directories(host(link).parent_path());
+    fs::create_directory_symlink(host(target), host(link));
+}
+
 void TestPc::reg(const std::string& hive, const std::string& text) {
     fs::create_directories(dir_ / "registry");
     std::ofstream(dir_ / "registry" / (hive + ".reg"), std::ios::binary) << "Windows Registry Editor Version 5.00\n\n"

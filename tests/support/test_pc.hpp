@@ -31,6 +31,10 @@ public:
     void file(const std::string& windowsPath, const std::string& content);
     std::string read(const std::string& windowsPath) const;
     bool exists(const std::string& windowsPath) const;
+    // A junction at link to the folder target (made when missing): on the
+    // simulated PC a host symlink to a folder, which any program of the user
+    // can make, as mklink /J needs no privilege.
+    void junction(const std::string& link, const std::string& target);
     void reg(const std::string& hive, const std::string& text);  // a .reg file body after the header
     void command(const std::string& match, int exit, const std::string& output = "");
 

@@ -103,6 +103,35 @@ FileError SimFiles::fault(const std::string& op, const std::string& path) {
     return f ? *f : FileError::None;
 }
 
+FileError SimFiles::wayClear(const fs::path& host, bool whole, const NameIndex::Before* parent) {
+    if (!m_.system.isAdmin()) return FileError::None;
+    const std::string& path = host.native();
+    const size_t root = (m_.dir() / "drives").native().size() + 3;  // "/C/": a drive root is no link
+    if (path.size() < root) return FileError::None;
+    const size_t folder = host.parent_path().native().size();
+    auto entry = [](const std::string& at) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? WayEntry::Missing : WayEntry::Unreadable;
+        if (S_ISLNK(st.st_mode)) return WayEntry::Link;
+        return S_ISDIR(st.st_mode) ? WayEntry::Folder : WayEntry::File;
+    };
+    auto leadsTo = [&](const std::string& at) -> std::optional<FolderId> {
+        // The folder's read the caller took just before is as good as a new one.
+        if (parent && at.size() == folder)
+            return parent->folder ? std::optional<FolderId>({parent->device, parent->inode}) : std::nullopt;
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+        return FolderId{st.st_dev, st.st_ino};
+    };
+    return way_.check(path, root, whole, entry, leadsTo);
+}
+
+FileError SimFiles::wayClear(const HostEntry& e, bool whole, const NameIndex::Before* parent) {
+    if (whole && e.exists() && S_ISLNK(e.st.st_mode) && m_.system.isAdmin()) return FileError::LinkOnTheWay;
+    return wayClear(e.path, false, parent);
+}
+
 void SimFiles::adjustFree(const std::string& path, int64_t delta) {
     std::lock_guard lock(mutex_);
     freeDelta_[driveOf(path)] += delta;
@@ -175,6 +204,7 @@ FileError SimFiles::put(const std::string& path, const std::string& data, bool a
     HostEntry e = resolve(path);
     const fs::path& p = e.path;
     if (p.empty()) return FileError::InvalidPath;
+    if (FileError w = wayClear(e, true); w != FileError::None) return w;
     if (e.exists() && S_ISLNK(e.st.st_mode)) e.error = ::stat(p.c_str(), &e.st) == 0 ? 0 : errno;  // what it points at
     if (e.exists() && S_ISDIR(e.st.st_mode)) return FileError::AccessDenied;
     const bool existed = e.exists();
@@ -210,6 +240,7 @@ FileError SimFiles::createDirectories(const std::string& path) {
     if (FileError f = fault("create", path); f != FileError::None) return f;
     const fs::path p = hostPath(path);
     if (p.empty()) return FileError::InvalidPath;
+    if (FileError w = wayClear(p, true); w != FileError::None) return w;
     std::error_code ec;
     if (fs::is_directory(p, ec)) return FileError::None;
     fs::create_directories(p, ec);
@@ -220,6 +251,7 @@ FileError SimFiles::removeFile(const std::string& path) {
     if (FileError f = fault("remove", path); f != FileError::None) return f;
     const fs::path p = hostPath(path);
     if (p.empty()) return FileError::InvalidPath;
+    if (FileError w = wayClear(p, false); w != FileError::None) return w;
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(p, ec)) && !fs::is_symlink(p, ec)) return FileError::NotFound;
     const auto size = static_cast<int64_t>(fs::file_size(p, ec));
@@ -234,9 +266,11 @@ FileError SimFiles::removeEmptyDirectory(const std::string& path) {
     if (FileError f = fault("remove", path); f != FileError::None) return f;
     const fs::path p = hostPath(path);
     if (p.empty()) return FileError::InvalidPath;
+    if (FileError w = wayClear(p, false); w != FileError::None) return w;
     std::error_code ec;
     if (!fs::is_directory(p, ec)) return FileError::NotFound;
     fs::remove(p, ec);
+    if (!ec) way_.forget(p.native());
     return fromErrorCode(ec);
 }
 
@@ -247,11 +281,14 @@ FileError SimFiles::move(const std::string& from, const std::string& to, bool re
     const HostEntry from_ = resolve(from), to_ = resolve(to);
     const fs::path &a = from_.path, &b = to_.path;
     if (a.empty() || b.empty()) return FileError::InvalidPath;
+    const NameIndex::Before before = names_.before(b);
+    const NameIndex::Before source = names_.before(a);
+    // The entry moved may be a link (it moves, not what it points at); one at the target would be written through.
+    if (FileError w = wayClear(a, false, &source); w != FileError::None) return w;
+    if (FileError w = wayClear(to_, true, &before); w != FileError::None) return w;
     std::error_code ec;
     if (!from_.exists()) return FileError::NotFound;
-    const NameIndex::Before before = names_.before(b);
     if (!before.folder) return FileError::NotFound;
-    const NameIndex::Before source = names_.before(a);
     // A link at the target, even one pointing nowhere, takes the name, as on Windows.
     const bool taken = to_.exists();
     if (taken && (!replace || fs::is_directory(b, ec) || fs::is_directory(a, ec))) return FileError::AlreadyExists;
@@ -268,6 +305,7 @@ FileError SimFiles::move(const std::string& from, const std::string& to, bool re
         adjustFree(to, std::max<int64_t>(grows, 0));
         return fromErrorCode(ec);
     }
+    way_.forget(a.native());
     names_.removed(a, source);
     names_.added(b, before);
     adjustFree(from, moved);
@@ -375,6 +413,7 @@ std::unique_ptr<AppendFile> SimFiles::openAppend(const std::string& path, FileEr
     HostEntry e = resolve(path);
     const fs::path& p = e.path;
     if (p.empty()) return fail(FileError::InvalidPath);
+    if (FileError w = wayClear(e, true); w != FileError::None) return fail(w);
     if (e.exists() && S_ISLNK(e.st.st_mode)) e.error = ::stat(p.c_str(), &e.st) == 0 ? 0 : errno;
     if (e.exists() && S_ISDIR(e.st.st_mode)) return fail(FileError::AccessDenied);
     const bool existed = e.exists();

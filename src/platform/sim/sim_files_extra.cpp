@@ -58,6 +58,10 @@ FileError SimFiles::copyFile(const std::string& from, const std::string& to, boo
     const HostEntry target = resolve(to);  // an entry whose name differs only in case is the same file
     const fs::path& b = target.path;
     if (a.empty() || b.empty()) return FileError::InvalidPath;
+    // Both ends: a copy reads what a link at its source points at (another
+    // user's files, for an elevated run) and writes through one at its target.
+    if (FileError w = wayClear(a, true); w != FileError::None) return w;
+    if (FileError w = wayClear(target, true); w != FileError::None) return w;
     std::error_code ec;
     if (!fs::is_regular_file(a, ec)) return FileError::NotFound;
     if (!fs::is_directory(b.parent_path(), ec)) return FileError::NotFound;
@@ -81,6 +85,7 @@ FileError SimFiles::copyLink(const std::string& from, const std::string& to) {
     if (FileError f = fault("write", to); f != FileError::None) return f;
     const HostEntry source = resolve(from), target = resolve(to);
     if (source.path.empty() || target.path.empty()) return FileError::InvalidPath;
+    if (FileError w = wayClear(target.path, false); w != FileError::None) return w;
     if (!source.exists() || !S_ISLNK(source.st.st_mode)) return FileError::NotFound;
     if (target.exists()) return FileError::AlreadyExists;
     const NameIndex::Before before = names_.before(target.path);

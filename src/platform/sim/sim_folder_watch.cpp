@@ -158,6 +158,8 @@ private:
 
 FileError SimFiles::clearAttributes(const std::string& path) {
     if (FileError f = fault("write", path); f != FileError::None) return f;
+    if (const fs::path p = hostPath(path); !p.empty())
+        if (FileError w = wayClear(p, true); w != FileError::None) return w;
     return type(path) == PathType::None ? FileError::NotFound : FileError::None;
 }
 

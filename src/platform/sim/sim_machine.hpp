@@ -25,6 +25,7 @@
 #include "platform/sim/sim_ipc.hpp"
 #include "platform/sim/sim_name_index.hpp"
 #include "platform/sim/sim_network.hpp"
+#include "platform/way_check.hpp"
 
 namespace rgw::platform::sim {
 
@@ -91,6 +92,12 @@ private:
     };
     HostEntry resolve(const std::string& windowsPath);
     FileError fault(const std::string& op, const std::string& path);
+    // Elevated: refuses a change through a host symlink (a link or junction),
+    // in the folders above host and, with whole, at host itself. parent: the
+    // name index's read of host's folder, when the caller has taken it.
+    FileError wayClear(const fs::path& host, bool whole, const NameIndex::Before* parent = nullptr);
+    // The same for a resolved entry, whose own status is known already.
+    FileError wayClear(const HostEntry& entry, bool whole, const NameIndex::Before* parent = nullptr);
     FileError put(const std::string& path, const std::string& data, bool append);  // write or append
     FileError copyFile(const std::string& from, const std::string& to, bool replace);
     FileError keepSource(const std::string& from, const std::string& to, bool replace);
@@ -112,6 +119,7 @@ private:
     std::mutex mutex_;
     std::map<char, int64_t> freeDelta_;
     NameIndex names_;
+    WayCheck<char> way_;
 };
 
 class SimRegistry final : public Registry {

@@ -13,10 +13,14 @@ bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool folderTime(const std::filesystem::path& dir, timespec& t) {
+bool folderTime(const std::filesystem::path& dir, timespec& t, NameIndex::Before* b = nullptr) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     t = st.st_mtim;
+    if (b) {
+        b->device = st.st_dev;
+        b->inode = st.st_ino;
+    }
     return true;
 }
 
@@ -47,7 +51,7 @@ NameIndex::Before NameIndex::before(const std::filesystem::path& entry) {
     Before b;
     const std::string dir = entry.parent_path().string();
     timespec now{};
-    b.folder = folderTime(dir, now);
+    b.folder = folderTime(dir, now, &b);
     b.mtime = now;
     std::lock_guard lock(mutex_);
     const auto it = folders_.find(dir);

@@ -3,6 +3,7 @@
 // matches names. Each folder's names are read once and kept while the folder's
 // change time stays the same; names the simulated PC adds itself are put in
 // place, so filling a large folder does not read it again for every file.
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -24,6 +25,7 @@ public:
         timespec mtime{};
         bool known = false;
         bool folder = false;
+        uint64_t device = 0, inode = 0;  // the folder's identity, which the way check compares too
     };
     Before before(const std::filesystem::path& entry);
     void added(const std::filesystem::path& entry, const Before& b);

@@ -35,6 +35,8 @@ std::unique_ptr<Instance> makeInstance();  // win32_instance.cpp
 // The event through which a later start asks the run holding the claim to
 // show its window: "Local\Rigwarden-<the user's SID>-show" (win32_instance.cpp).
 std::wstring showRequestEventName();
+// Whether this process runs with Administrator rights (win32_system.cpp).
+bool tokenIsAdmin();
 
 // Discord protection (win32_folder_watch.cpp, win32_process_close.cpp).
 std::unique_ptr<FolderWatch> makeFolderWatch();

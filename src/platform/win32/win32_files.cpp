@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/way_check.hpp"
 #include "platform/win32/handles.hpp"
 #include "platform/win32/win32_adapters.hpp"
 #include "platform/win32/win32_text.hpp"
@@ -50,6 +51,36 @@ int64_t unixSeconds(const FILETIME& ft) {
 bool isLinkTag(const WIN32_FIND_DATAW& fd) {
     return (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
            (fd.dwReserved0 == IO_REPARSE_TAG_SYMLINK || fd.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+// One entry of a path for the way check, not followed. Only reparse points
+// that stand for another name redirect a path (links, junctions, mount
+// points); cloud-file placeholders (OneDrive) and deduplicated files do not.
+// One whose kind cannot be told (no tag: Wine's view of a host symlink) is
+// taken for a link.
+WayEntry wayEntry(const std::wstring& at) {
+    const DWORD a = GetFileAttributesW(at.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? WayEntry::Missing : WayEntry::Unreadable;
+    }
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+        WIN32_FIND_DATAW fd{};
+        FindHandle find(FindFirstFileExW(at.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+        if (!find) return WayEntry::Unreadable;
+        if (fd.dwReserved0 == 0 || IsReparseTagNameSurrogate(fd.dwReserved0)) return WayEntry::Link;
+    }
+    return (a & FILE_ATTRIBUTE_DIRECTORY) ? WayEntry::Folder : WayEntry::File;
+}
+
+// The folder a path reaches now, links followed: its volume and file index.
+std::optional<FolderId> wayLeadsTo(const std::wstring& at) {
+    Handle h(CreateFileW(at.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h || !GetFileInformationByHandle(h.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    return FolderId{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 DWORD attributes(const std::wstring& path) {
@@ -201,6 +232,9 @@ std::optional<std::wstring> rootPath(const std::string& root) {
 
 class Win32Files final : public Files {
 public:
+    // A process's elevation never changes while it runs.
+    Win32Files() : elevated_(tokenIsAdmin()) {}
+
     PathType type(const std::string& path) override {
         std::optional<std::wstring> p = toWidePath(path);
         if (!p) return PathType::None;
@@ -224,7 +258,12 @@ public:
         return writeWith(path, data, GENERIC_WRITE, CREATE_ALWAYS, true);
     }
 
-    FileError clearAttributes(const std::string& path) override { return clearFileAttributes(path); }
+    FileError clearAttributes(const std::string& path) override {
+        std::optional<std::wstring> p = toWidePath(path);
+        if (!p) return FileError::InvalidPath;
+        if (FileError w = wayClear(*p, true); w != FileError::None) return w;
+        return clearFileAttributes(path);
+    }
     std::optional<std::string> readCapped(const std::string& path, uint64_t maxBytes, bool* truncated,
                                           FileError* err) override {
         return readFileCapped(path, maxBytes, truncated, err);
@@ -239,6 +278,10 @@ public:
         std::optional<std::wstring> p = toWidePath(path);
         if (!p) {
             if (err) *err = FileError::InvalidPath;
+            return nullptr;
+        }
+        if (FileError w = wayClear(*p, true); w != FileError::None) {
+            if (err) *err = w;
             return nullptr;
         }
         // GENERIC_WRITE rather than FILE_APPEND_DATA: taking a line back needs
@@ -257,6 +300,7 @@ public:
         std::optional<std::wstring> src = toWidePath(from);
         std::optional<std::wstring> dst = toWidePath(to);
         if (!src || !dst) return FileError::InvalidPath;
+        if (FileError w = copyWayClear(*src, *dst); w != FileError::None) return w;
         return CopyFileW(src->c_str(), dst->c_str(), FALSE) ? FileError::None : lastError();
     }
 
@@ -264,6 +308,7 @@ public:
         std::optional<std::wstring> src = toWidePath(from);
         std::optional<std::wstring> dst = toWidePath(to);
         if (!src || !dst) return FileError::InvalidPath;
+        if (FileError w = copyWayClear(*src, *dst); w != FileError::None) return w;
         return CopyFileW(src->c_str(), dst->c_str(), TRUE) ? FileError::None : lastError();
     }
 
@@ -275,6 +320,7 @@ public:
         std::optional<std::wstring> src = toWidePath(from);
         std::optional<std::wstring> dst = toWidePath(to);
         if (!src || !dst) return FileError::InvalidPath;
+        if (FileError w = wayClear(*dst, false); w != FileError::None) return w;
         const DWORD a = GetFileAttributesW(src->c_str());
         if (a == INVALID_FILE_ATTRIBUTES) return lastError();
         if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) return FileError::NotFound;
@@ -340,28 +386,37 @@ public:
         std::optional<std::wstring> p = toWidePath(path);
         if (!p) return FileError::InvalidPath;
         while (p->size() > rootLength(*p) && (p->back() == L'\\' || p->back() == L'/')) p->pop_back();
+        if (FileError w = wayClear(*p, true); w != FileError::None) return w;
         return createTree(*p, rootLength(*p));
     }
 
     FileError removeFile(const std::string& path) override {
         std::optional<std::wstring> p = toWidePath(path);
         if (!p) return FileError::InvalidPath;
+        if (FileError w = wayClear(*p, false); w != FileError::None) return w;
         return DeleteFileW(p->c_str()) ? FileError::None : lastError();
     }
 
     FileError removeEmptyDirectory(const std::string& path) override {
         std::optional<std::wstring> p = toWidePath(path);
         if (!p) return FileError::InvalidPath;
-        return RemoveDirectoryW(p->c_str()) ? FileError::None : lastError();
+        if (FileError w = wayClear(*p, false); w != FileError::None) return w;
+        if (!RemoveDirectoryW(p->c_str())) return lastError();
+        if (elevated_) way_.forget(*p);
+        return FileError::None;
     }
 
     FileError move(const std::string& from, const std::string& to, bool replace) override {
         std::optional<std::wstring> src = toWidePath(from);
         std::optional<std::wstring> dst = toWidePath(to);
         if (!src || !dst) return FileError::InvalidPath;
+        // The entry moved may be a link (it moves, not what it points at); one at the target would be written through.
+        if (FileError w = wayClear(*src, false); w != FileError::None) return w;
+        if (FileError w = wayClear(*dst, true); w != FileError::None) return w;
         DWORD flags = MOVEFILE_COPY_ALLOWED;
         if (replace) flags |= MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
         if (!MoveFileExW(src->c_str(), dst->c_str(), flags)) return lastError();
+        if (elevated_) way_.forget(*src);
         if (sourceLeftBehind(*src, *dst)) {
             DeleteFileW(dst->c_str());  // take the copy back: the file stays where it was
             return FileError::AccessDenied;
@@ -413,10 +468,24 @@ public:
     }
 
 private:
-    static FileError writeWith(const std::string& path, const std::string& data, DWORD access, DWORD disposition,
-                               bool flush) {
+    // Elevated: refuses a change through a link or junction, in the folders
+    // above p and, with whole, at p itself.
+    FileError wayClear(const std::wstring& p, bool whole) {
+        if (!elevated_) return FileError::None;
+        return way_.check(p, rootLength(p), whole, wayEntry, wayLeadsTo);
+    }
+
+    // A copy reads what a link at its source points at (another user's files,
+    // for an elevated run) and writes through one at its target.
+    FileError copyWayClear(const std::wstring& from, const std::wstring& to) {
+        if (FileError w = wayClear(from, true); w != FileError::None) return w;
+        return wayClear(to, true);
+    }
+
+    FileError writeWith(const std::string& path, const std::string& data, DWORD access, DWORD disposition, bool flush) {
         std::optional<std::wstring> p = toWidePath(path);
         if (!p) return FileError::InvalidPath;
+        if (FileError w = wayClear(*p, true); w != FileError::None) return w;
         Handle h(
             CreateFileW(p->c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!h) return lastError();
@@ -453,6 +522,9 @@ private:
         }
         return data;
     }
+
+    const bool elevated_;
+    WayCheck<wchar_t> way_;
 };
 
 }  // namespace

@@ -76,17 +76,7 @@ public:
         return toUtf8(std::wstring_view(name, len));
     }
 
-    bool isAdmin() override {
-        SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-        Sid admins;
-        if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                      admins.put())) {
-            admins.release();
-            return false;
-        }
-        BOOL member = FALSE;
-        return CheckTokenMembership(nullptr, admins.get(), &member) && member;
-    }
+    bool isAdmin() override { return tokenIsAdmin(); }
 
     std::vector<DisplayDevice> displayDevices() override {
         std::vector<DisplayDevice> out;
@@ -122,6 +112,20 @@ private:
 };
 
 }  // namespace
+
+// Membership of Administrators counts only when the token has it enabled:
+// elevated under UAC, or UAC off.
+bool tokenIsAdmin() {
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    Sid admins;
+    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                  admins.put())) {
+        admins.release();
+        return false;
+    }
+    BOOL member = FALSE;
+    return CheckTokenMembership(nullptr, admins.get(), &member) && member;
+}
 
 std::unique_ptr<System> makeSystem() {
     return std::make_unique<Win32System>();
