@@ -5,7 +5,6 @@
 // would let that program choose what is overwritten, moved or deleted
 // (System32, Program Files). Both adapters ask this check before a change,
 // with the path in the form their system calls take.
-#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -18,60 +17,58 @@
 
 namespace rgw::platform {
 
-// One entry as an adapter reads it, without following it.
+// One entry as an adapter reads it.
 enum class WayEntry { Missing, Folder, File, Link, Unreadable };
 
 // A folder's identity: (device, inode) on the host, (volume serial, file index) on Windows.
 using FolderId = std::pair<uint64_t, uint64_t>;
 
-// Walks a path's entries from its root down. The folders found clean are
-// remembered with their identity, so the next call for a path below them (the
-// next file of a clean) costs one look at where the folder leads now instead
-// of one per entry: a folder that still is the same folder needs no second
-// walk, however its path resolves now.
+// What an adapter finds on the way to a folder: Folder (with its identity)
+// when the folder is reached with no link on the way, the folder itself
+// included; Link when one is there; Missing, File or Unreadable otherwise.
+struct WayFolder {
+    WayEntry kind = WayEntry::Missing;
+    FolderId id{};
+};
+
+// The folders found clean are remembered with their identity, so the next
+// change in the same folder (the next file of a clean) costs one look at
+// which folder its path leads to now instead of a new check of the whole way:
+// a path that still leads to that very folder lands where the check said,
+// however it resolves now, and one that leads elsewhere is checked again.
 template <class Char>
 class WayCheck {
 public:
     using String = std::basic_string<Char>;
     using View = std::basic_string_view<Char>;
 
-    // root: the characters of the path that name no entry of their own ("\\?\C:\",
-    // or the simulated drive's folder). whole: the entry itself must be no link
-    // either (a write or copy goes where a link at its name points; a delete or
-    // rename takes the link itself). entry(prefix) reads an entry without
-    // following it; leadsTo(prefix) tells the folder a path reaches now.
-    template <class Entry, class LeadsTo>
-    FileError check(View path, size_t root, bool whole, Entry&& entry, LeadsTo&& leadsTo) {
+    // root: the characters of the path that name no entry of their own
+    // ("\\?\C:\", or the simulated drive's folder). whole: the entry itself
+    // must be no link either (a write or copy goes where a link at its name
+    // points; a delete or rename takes the link itself). verify(dir) checks
+    // the whole way to a folder (a WayFolder), leadsTo(dir) tells the folder
+    // a path reaches now (links followed), entry(path) reads the entry
+    // itself, not followed.
+    template <class Verify, class LeadsTo, class Entry>
+    FileError check(View path, size_t root, bool whole, Verify&& verify, LeadsTo&& leadsTo, Entry&& entry) {
         size_t end = path.size();
         while (end > root && isSeparator(path[end - 1])) --end;
         if (end <= root) return FileError::None;  // the drive itself
-        size_t parent = end;
-        while (parent > root && !isSeparator(path[parent - 1])) --parent;
-        parent = parent > root ? parent - 1 : root;  // the parent folder's end; root: none to check
-        size_t at = root;                            // where the entries not yet vouched for begin
-        if (parent > root) {
-            if (auto known = remembered(path.substr(0, parent))) {
-                if (leadsTo(known->first) == std::optional<FolderId>(known->second))
-                    at = known->first.size() + 1;
-                else
-                    forget(known->first);
+        // The folder the entry is in, or (while it is missing) the nearest one above it.
+        for (size_t dir = up(path, end, root); dir > root; dir = up(path, dir, root)) {
+            const String folder(path.substr(0, dir));
+            if (const auto id = remembered(folder)) {
+                if (leadsTo(folder) == id) break;
+                forget(folder);
             }
-        }
-        const bool walk = at < parent;
-        for (size_t next; at < parent; at = next + 1) {
-            next = std::min(path.find_first_of(separators(), at), parent);
-            if (next == at) continue;  // an empty name between two separators
-            switch (entry(String(path.substr(0, next)))) {
-                case WayEntry::Folder: continue;
-                case WayEntry::Link: return FileError::LinkOnTheWay;
-                case WayEntry::Unreadable: return FileError::AccessDenied;  // nothing vouches for it
-                case WayEntry::Missing:
-                case WayEntry::File: return FileError::None;  // nothing below it to follow
+            const WayFolder found = verify(folder);
+            if (found.kind == WayEntry::Folder) {
+                remember(folder, found.id);
+                break;
             }
-        }
-        if (walk) {
-            const String dir(path.substr(0, parent));
-            if (auto id = leadsTo(dir)) remember(dir, *id);
+            if (found.kind == WayEntry::Link) return FileError::LinkOnTheWay;
+            if (found.kind == WayEntry::Unreadable) return FileError::AccessDenied;  // nothing vouches for it
+            if (found.kind == WayEntry::File) return FileError::None;                // the change fails by itself
         }
         if (!whole) return FileError::None;
         switch (entry(String(path.substr(0, end)))) {
@@ -91,23 +88,22 @@ private:
     static constexpr size_t kRemembered = 32;
 
     static bool isSeparator(Char c) { return c == Char('\\') || c == Char('/'); }
-    static View separators() {
-        static constexpr Char both[] = {Char('\\'), Char('/')};
-        return View(both, 2);
+    // The end of the folder that holds the entry ending at `end` (root: none).
+    static size_t up(View path, size_t end, size_t root) {
+        while (end > root && !isSeparator(path[end - 1])) --end;
+        while (end > root && isSeparator(path[end - 1])) --end;
+        return end;
     }
     // Whether path is dir or lies below it (whole names only).
     static bool below(View path, View dir) {
         return path.substr(0, dir.size()) == dir && (path.size() == dir.size() || isSeparator(path[dir.size()]));
     }
 
-    // The deepest remembered folder that dir is or lies below.
-    std::optional<std::pair<String, FolderId>> remembered(View dir) {
+    std::optional<FolderId> remembered(const String& dir) {
         std::lock_guard lock(mutex_);
-        const std::pair<String, FolderId>* best = nullptr;
         for (const auto& s : seen_)
-            if (below(dir, s.first) && (!best || s.first.size() > best->first.size())) best = &s;
-        if (!best) return std::nullopt;
-        return *best;
+            if (s.first == dir) return s.second;
+        return std::nullopt;
     }
 
     void remember(const String& dir, FolderId id) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winioctl.h>  // FSCTL_SET_REPARSE_POINT
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -99,25 +100,50 @@ bool removeHostSymlink(const std::wstring& link) {
     return !name.empty() && runOnHost(L"Z:\\bin\\rm", L"rm -f \"" + wide(name) + L"\"", [&] { return !exists(link); });
 }
 
-class LinksTest : public TempFolderTest {};
+// Plants links with what the system offers: a junction, or under Wine a
+// host symlink. Each test skips when neither can be made.
+class LinksTest : public TempFolderTest {
+protected:
+    // Makes `at` lead to the folder `target`; false when this system cannot.
+    bool plant(const std::string& at, const std::string& target) {
+        const auto link = platform::win32::toWidePath(path(at)), to = platform::win32::toWidePath(path(target));
+        if (const DWORD e = makeJunction(*link, *to); e != 0) {
+            if (!makeHostSymlink(*link, *to)) {
+                why = "this system makes no junction here (FSCTL_SET_REPARSE_POINT failed with error " +
+                      std::to_string(e) + ") and is no Wine that shows a host symlink";
+                return false;
+            }
+            hostLinks.push_back(*link);
+        }
+        const DWORD attrs = GetFileAttributesW(link->c_str());
+        if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            why = "the junction made here is not a reparse point (attributes " + std::to_string(attrs) + ")";
+            return false;
+        }
+        return true;
+    }
+    // Takes the link at `at` away itself (what it points at stays).
+    bool unplant(const std::string& at) {
+        const auto link = platform::win32::toWidePath(path(at));
+        const auto host = std::find(hostLinks.begin(), hostLinks.end(), *link);
+        if (host == hostLinks.end()) return pc.files.removeEmptyDirectory(path(at)) == FileError::None;
+        hostLinks.erase(host);
+        return removeHostSymlink(*link);
+    }
+    void TearDown() override {
+        for (const auto& l : hostLinks) removeHostSymlink(l);
+        TempFolderTest::TearDown();
+    }
+    std::vector<std::wstring> hostLinks;  // Wine removes these only through the host
+    std::string why;
+};
 
 TEST_F(LinksTest, AnElevatedRunChangesNothingThroughAJunction) {
     if (!platform::win32::tokenIsAdmin()) GTEST_SKIP() << "not run with Administrator rights";
     ASSERT_EQ(pc.files.createDirectories(path("target")), FileError::None);
     ASSERT_EQ(pc.files.write(path("target\\kept.txt"), "kept"), FileError::None);
-    const auto link = platform::win32::toWidePath(path("j")), target = platform::win32::toWidePath(path("target"));
-    bool hostLink = false;
-    if (const DWORD e = makeJunction(*link, *target); e != 0) {
-        hostLink = true;
-        if (!makeHostSymlink(*link, *target))
-            GTEST_SKIP() << "this system makes no junction here (FSCTL_SET_REPARSE_POINT failed with error " << e
-                         << ") and is no Wine that shows a host symlink";
-    }
-    const DWORD attrs = GetFileAttributesW(link->c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
-        GTEST_SKIP() << "the junction made here is not a reparse point (attributes " << attrs << ")";
-    if (pc.files.read(path("j\\kept.txt")).value_or("") != "kept")
-        GTEST_SKIP() << "the junction made here does not lead to its target";
+    if (!plant("j", "target")) GTEST_SKIP() << why;
+    ASSERT_EQ(pc.files.read(path("j\\kept.txt")).value_or(""), "kept");
 
     EXPECT_EQ(pc.files.write(path("j\\kept.txt"), "planted"), FileError::LinkOnTheWay);
     EXPECT_EQ(pc.files.write(path("j\\new.txt"), "planted"), FileError::LinkOnTheWay);
@@ -129,11 +155,22 @@ TEST_F(LinksTest, AnElevatedRunChangesNothingThroughAJunction) {
     EXPECT_EQ(pc.files.type(path("target\\new.txt")), PathType::None);
     EXPECT_EQ(pc.files.type(path("target\\made")), PathType::None);
     // The junction itself goes, what it points at stays.
-    if (hostLink)
-        EXPECT_TRUE(removeHostSymlink(*link));
-    else
-        EXPECT_EQ(pc.files.removeEmptyDirectory(path("j")), FileError::None);
+    EXPECT_TRUE(unplant("j"));
     EXPECT_EQ(pc.files.read(path("target\\kept.txt")).value_or(""), "kept");
+}
+
+// The check remembers folders it found clean: one swapped for a junction
+// afterwards leads to another folder and is refused.
+TEST_F(LinksTest, AFolderSwappedForAJunctionAfterACheckIsRefused) {
+    if (!platform::win32::tokenIsAdmin()) GTEST_SKIP() << "not run with Administrator rights";
+    ASSERT_EQ(pc.files.createDirectories(path("target")), FileError::None);
+    ASSERT_EQ(pc.files.createDirectories(path("real")), FileError::None);
+    ASSERT_EQ(pc.files.write(path("real\\a.txt"), "a"), FileError::None);
+    // Another program swaps it: the files layer sees nothing of that.
+    ASSERT_TRUE(MoveFileW(wide(path("real")).c_str(), wide(path("real.old")).c_str()));
+    if (!plant("real", "target")) GTEST_SKIP() << why;
+    EXPECT_EQ(pc.files.write(path("real\\b.txt"), "b"), FileError::LinkOnTheWay);
+    EXPECT_EQ(pc.files.type(path("target\\b.txt")), PathType::None);
 }
 
 // Where nothing is linked, an elevated run's changes all go through, also

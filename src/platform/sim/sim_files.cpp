@@ -109,12 +109,20 @@ FileError SimFiles::wayClear(const fs::path& host, bool whole, const NameIndex::
     const size_t root = (m_.dir() / "drives").native().size() + 3;  // "/C/": a drive root is no link
     if (path.size() < root) return FileError::None;
     const size_t folder = host.parent_path().native().size();
-    auto entry = [](const std::string& at) {
-        struct stat st {};
+    auto kind = [](const std::string& at, struct stat& st) {
         if (::lstat(at.c_str(), &st) != 0)
             return errno == ENOENT || errno == ENOTDIR ? WayEntry::Missing : WayEntry::Unreadable;
         if (S_ISLNK(st.st_mode)) return WayEntry::Link;
         return S_ISDIR(st.st_mode) ? WayEntry::Folder : WayEntry::File;
+    };
+    // Every entry from the drive's folder down, each read without following it.
+    auto verify = [&](const std::string& dir) {
+        struct stat st {};
+        for (size_t cut = dir.find('/', root);; cut = dir.find('/', cut + 1)) {
+            const WayEntry k = kind(cut == std::string::npos ? dir : dir.substr(0, cut), st);
+            if (k != WayEntry::Folder) return WayFolder{k};
+            if (cut == std::string::npos) return WayFolder{k, {st.st_dev, st.st_ino}};
+        }
     };
     auto leadsTo = [&](const std::string& at) -> std::optional<FolderId> {
         // The folder's read the caller took just before is as good as a new one.
@@ -124,7 +132,11 @@ FileError SimFiles::wayClear(const fs::path& host, bool whole, const NameIndex::
         if (::stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
         return FolderId{st.st_dev, st.st_ino};
     };
-    return way_.check(path, root, whole, entry, leadsTo);
+    auto entry = [&](const std::string& at) {
+        struct stat st {};
+        return kind(at, st);
+    };
+    return way_.check(path, root, whole, verify, leadsTo, entry);
 }
 
 FileError SimFiles::wayClear(const HostEntry& e, bool whole, const NameIndex::Before* parent) {

@@ -53,11 +53,11 @@ bool isLinkTag(const WIN32_FIND_DATAW& fd) {
            (fd.dwReserved0 == IO_REPARSE_TAG_SYMLINK || fd.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
 }
 
-// One entry of a path for the way check, not followed. Only reparse points
-// that stand for another name redirect a path (links, junctions, mount
-// points); cloud-file placeholders (OneDrive) and deduplicated files do not.
-// One whose kind cannot be told (no tag: Wine's view of a host symlink) is
-// taken for a link.
+// An entry for the way check, not followed. Only reparse points that stand
+// for another name redirect a path (links, junctions, mount points);
+// cloud-file placeholders (OneDrive) and deduplicated files do not. One whose
+// kind cannot be told (no tag: Wine's view of a host symlink) is taken for a
+// link.
 WayEntry wayEntry(const std::wstring& at) {
     const DWORD a = GetFileAttributesW(at.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
@@ -73,14 +73,88 @@ WayEntry wayEntry(const std::wstring& at) {
     return (a & FILE_ATTRIBUTE_DIRECTORY) ? WayEntry::Folder : WayEntry::File;
 }
 
-// The folder a path reaches now, links followed: its volume and file index.
+FolderId folderId(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// Opens what a path names now, links followed, to read it.
+Handle openToRead(const std::wstring& at) {
+    return Handle(CreateFileW(at.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// The way to a folder entry by entry from the root, each read without
+// following it: for when the folder cannot say where it really is.
+WayEntry wayWalk(const std::wstring& dir, size_t root) {
+    for (size_t cut = dir.find(L'\\', root);; cut = dir.find(L'\\', cut + 1)) {
+        const WayEntry k = wayEntry(cut == std::wstring::npos ? dir : dir.substr(0, cut));
+        if (k != WayEntry::Folder || cut == std::wstring::npos) return k;
+    }
+}
+
+// Where a folder opened through its path really is; empty when the system
+// cannot say, with the error it gave.
+std::wstring finalPath(HANDLE h, DWORD& error) {
+    std::wstring real(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(h, real.data(), static_cast<DWORD>(real.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) {
+            error = GetLastError();
+            return {};
+        }
+        if (n < real.size()) {
+            real.resize(n);
+            return real;
+        }
+        real.resize(n + 1);
+    }
+}
+
+// The way to a folder, in one look: the folder opened through its path is
+// asked where it really is. A link, junction or mount point anywhere on the
+// way (the folder itself too) makes that another path; names the path gives
+// in their short 8.3 form are made long first. When the system cannot say
+// (Wine past MAX_PATH, some network folders), the way is read entry by entry.
+WayFolder wayVerify(const std::wstring& dir, size_t root) {
+    Handle h = openToRead(dir);
+    if (!h) {
+        const DWORD code = GetLastError();
+        return {code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? WayEntry::Missing
+                                                                             : WayEntry::Unreadable};
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h.get(), &info)) return {WayEntry::Unreadable};
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return {WayEntry::File};
+    DWORD error = 0;
+    const std::wstring real = finalPath(h.get(), error);
+    if (real.empty()) {
+        // A folder on a volume without a drive letter has a mount point on its way.
+        if (error == ERROR_PATH_NOT_FOUND) return {WayEntry::Link};
+        const WayEntry k = wayWalk(dir, root);
+        return {k, k == WayEntry::Folder ? folderId(info) : FolderId{}};
+    }
+    std::wstring asked = dir;
+    if (asked.find(L'~') != std::wstring::npos) {
+        std::wstring longer(asked.size() + MAX_PATH, L'\0');
+        const DWORD n = GetLongPathNameW(dir.c_str(), longer.data(), static_cast<DWORD>(longer.size()));
+        if (n == 0 || n >= longer.size()) return {WayEntry::Unreadable};
+        longer.resize(n);
+        asked = std::move(longer);
+    }
+    if (CompareStringOrdinal(real.c_str(), static_cast<int>(real.size()), asked.c_str(), static_cast<int>(asked.size()),
+                             TRUE) != CSTR_EQUAL)
+        return {WayEntry::Link};
+    return {WayEntry::Folder, folderId(info)};
+}
+
+// The folder a path reaches now, links followed.
 std::optional<FolderId> wayLeadsTo(const std::wstring& at) {
-    Handle h(CreateFileW(at.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    Handle h = openToRead(at);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!h || !GetFileInformationByHandle(h.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
-    return FolderId{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return folderId(info);
 }
 
 DWORD attributes(const std::wstring& path) {
@@ -472,7 +546,9 @@ private:
     // above p and, with whole, at p itself.
     FileError wayClear(const std::wstring& p, bool whole) {
         if (!elevated_) return FileError::None;
-        return way_.check(p, rootLength(p), whole, wayEntry, wayLeadsTo);
+        const size_t root = rootLength(p);
+        auto verify = [root](const std::wstring& dir) { return wayVerify(dir, root); };
+        return way_.check(p, root, whole, verify, wayLeadsTo, wayEntry);
     }
 
     // A copy reads what a link at its source points at (another user's files,
