@@ -21,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<rgw::minisign::PublicKey> keys;
     if (key) keys.push_back(*key);
     rgw::minisign::verify("payload", text, keys);
-    for (const auto& line : rgw::swapScriptLines(text, "C:\\Temp\\w", 7))
-        if (line.find('\n') != std::string::npos) std::abort();
+    // Whatever the program's file is called, the script's own lines stay one
+    // line each and ASCII: names travel in its variables only.
+    if (auto script = rgw::swapScript("C:\\Rig\\" + text, "C:\\Rig\\RGW-update-1", "C:\\Windows\\System32", 7))
+        for (const auto& line : script->lines)
+            for (unsigned char c : line)
+                if (c == '\n' || c == '\r' || c >= 0x80) std::abort();
+    if (rgw::signedForVersion(text, "")) std::abort();
     return 0;
 }
