@@ -2,6 +2,7 @@
 // Factories of the single win32 adapters; Win32Platform puts them together.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.hpp"
 
@@ -23,6 +24,9 @@ std::optional<ConsoleStart> consoleStart(const std::wstring& commandLine);
 std::unique_ptr<Shell> makeShell();
 // Whether this process runs with an elevated token (win32_shell.cpp).
 bool processElevated();
+// This process token's TOKEN_USER record, its account's SID inside it, the
+// same elevated or not; empty when unreadable (win32_shell.cpp).
+std::vector<unsigned char> ownUser();
 std::unique_ptr<Tray> makeTray();
 std::unique_ptr<System> makeSystem();
 std::unique_ptr<Clock> makeClock();

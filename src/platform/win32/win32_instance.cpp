@@ -18,15 +18,10 @@ namespace {
 
 // The account's SID as text ("S-1-5-21-…"), the same elevated or not.
 std::optional<std::wstring> userSid() {
-    Handle token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return std::nullopt;
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    if (size == 0) return std::nullopt;
-    std::vector<BYTE> buf(size);
-    if (!GetTokenInformation(token.get(), TokenUser, buf.data(), size, &size)) return std::nullopt;
+    const std::vector<BYTE> user = ownUser();
+    if (user.empty()) return std::nullopt;
     LocalMemory text;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid,
+    if (!ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid,
                                 reinterpret_cast<LPWSTR*>(text.put())))
         return std::nullopt;
     return std::wstring(static_cast<const wchar_t*>(text.get()));

@@ -151,11 +151,15 @@ PSID sidIn(const std::vector<BYTE>& user) {
     return reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
 }
 
+}  // namespace
+
 std::vector<BYTE> ownUser() {
     Handle token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return {};
     return tokenUser(token.get());
 }
+
+namespace {
 
 // The user of the desktop shell's process (Explorer), whose token is what the
 // signed-in user's programs run with. Empty when there is no shell window or
