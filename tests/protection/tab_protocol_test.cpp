@@ -144,22 +144,29 @@ TEST(TabProtocol, DpCommandsReachTheHandlerAndGetNoAcknowledgement) {
 TEST(TabProtocol, ASecondScanIsRefusedAtOnce) {
     TestPc pc;
     App& app = pc.app();
-    app.protection.command("dpScan", "", "");
-    app.protection.command("dpScan", "", "");
-    app.protection.waitForWorkers();
-    const auto events = drainEvents(app);
-    size_t results = 0;
-    bool refused = false, finished = false;
-    for (const auto& m : events) {
-        if (m.find("\"ev\":\"scanResult\"") == std::string::npos) continue;
-        ++results;
-        refused = refused || m.find("{\"ok\":false,\"error\":\"A scan is already running.\"}") != std::string::npos;
-        finished = finished || m.find("\"ok\":true,\"lastScan\"") != std::string::npos;
+    // A scan of this small PC can end before the second command arrives (then
+    // both run, one after the other); the pair is sent again until the second
+    // found the first still running, which it does nearly every time.
+    bool refused = false;
+    for (int attempt = 0; attempt < 50 && !refused; ++attempt) {
+        SCOPED_TRACE(attempt);
+        app.protection.command("dpScan", "", "");
+        app.protection.command("dpScan", "", "");
+        app.protection.waitForWorkers();
+        const auto events = drainEvents(app);
+        size_t results = 0;
+        bool finished = false;
+        for (const auto& m : events) {
+            if (m.find("\"ev\":\"scanResult\"") == std::string::npos) continue;
+            ++results;
+            refused = refused || m.find("{\"ok\":false,\"error\":\"A scan is already running.\"}") != std::string::npos;
+            finished = finished || m.find("\"ok\":true,\"lastScan\"") != std::string::npos;
+        }
+        EXPECT_EQ(results, 2u);
+        EXPECT_TRUE(finished);
+        EXPECT_FALSE(app.protection.scanRunning());
     }
-    EXPECT_EQ(results, 2u);
     EXPECT_TRUE(refused);
-    EXPECT_TRUE(finished);
-    EXPECT_FALSE(app.protection.scanRunning());
 }
 
 TEST(TabProtocol, ASecondDefenderScanIsRefusedAndAnEmptyModeIsCustom) {
