@@ -221,7 +221,7 @@ void pcDna(App& app) {
     text += "GPU  " + f.gpuName + "\n";
     text += "RAM  " + std::to_string(f.ramLoad) + "% used  " + formatSize(f.availPhys) + " free\n";
     text += "C:   " + formatSize(f.diskFree) + " free of " + formatSize(f.diskTotal) + "\n";
-    text += "Ping " + std::to_string(app.systools.lastPingMs.load()) + " ms   DL " + mbps.str() + " Mbps\n";
+    text += "Ping " + systools::pingShown(app.systools.lastPingMs.load()) + "   DL " + mbps.str() + " Mbps\n";
     text += "Latency score " + std::to_string(score) + "/100\n";
     text += f.powerLine + "\n";
     text += format("%02d:%02d:%02d", t.hour, t.minute, t.second);

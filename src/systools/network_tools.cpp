@@ -194,14 +194,9 @@ void networkDiagnostics(App& app) {
     app.notices.done(verdict);
 }
 
-namespace {
-
-// A ping without a reply has no time to show: 0 ms would read as a fast one.
 std::string pingShown(int ms) {
     return ms > 0 ? std::to_string(ms) + " ms" : "no reply";
 }
-
-}  // namespace
 
 void quickPing(App& app, const std::string& address, const std::string& label) {
     const int ms = pingReplyMs(CommandRunner::capture(app, "ping -n 1 " + address));

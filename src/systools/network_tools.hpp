@@ -33,6 +33,9 @@ void renewIpQuiet(App& app);
 void winsockReset(App& app);
 void networkReset(App& app);
 void networkDiagnostics(App& app);
+// A ping time as shown: a ping without a reply has no time, and 0 ms would
+// read as a fast one.
+std::string pingShown(int ms);
 void quickPing(App& app, const std::string& address, const std::string& label);
 void speedTest(App& app);
 void publicIp(App& app);

@@ -329,6 +329,18 @@ TEST(Routes, AllTimingOutAreNoticesWithFullLoss) {
     EXPECT_EQ(app.edge.routes[4].host, "www.epicgames.com");
 }
 
+TEST(PcDna, APingWithoutAReplyIsNotShownAsATime) {
+    TestPc pc;
+    pc.command(R"(.*)", 0);
+    App& app = pc.app();
+    for (const auto& [ms, shown] : {std::pair{0, "Ping no reply   DL"}, std::pair{23, "Ping 23 ms   DL"}}) {
+        app.systools.lastPingMs = ms;
+        edge::pcDna(app);
+        std::lock_guard lock(app.edge.lock);
+        EXPECT_NE(app.edge.dna.find(shown), std::string::npos) << app.edge.dna;
+    }
+}
+
 TEST(Health, The57thSampleDropsTheOldest) {
     TestPc pc;
     pc.sim().clock.freeze();
