@@ -72,8 +72,13 @@ std::string howToUpdate() {
 std::vector<minisign::PublicKey> releaseKeys(App& app) {
     std::vector<minisign::PublicKey> keys;
     if (auto k = minisign::parsePublicKey(kReleasePublicKey)) keys.push_back(*k);
-    if (!app.settings.updateKey.empty())
-        if (auto k = minisign::parsePublicKey(app.settings.updateKey)) keys.push_back(*k);
+    std::string extra = app.settings.updateKey;
+    if (app.pc.system.isAdmin()) {
+        const auto v = app.pc.registry.get(platform::Hive::LocalMachine, kMachineUpdateKey, kMachineUpdateKeyValue);
+        extra = v ? v->text : std::string();
+    }
+    if (!extra.empty())
+        if (auto k = minisign::parsePublicKey(extra)) keys.push_back(*k);
     return keys;
 }
 

@@ -22,8 +22,16 @@ inline constexpr uint64_t kMinUpdateBytes = 80000;
 inline constexpr uint64_t kMaxUpdateBytes = 256ull * 1024 * 1024;
 inline constexpr uint32_t kFeedIntervalMs = 24u * 60 * 60 * 1000;
 
-// The keys a release signature may be made with: the built-in one and the
-// `updateKey` setting's, when it holds one.
+// Where an administrator may name one more release key for elevated runs:
+// only administrators can write it, unlike the user's settings file.
+inline constexpr const char* kMachineUpdateKey = "Software\\Rigwarden";
+inline constexpr const char* kMachineUpdateKeyValue = "UpdateKey";
+
+// The keys a release signature may be made with: the built-in one and one
+// more. Not elevated, that is the `updateKey` setting's. Elevated, the
+// settings file (which any program of the user can write) would let that
+// program sign what an administrator then places in the program folder, so
+// only the machine's own record counts.
 std::vector<minisign::PublicKey> releaseKeys(App& app);
 
 namespace Updater {

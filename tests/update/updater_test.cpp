@@ -333,8 +333,13 @@ protected:
         pc.file(exe(), fakeExe(85000, 'o'));
         App& a = pc.app();
         a.settings.updateKey = key.publicKey();
+        // Elevated runs take the extra key only from the machine's record.
+        if (pc.machine.value("elevated", false) && machineKey)
+            a.pc.registry.set(platform::Hive::LocalMachine, kMachineUpdateKey, kMachineUpdateKeyValue,
+                              platform::RegValue::str(key.publicKey()));
         return a;
     }
+    bool machineKey = true;
     std::string exe() const {
         return pc.machine.value("exeFolder", kFolder) + "\\" + pc.machine.value("exeName", "rigwarden.exe");
     }
@@ -408,6 +413,20 @@ TEST_F(UpdateRun, AVerifiedAndSignedBuildIsPlacedBesideTheProgramAndTheSwapStart
     EXPECT_EQ(started[0]["variables"], variables);
     EXPECT_EQ(variables["RGW_SWAP_WORK"], fileName(parentPath(script)));
     EXPECT_FALSE(pc.exists(parentPath(script) + "\\RGW-update.exe"));  // only the verified copy remains
+}
+
+TEST_F(UpdateRun, ElevatedTheSettingsFileCannotAddAReleaseKey) {
+    RGW_NEED_MINISIGN(key);
+    // Any program of the user can write settings.json; an elevated update
+    // signed only with the key it names is refused.
+    pc.machine["elevated"] = true;
+    machineKey = false;
+    serveSigned(build);
+    EXPECT_FALSE(offerAndRun());
+    EXPECT_EQ(
+        lastNotice(),
+        (Raised{"Issue", "Update signature check failed (not signed with Rigwarden's release key). File deleted."}));
+    nothingLeft();
 }
 
 TEST_F(UpdateRun, AccountsAndFoldersWithNonAsciiNamesUpdate) {
