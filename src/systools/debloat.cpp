@@ -257,12 +257,13 @@ void apply(App& app) {
     const bool admin = app.sys.facts().admin;
     const auto writes = writesFor(admin);
     std::vector<std::string> failed;
+    bool saved = false;
     {
         auto hold = TuneSnapshot::lockChange(app);
         std::vector<TuneSnapshot::RegRef> refs;
         for (const auto* w : writes) refs.push_back({w->hive, w->key, w->name});
         // Rollback and Undo put these back too.
-        takeTuneSnapshot(app, refs);
+        saved = takeTuneSnapshot(app, refs);
         recordJunk(app, writes);
         failed = writeValues(app, writes);
     }
@@ -287,6 +288,7 @@ void apply(App& app) {
         app.notices.issue("Debloat could not change any Windows setting: " + joined(failed) + ".");
     }
     scanApps(app);
+    if (!saved) TuneSnapshot::reportUnsaved(app);
 }
 
 void restore(App& app) {
