@@ -109,7 +109,14 @@ void recordJunk(App& app, const std::vector<const debloat::Write*>& writes) {
         records.emplace(r.word, std::to_string(readDword(app, Hive::CurrentUser, r.key, r.name, r.fallback)));
     {
         std::lock_guard lock(app.store.lock);
-        for (auto& [k, v] : records) app.store.junkUndo.try_emplace(k, std::move(v));
+        auto& held = app.store.junkUndo;
+        // An older release's one-word record held alone stands for the user's
+        // value; the registry holds what that older debloat wrote.
+        for (const auto& r : debloat::kWordRecords) {
+            const std::string exact = TuneSnapshot::keyOf({Hive::CurrentUser, r.key, r.name});
+            if (held.count(r.word) && !held.count(exact)) records.erase(exact);
+        }
+        for (auto& [k, v] : records) held.try_emplace(k, std::move(v));
     }
     StoreFile::save(app);
 }
