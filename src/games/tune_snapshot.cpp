@@ -250,7 +250,10 @@ void recordAddedWords(App& app, const RegRef& ref, const std::vector<std::string
     const std::string key = keyOf(ref);
     if (words.empty() || has(app, key)) return;
     std::string text(kWordsPrefix);
-    for (size_t i = 0; i < words.size(); ++i) text += (i ? " " : "") + escape(words[i]);
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i) text += ' ';
+        text += escape(words[i]);
+    }
     recordMissingKeys(app, ref.hive, ref.key);
     setIfMissing(app, key, text);
 }
@@ -275,7 +278,8 @@ std::string withoutWords(const std::string& text, const std::vector<std::string>
     for (const auto& w : split(text, ' ')) {
         if (w.empty() || std::any_of(words.begin(), words.end(), [&](const std::string& x) { return iequals(w, x); }))
             continue;
-        out += (out.empty() ? "" : " ") + w;
+        if (!out.empty()) out += ' ';
+        out += w;
     }
     return out;
 }
@@ -456,7 +460,10 @@ std::string counted(size_t n, const char* what) {
 
 std::string listed(const std::vector<std::string>& items) {
     std::string out;
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        out += items[i];
+    }
     return out;
 }
 

@@ -130,7 +130,10 @@ RegValue layersWithTune(const std::optional<RegValue>& now, std::vector<std::str
         words.push_back(layer);
     }
     out.text.clear();
-    for (const auto& w : words) out.text += (out.text.empty() ? "" : " ") + w;
+    for (const auto& w : words) {
+        if (!out.text.empty()) out.text += ' ';
+        out.text += w;
+    }
     return out;
 }
 
