@@ -116,11 +116,12 @@ int latencyScore(App& app) {
 
 void latencyKit(App& app) {
     auto& reg = app.pc.registry;
+    bool saved = false;
     {
         auto hold = TuneSnapshot::lockChange(app);
-        takeTuneSnapshot(app, {{Hive::CurrentUser, tunes::kMouseKey, "MouseThreshold1"},
-                               {Hive::CurrentUser, tunes::kMouseKey, "MouseThreshold2"},
-                               {Hive::CurrentUser, kGameConfigKey, "GameDVR_Enabled"}});
+        saved = takeTuneSnapshot(app, {{Hive::CurrentUser, tunes::kMouseKey, "MouseThreshold1"},
+                                       {Hive::CurrentUser, tunes::kMouseKey, "MouseThreshold2"},
+                                       {Hive::CurrentUser, kGameConfigKey, "GameDVR_Enabled"}});
         if (reg.keyExists(Hive::CurrentUser, tunes::kMouseKey)) {
             bool ok = true;
             for (const char* name : {"MouseSpeed", "MouseThreshold1", "MouseThreshold2"})
@@ -140,6 +141,7 @@ void latencyKit(App& app) {
     }
     latencyScore(app);
     app.notices.done("Latency kit applied. Undo / Rollback restores the snapshot.");
+    if (!saved) TuneSnapshot::reportUnsaved(app);
 }
 
 // ---- queue checklist -----------------------------------------------------------------

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <span>
 
 #include "app/app.hpp"
 #include "audio/audio_devices.hpp"
 #include "common/hex.hpp"
 #include "common/text.hpp"
+#include "games/edge_tools.hpp"
 #include "games/tunes.hpp"
 #include "persistence/store_file.hpp"
 #include "systools/command_runner.hpp"
@@ -25,6 +27,7 @@ namespace TuneSnapshot {
 namespace {
 
 constexpr const char* kAbsent = "absent";
+constexpr std::string_view kWordsPrefix = "words:";
 
 // The records lie in the store file, which any program of the user can edit,
 // and Rollback or Restore defaults may run elevated: a machine-wide value or
@@ -225,18 +228,60 @@ std::string keyRecordOf(Hive hive, const std::string& key) {
     return std::string("regkey|") + (hive == Hive::CurrentUser ? "HKCU" : "HKLM") + "|" + escape(key);
 }
 
+// The key and each missing parent that writing a value into it will create.
+void recordMissingKeys(App& app, Hive hive, const std::string& key) {
+    for (std::string k = key; !k.empty() && !app.pc.registry.keyExists(hive, k);) {
+        setIfMissing(app, keyRecordOf(hive, k), kAbsent);
+        const size_t cut = k.rfind('\\');
+        k = cut == std::string::npos ? std::string() : k.substr(0, cut);
+    }
+}
+
 void recordValues(App& app, const std::vector<RegRef>& values) {
     for (const auto& ref : values) {
         const std::string key = keyOf(ref);
         if (has(app, key)) continue;
-        // The key and each missing parent that writing the value will create.
-        for (std::string k = ref.key; !k.empty() && !app.pc.registry.keyExists(ref.hive, k);) {
-            setIfMissing(app, keyRecordOf(ref.hive, k), kAbsent);
-            const size_t cut = k.rfind('\\');
-            k = cut == std::string::npos ? std::string() : k.substr(0, cut);
-        }
+        recordMissingKeys(app, ref.hive, ref.key);
         setIfMissing(app, key, valueText(app.pc.registry.get(ref.hive, ref.key, ref.name)));
     }
+}
+
+void recordAddedWords(App& app, const RegRef& ref, const std::vector<std::string>& words) {
+    const std::string key = keyOf(ref);
+    if (words.empty() || has(app, key)) return;
+    std::string text(kWordsPrefix);
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i) text += ' ';
+        text += escape(words[i]);
+    }
+    recordMissingKeys(app, ref.hive, ref.key);
+    setIfMissing(app, key, text);
+}
+
+bool isText(const std::optional<RegValue>& v) {
+    return v && (v->type == RegType::String || v->type == RegType::ExpandString);
+}
+
+std::optional<std::vector<std::string>> addedWordsOf(const std::string& text) {
+    if (text.compare(0, kWordsPrefix.size(), kWordsPrefix) != 0) return std::nullopt;
+    std::vector<std::string> out;
+    for (const auto& w : split(text.substr(kWordsPrefix.size()), ' ')) {
+        auto word = unescape(w);
+        if (!word) return std::nullopt;
+        if (!word->empty()) out.push_back(*word);
+    }
+    return out;
+}
+
+std::string withoutWords(const std::string& text, const std::vector<std::string>& words) {
+    std::string out;
+    for (const auto& w : split(text, ' ')) {
+        if (w.empty() || std::any_of(words.begin(), words.end(), [&](const std::string& x) { return iequals(w, x); }))
+            continue;
+        if (!out.empty()) out += ' ';
+        out += w;
+    }
+    return out;
 }
 
 std::map<std::string, std::string> recordsOf(App& app, const std::vector<RegRef>& values) {
@@ -287,11 +332,30 @@ void restoreValues(App& app, const std::map<std::string, std::string>& snapshot,
     std::vector<RegRef> kept;
     for (const auto& [key, text] : snapshot) {
         const auto ref = refOf(key);
-        std::optional<RegValue> value;
-        // Other records are the caller's; a value record that does not read can never be put back, so it goes.
-        if (!ref || !parseValueText(text, value)) continue;
-        if (ref->hive == Hive::LocalMachine && !isOwnMachineValue(ref->key, ref->name)) continue;
+        if (!ref) continue;  // the caller's
         const std::string& name = ref->name.empty() ? ref->key : ref->name;
+        if (const auto words = addedWordsOf(text)) {
+            // Only the change's own words go; a value that holds none of them any more stays as it is.
+            const auto now = reg.get(ref->hive, ref->key, ref->name);
+            if (ref->hive != Hive::CurrentUser || !isText(now)) continue;
+            const std::string rest = withoutWords(now->text, *words);
+            if (rest == now->text) continue;
+            RegValue back = *now;
+            back.text = rest;
+            // Nothing but the "~" marker left: the value was the change's alone.
+            const bool gone =
+                std::none_of(rest.begin(), rest.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+            if (!(gone ? reg.removeValue(ref->hive, ref->key, ref->name)
+                       : reg.set(ref->hive, ref->key, ref->name, back))) {
+                left.leave(key, name, "could not be written");
+                kept.push_back(*ref);
+            }
+            continue;
+        }
+        std::optional<RegValue> value;
+        // A value record that does not read can never be put back, so it goes.
+        if (!parseValueText(text, value)) continue;
+        if (ref->hive == Hive::LocalMachine && !isOwnMachineValue(ref->key, ref->name)) continue;
         if (ref->hive == Hive::LocalMachine && !admin) {
             // A value that was never changed has nothing to give back.
             if (reg.get(ref->hive, ref->key, ref->name) == value) continue;
@@ -336,6 +400,166 @@ void restoreValues(App& app, const std::map<std::string, std::string>& snapshot,
             reg.removeKey(k.hive, k.name);
 }
 
+namespace {
+
+// A value as an older release's one-word record holds it.
+std::string wordTextNow(App& app, const tunes::SnapshotValue& v) {
+    const auto current = app.pc.registry.get(v.hive, v.key, v.name);
+    if (current && current->type == RegType::Dword) return std::to_string(current->number);
+    if (isText(current)) return std::to_string(leadingInt(current->text));
+    return v.fallback;
+}
+
+bool differsNow(App& app, const RegRef& ref, const std::string& text) {
+    const auto now = app.pc.registry.get(ref.hive, ref.key, ref.name);
+    if (const auto words = addedWordsOf(text)) return isText(now) && withoutWords(now->text, *words) != now->text;
+    std::optional<RegValue> value;
+    return parseValueText(text, value) && now != value;
+}
+
+// The groups the user knows values by. A value of a key whose name is null is
+// any value of it; the first row that matches names it.
+struct Group {
+    const char* label;
+    Hive hive;
+    const char* key;
+    const char* name;
+};
+constexpr Group kGroups[] = {
+    {"Game Mode", Hive::CurrentUser, tunes::kGameBarKey, nullptr},
+    {"GPU scheduling", Hive::LocalMachine, tunes::kGraphicsKey, "HwSchMode"},
+    {"mouse acceleration", Hive::CurrentUser, tunes::kMouseKey, nullptr},
+    {"Game DVR", Hive::CurrentUser, tunes::kGameDvrKey, "AppCaptureEnabled"},
+    {"Game DVR", Hive::CurrentUser, edge::kGameConfigKey, "GameDVR_Enabled"},
+    {"fullscreen optimizations", Hive::CurrentUser, tunes::kLayersKey, nullptr},
+    {"notifications", Hive::CurrentUser, edge::kToastsKey, nullptr},
+    {"audio ducking", Hive::CurrentUser, audio::kDuckingKey, audio::kDuckingValue},
+};
+constexpr const char* kPowerGroup = "power plan";
+constexpr const char* kUsbGroup = "USB selective suspend";
+constexpr const char* kEffectsGroup = "audio effects";
+
+const char* groupOf(const RegRef& ref) {
+    for (const auto& g : kGroups)
+        if (ref.hive == g.hive && iequals(ref.key, g.key) && (!g.name || iequals(ref.name, g.name))) return g.label;
+    if (isEndpointEffectKey(ref.key)) return kEffectsGroup;
+    return nullptr;
+}
+
+bool isDebloatValue(const RegRef& ref) {
+    for (const auto table : {std::span<const debloat::Write>(debloat::kUserWrites),
+                             std::span<const debloat::Write>(debloat::kMachineWrites)})
+        for (const auto& w : table)
+            if (ref.hive == w.hive && iequals(ref.key, w.key) && iequals(ref.name, w.name)) return true;
+    return false;
+}
+
+std::string counted(size_t n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? " setting" : " settings");
+}
+
+std::string listed(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::set<std::string> changedRecords(App& app, const std::map<std::string, std::string>& snapshot) {
+    std::set<std::string> out;
+    for (const auto& [key, text] : snapshot) {
+        if (key == "power") {
+            const std::string answer = CommandRunner::capture(app, "powercfg /getactivescheme");
+            const auto guid = snapshot.find("powerGuid");
+            if (tunes::powerPlanClassOf(answer) != text ||
+                (text == "other" && guid != snapshot.end() && schemeGuidIn(answer) != guid->second))
+                out.insert(key);
+        } else if (const auto ref = refOf(key)) {
+            if (differsNow(app, *ref, text)) out.insert(key);
+        } else if (key == edge::kUsbSuspendRecord) {
+            out.insert(key);
+        } else {
+            for (const auto& v : tunes::kSnapshotValues)
+                if (key == v.word && wordTextNow(app, v) != text) out.insert(key);
+        }
+    }
+    return out;
+}
+
+std::string groupsOf(const std::set<std::string>& keys) {
+    std::set<std::string> named;
+    std::set<std::string> debloatValues, others;
+    for (const auto& key : keys) {
+        std::optional<RegRef> ref = refOf(key);
+        for (const auto& v : tunes::kTunedValues)
+            if (!ref && key == v.word) ref = RegRef{v.hive, v.key, v.name};
+        if (key == "power" || key == "powerGuid") {
+            named.insert(kPowerGroup);
+        } else if (key == edge::kUsbSuspendRecord) {
+            named.insert(kUsbGroup);
+        } else if (!ref) {
+            continue;  // a created key's record goes with its value
+        } else if (const char* label = groupOf(*ref)) {
+            named.insert(label);
+        } else if (isDebloatValue(*ref)) {
+            debloatValues.insert(key);
+        } else {
+            others.insert(key);
+        }
+    }
+    std::vector<std::string> out;
+    auto add = [&](const char* label) {
+        if (named.count(label) && std::find(out.begin(), out.end(), label) == out.end()) out.push_back(label);
+    };
+    add(kPowerGroup);
+    for (const auto& g : kGroups) add(g.label);
+    add(kUsbGroup);
+    add(kEffectsGroup);
+    if (!debloatValues.empty()) out.push_back(counted(debloatValues.size(), "debloat"));
+    if (!others.empty()) out.push_back(counted(others.size(), "other"));
+    return listed(out);
+}
+
+void reportUnsaved(App& app) {
+    std::map<std::string, std::string> snapshot;
+    {
+        std::lock_guard lock(app.games.tuneLock);
+        snapshot = app.games.tuneSnapshot;
+    }
+    const std::string groups = groupsOf(changedRecords(app, snapshot));
+    if (groups.empty()) return;  // nothing a restart could lose
+    app.notices.issue("The tune snapshot could not be written to disk: after a restart Rollback cannot put back " +
+                      groups + ". It is written again with the next save; until you exit, Rollback puts them back.");
+}
+
+std::set<std::string> olderWords(const std::map<std::string, std::string>& held) {
+    std::set<std::string> out;
+    for (const auto& v : tunes::kTunedValues)
+        if (held.count(v.word)) out.insert(v.word);
+    for (const auto& v : tunes::kTunedValues)
+        if (held.count(keyOf({v.hive, v.key, v.name}))) out.erase(v.word);
+    return out;
+}
+
+bool standsFor(const std::set<std::string>& older, const RegRef& ref) {
+    for (const auto& v : tunes::kTunedValues)
+        if (older.count(v.word) && ref.hive == v.hive && iequals(ref.key, v.key) && iequals(ref.name, v.name))
+            return true;
+    return false;
+}
+
+void addLater(std::map<std::string, std::string>& held, const std::map<std::string, std::string>& later) {
+    const auto older = olderWords(held);
+    for (const auto& [key, text] : later) {
+        const auto ref = refOf(key);
+        if (!ref || !standsFor(older, *ref)) held.try_emplace(key, text);
+    }
+}
+
 void forgetRestored(App& app, const std::map<std::string, std::string>& snapshot, const LeftOver& left) {
     std::lock_guard lock(app.games.tuneLock);
     for (const auto& entry : snapshot)
@@ -347,18 +571,18 @@ void forgetRestored(App& app, const std::map<std::string, std::string>& snapshot
 bool takeTuneSnapshot(App& app, const std::vector<TuneSnapshot::RegRef>& more) {
     auto hold = TuneSnapshot::lockChange(app);
     TuneSnapshot::recordPower(app);
-    // The older one-word records stay, so an older release reads this snapshot too.
-    for (const auto& v : tunes::kSnapshotValues) {
-        auto current = app.pc.registry.get(v.hive, v.key, v.name);
-        std::string text = v.fallback;
-        if (current && current->type == RegType::Dword) text = std::to_string(current->number);
-        if (current && (current->type == RegType::String || current->type == RegType::ExpandString))
-            text = std::to_string(leadingInt(current->text));
-        TuneSnapshot::setIfMissing(app, v.word, text);
+    std::set<std::string> older;
+    {
+        std::lock_guard lock(app.games.tuneLock);
+        older = TuneSnapshot::olderWords(app.games.tuneSnapshot);
     }
+    // The older one-word records stay, so an older release reads this snapshot too.
+    for (const auto& v : tunes::kSnapshotValues)
+        TuneSnapshot::setIfMissing(app, v.word, TuneSnapshot::wordTextNow(app, v));
     std::vector<TuneSnapshot::RegRef> refs;
     for (const auto& v : tunes::kTunedValues) refs.push_back({v.hive, v.key, v.name});
     refs.insert(refs.end(), more.begin(), more.end());
+    std::erase_if(refs, [&](const TuneSnapshot::RegRef& r) { return TuneSnapshot::standsFor(older, r); });
     TuneSnapshot::recordValues(app, refs);
     const bool saved = StoreFile::save(app);
     const auto t = app.pc.clock.localNow();

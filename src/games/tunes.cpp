@@ -35,7 +35,8 @@ void restorePower(App& app, const std::map<std::string, std::string>& s, TuneSna
     auto power = s.find("power");
     if (power == s.end()) return;  // an earlier rollback put it back
     auto guid = s.find("powerGuid");
-    if (switchToPlan(app, power->second, guid == s.end() ? std::string() : guid->second)) return;
+    if (switchToPlan(app, power->second, guid == s.end() ? std::string() : guid->second, systools::PlanUndo::None))
+        return;
     left.leave("power", "the power plan", "not switched");
     if (guid != s.end()) left.keys.insert("powerGuid");
 }
@@ -99,8 +100,8 @@ std::string powerPlanClass(App& app) {
     return powerPlanClassOf(CommandRunner::capture(app, "powercfg /getactivescheme"));
 }
 
-bool switchToPlan(App& app, const std::string& cls, const std::string& guid) {
-    if (cls == "high") return systools::setHighPerformance(app);
+bool switchToPlan(App& app, const std::string& cls, const std::string& guid, systools::PlanUndo undo) {
+    if (cls == "high") return systools::setHighPerformance(app, undo);
     if (cls == "other" && TuneSnapshot::isSchemeGuid(guid)) {
         // The user's own plan comes back, not a stand-in.
         const int code = CommandRunner::run(app, "powercfg /setactive " + guid, nullptr);
@@ -110,7 +111,30 @@ bool switchToPlan(App& app, const std::string& cls, const std::string& guid) {
             app.notices.issue(format("Power plan could not be restored (powercfg exit code %d).", code));
         return code == 0;
     }
-    return systools::setBalanced(app);
+    return systools::setBalanced(app, undo);
+}
+
+RegValue layersWithTune(const std::optional<RegValue>& now, std::vector<std::string>& added) {
+    added.clear();
+    RegValue out = TuneSnapshot::isText(now) ? *now : RegValue::str("~");
+    std::vector<std::string> words;
+    for (const auto& w : split(out.text, ' '))
+        if (!w.empty()) words.push_back(w);
+    auto among = [](std::string_view word, const auto& list) {
+        return std::any_of(std::begin(list), std::end(list), [&](const auto& x) { return iequals(word, x); });
+    };
+    const bool ownDpi = std::any_of(words.begin(), words.end(), [&](const auto& w) { return among(w, kDpiLayers); });
+    for (const char* layer : kTuneLayers) {
+        if (among(layer, words) || (ownDpi && among(layer, kDpiLayers))) continue;
+        added.push_back(layer);
+        words.push_back(layer);
+    }
+    out.text.clear();
+    for (const auto& w : words) {
+        if (!out.text.empty()) out.text += ' ';
+        out.text += w;
+    }
+    return out;
 }
 
 void enableGameMode(App& app) {
@@ -153,8 +177,18 @@ void applyTune(App& app, const std::string& id) {
     // The executable is looked for first, so its own compatibility flags are in the snapshot.
     const std::string exe = findGameExe(app, id);
     std::vector<TuneSnapshot::RegRef> more;
-    if (!exe.empty()) more.push_back({Hive::CurrentUser, kLayersKey, exe});
-    takeTuneSnapshot(app, more);
+    std::vector<std::string> added;
+    std::optional<RegValue> layers;
+    if (!exe.empty()) {
+        const auto now = app.pc.registry.get(Hive::CurrentUser, kLayersKey, exe);
+        layers = layersWithTune(now, added);
+        // The user's own layers stay theirs: a rollback takes away only the tune's.
+        if (!now || TuneSnapshot::isText(now))
+            TuneSnapshot::recordAddedWords(app, {Hive::CurrentUser, kLayersKey, exe}, added);
+        else
+            more.push_back({Hive::CurrentUser, kLayersKey, exe});
+    }
+    const bool saved = takeTuneSnapshot(app, more);
     app.notices.plain("Applying game tune: " + id);
     systools::setHighPerformance(app);
     enableGameMode(app);
@@ -163,10 +197,11 @@ void applyTune(App& app, const std::string& id) {
     systools::trimRam(app);
     if (exe.empty()) {
         app.notices.notice("Game exe not found \u2014 Windows-wide tweaks still applied.");
-    } else if (app.pc.registry.set(Hive::CurrentUser, kLayersKey, exe, RegValue::str(kFullscreenFlags))) {
+    } else if (added.empty() || app.pc.registry.set(Hive::CurrentUser, kLayersKey, exe, *layers)) {
         app.notices.done("Fullscreen optimizations off: " + exe);
     }
     app.notices.done("Tune applied for " + id + ". Restart the game if it was open.");
+    if (!saved) TuneSnapshot::reportUnsaved(app);
 }
 
 void selectGame(App& app, const std::string& id) {
@@ -207,6 +242,8 @@ void rollbackTune(App& app) {
         app.notices.notice("No tune snapshot yet. Run a tune or Pre-queue first.");
         return;
     }
+    // What differs now is what this rollback puts back, and what it says it did.
+    const std::set<std::string> changed = TuneSnapshot::changedRecords(app, s);
     TuneSnapshot::LeftOver left;
     restorePower(app, s, left);
     if (auto usb = s.find(edge::kUsbSuspendRecord); usb != s.end() && !edge::restoreUsbSuspend(app, usb->second))
@@ -217,8 +254,13 @@ void rollbackTune(App& app) {
     // What was put back is used up; what was not stays for the next rollback.
     TuneSnapshot::forgetRestored(app, s, left);
     StoreFile::save(app);
+    std::set<std::string> putBack;
+    for (const auto& key : changed)
+        if (!left.keys.count(key)) putBack.insert(key);
+    const std::string groups = TuneSnapshot::groupsOf(putBack);
+    const std::string told = groups.empty() ? std::string() : " Put back: " + groups + ".";
     if (left.names.empty()) {
-        app.notices.done("Rolled back the last tune snapshot.");
+        app.notices.done("Rolled back the last tune snapshot." + told);
         return;
     }
     std::string text = "Rolled back the last tune snapshot, except ";
@@ -227,7 +269,7 @@ void rollbackTune(App& app) {
         text += left.names[i];
     }
     text += "; kept for the next rollback.";
-    app.notices.issue(text);
+    app.notices.issue(text + told);
 }
 
 void undoTune(App& app) {

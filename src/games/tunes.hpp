@@ -1,9 +1,12 @@
 #pragma once
 // Game tunes: the one-shot Windows changes for a game, auto-tune, and the
 // rollback to the snapshot taken before them.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/registry.hpp"
+#include "systools/process_tools.hpp"
 
 namespace rgw {
 
@@ -16,7 +19,12 @@ inline constexpr const char* kGraphicsKey = "SYSTEM\\CurrentControlSet\\Control\
 inline constexpr const char* kMouseKey = "Control Panel\\Mouse";
 inline constexpr const char* kGameDvrKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\GameDVR";
 inline constexpr const char* kLayersKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+// The compatibility layers a tune adds to the game executable's own, and the
+// value they make alone ("~" leads the layers chosen in the user's settings).
+inline constexpr const char* kTuneLayers[] = {"DISABLEDXMAXIMIZEDWINDOWEDMODE", "HIGHDPIAWARE"};
 inline constexpr const char* kFullscreenFlags = "~ DISABLEDXMAXIMIZEDWINDOWEDMODE HIGHDPIAWARE";
+// The DPI scaling overrides, of which Windows honours one.
+inline constexpr const char* kDpiLayers[] = {"HIGHDPIAWARE", "DPIUNAWARE", "GDIDPISCALING"};
 
 struct SnapshotValue {
     const char* word;  // the snapshot's one-word record
@@ -52,7 +60,12 @@ std::string powerPlanClassOf(const std::string& answer);
 std::string powerPlanClass(App& app);
 // Switches to a plan as recorded: "high", "bal", or "other" with its scheme
 // GUID (Balanced when the GUID is not one). False when it did not switch.
-bool switchToPlan(App& app, const std::string& cls, const std::string& guid);
+bool switchToPlan(App& app, const std::string& cls, const std::string& guid,
+                  systools::PlanUndo undo = systools::PlanUndo::Push);
+// The executable's compatibility layers value with the tune's layers added to
+// the user's own (their order and "~" marker kept; a DPI override the user
+// chose stays theirs); added gets the layers it added.
+platform::RegValue layersWithTune(const std::optional<platform::RegValue>& now, std::vector<std::string>& added);
 void enableGameMode(App& app);
 void enableHags(App& app);
 // The game's executable: the known names, CurseForge's java for "mc", then the library.

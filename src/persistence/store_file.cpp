@@ -8,6 +8,7 @@
 #include "common/text.hpp"
 #include "discord/discord_config.hpp"
 #include "games/game_library.hpp"
+#include "games/tune_snapshot.hpp"
 #include "persistence/store_records.hpp"
 
 namespace rgw {
@@ -230,6 +231,13 @@ bool writeStore(App& app) {
 // has seen and may have changed. True when the save may go on.
 bool retakeHeldStore(App& app, bool& migrated) {
     Settings scratch = app.settings;
+    // A snapshot taken while the store was held joins the one the store kept,
+    // whose values are older and so the user's.
+    std::map<std::string, std::string> taken;
+    {
+        std::lock_guard lock(app.games.tuneLock);
+        taken = app.games.tuneSnapshot;
+    }
     StoreRead r = readStore(app, scratch, false);
     if (r == StoreRead::Migrate) {
         auto older = readOlderFiles(app, false);
@@ -239,6 +247,10 @@ bool retakeHeldStore(App& app, bool& migrated) {
         r = StoreRead::Loaded;
     }
     if (r != StoreRead::Loaded) return false;
+    {
+        std::lock_guard lock(app.games.tuneLock);
+        TuneSnapshot::addLater(app.games.tuneSnapshot, taken);
+    }
     app.store.storeHeld = false;
     app.notices.plain("rgw.store could be read again; saving resumes.");
     return true;

@@ -109,7 +109,14 @@ void recordJunk(App& app, const std::vector<const debloat::Write*>& writes) {
         records.emplace(r.word, std::to_string(readDword(app, Hive::CurrentUser, r.key, r.name, r.fallback)));
     {
         std::lock_guard lock(app.store.lock);
-        for (auto& [k, v] : records) app.store.junkUndo.try_emplace(k, std::move(v));
+        auto& held = app.store.junkUndo;
+        // An older release's one-word record held alone stands for the user's
+        // value; the registry holds what that older debloat wrote.
+        for (const auto& r : debloat::kWordRecords) {
+            const std::string exact = TuneSnapshot::keyOf({Hive::CurrentUser, r.key, r.name});
+            if (held.count(r.word) && !held.count(exact)) records.erase(exact);
+        }
+        for (auto& [k, v] : records) held.try_emplace(k, std::move(v));
     }
     StoreFile::save(app);
 }
@@ -257,12 +264,13 @@ void apply(App& app) {
     const bool admin = app.sys.facts().admin;
     const auto writes = writesFor(admin);
     std::vector<std::string> failed;
+    bool saved = false;
     {
         auto hold = TuneSnapshot::lockChange(app);
         std::vector<TuneSnapshot::RegRef> refs;
         for (const auto* w : writes) refs.push_back({w->hive, w->key, w->name});
         // Rollback and Undo put these back too.
-        takeTuneSnapshot(app, refs);
+        saved = takeTuneSnapshot(app, refs);
         recordJunk(app, writes);
         failed = writeValues(app, writes);
     }
@@ -287,6 +295,7 @@ void apply(App& app) {
         app.notices.issue("Debloat could not change any Windows setting: " + joined(failed) + ".");
     }
     scanApps(app);
+    if (!saved) TuneSnapshot::reportUnsaved(app);
 }
 
 void restore(App& app) {

@@ -27,13 +27,13 @@ std::vector<ProcessRow> copyProcesses(App& app) {
 // True when the plan was switched and its way back pushed. powercfg fails on a
 // machine without the plan (some OEM images remove High performance): then
 // nothing changed, so the user hears that and there is nothing to undo.
-bool switchPlan(App& app, const char* plan, const char* back, const char* name) {
+bool switchPlan(App& app, const char* plan, const char* back, const char* name, PlanUndo undo) {
     const int code = CommandRunner::run(app, std::string("powercfg /setactive ") + plan, nullptr);
     if (code != 0) {
         app.notices.issue(format("%s could not be set (powercfg exit code %d).", name, code));
         return false;
     }
-    UndoStack::push(app, 2, back, "");
+    if (undo == PlanUndo::Push) UndoStack::push(app, 2, back, "");
     app.notices.done(std::string(name) + ".");
     return true;
 }
@@ -116,16 +116,16 @@ void ramBoost(App& app) {
     app.notices.notice("Working sets trimmed. Use End selected only if you still want to close apps.");
 }
 
-bool setHighPerformance(App& app) {
+bool setHighPerformance(App& app, PlanUndo undo) {
     if (app.sys.facts().onBattery) {
         app.notices.notice("On battery \u2014 High Performance blocked.");
         return false;
     }
-    return switchPlan(app, kHighPerformancePlan, "bal", "High performance");
+    return switchPlan(app, kHighPerformancePlan, "bal", "High performance", undo);
 }
 
-bool setBalanced(App& app) {
-    return switchPlan(app, kBalancedPlan, "high", "Balanced");
+bool setBalanced(App& app, PlanUndo undo) {
+    return switchPlan(app, kBalancedPlan, "high", "Balanced", undo);
 }
 
 void toggleFocus(App& app) {

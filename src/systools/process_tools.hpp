@@ -24,9 +24,12 @@ void endSelected(App& app);
 void ramBoost(App& app);
 
 // Each returns whether it switched and pushed its undo entry (false when the
-// battery check refused or powercfg failed, after saying so).
-bool setHighPerformance(App& app);
-bool setBalanced(App& app);
+// battery check refused or powercfg failed, after saying so). A switch that
+// itself puts a plan back (a rollback) pushes none: undoing it would redo
+// what was rolled back.
+enum class PlanUndo { Push, None };
+bool setHighPerformance(App& app, PlanUndo undo = PlanUndo::Push);
+bool setBalanced(App& app, PlanUndo undo = PlanUndo::Push);
 void toggleFocus(App& app);
 
 // Starts, follows and ends the game session; runs at the end of every snapshot

@@ -85,7 +85,9 @@ TEST(TuneCodes, ImportAppliesAllSixAndRollbackGivesBackEveryValue) {
         lines.end());
 
     tunes::rollbackTune(app);
-    EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Rolled back the last tune snapshot."}));
+    EXPECT_EQ(raised(pc).back(), (Raised{"Done",
+                                         "Rolled back the last tune snapshot. Put back: Game Mode, GPU scheduling, "
+                                         "mouse acceleration, Game DVR."}));
     EXPECT_EQ(regEntries(pc), before);
 }
 
@@ -195,7 +197,9 @@ TEST(Latency, KitThenRollbackPutsBackEveryValueAndUsbSuspend) {
               lines.end());
 
     tunes::rollbackTune(app);
-    EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Rolled back the last tune snapshot."}));
+    EXPECT_EQ(raised(pc).back(), (Raised{"Done",
+                                         "Rolled back the last tune snapshot. Put back: Game Mode, GPU scheduling, "
+                                         "mouse acceleration, Game DVR, USB selective suspend."}));
     EXPECT_EQ(regEntries(pc), before);
     lines = commandLines(pc);
     EXPECT_NE(std::find(lines.begin(), lines.end(),

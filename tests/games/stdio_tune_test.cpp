@@ -42,7 +42,10 @@ TEST(StdioTune, AGameStartedWhileRunningIsTunedAndRollbackRestoresTheRegistry) {
     for (const auto& b : pc.journal("balloon")) texts.push_back(b.value("text", ""));
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Tune applied for cs2. Restart the game if it was open."),
               texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Rolled back the last tune snapshot."), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "Rolled back the last tune snapshot. Put back: Game Mode, GPU scheduling, fullscreen "
+                        "optimizations."),
+              texts.end());
     EXPECT_EQ(registryFiles(pc), before);
 }
 

@@ -377,18 +377,24 @@ TEST(DebloatRestore, MachineValuesWaitForAdministrator) {
 }
 
 TEST(DebloatRestore, AnOlderReleasesOneWordRecordsArePutBack) {
-    TestPc pc;
-    debloatMachine(pc, false);
-    App& app = started(pc);
-    app.pc.registry.set(Hive::CurrentUser, debloat::kAdvancedKey, "TaskbarDa", RegValue::dword(0));
-    {
+    // Also when a debloat of this release ran since: the one-word record still
+    // holds the user's value.
+    for (const bool debloatedAgain : {false, true}) {
+        SCOPED_TRACE(debloatedAgain);
+        TestPc pc;
+        debloatMachine(pc, false);
+        App& app = started(pc);
+        app.pc.registry.set(Hive::CurrentUser, debloat::kAdvancedKey, "TaskbarDa", RegValue::dword(0));
+        {
+            std::lock_guard lock(app.store.lock);
+            app.store.junkUndo["widgets"] = "1";
+        }
+        if (debloatedAgain) Debloat::apply(app);
+        Debloat::restore(app);
+        EXPECT_EQ(app.pc.registry.get(Hive::CurrentUser, debloat::kAdvancedKey, "TaskbarDa"), RegValue::dword(1));
         std::lock_guard lock(app.store.lock);
-        app.store.junkUndo["widgets"] = "1";
+        EXPECT_TRUE(app.store.junkUndo.empty());
     }
-    Debloat::restore(app);
-    EXPECT_EQ(app.pc.registry.get(Hive::CurrentUser, debloat::kAdvancedKey, "TaskbarDa"), RegValue::dword(1));
-    std::lock_guard lock(app.store.lock);
-    EXPECT_TRUE(app.store.junkUndo.empty());
 }
 
 TEST(DebloatRestore, MachineRecordsOfPlacesDebloatNeverWritesAreDropped) {
