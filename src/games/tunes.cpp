@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "common/text.hpp"
+#include "games/edge_radar.hpp"
 #include "games/edge_tools.hpp"
 #include "games/game_library.hpp"
 #include "games/game_tables.hpp"
@@ -172,6 +173,18 @@ std::string findGameExe(App& app, const std::string& id) {
     return exe;
 }
 
+namespace {
+
+// The name the user knows a game by: its library entry's, else the built-in table's, else the id.
+std::string gameNameOf(App& app, const std::string& id) {
+    std::string name = GameLibrary::find(app, id).name;
+    if (name.empty())
+        if (const VaultMapping* m = findVaultMapping(id)) name = m->name;
+    return name.empty() ? id : name;
+}
+
+}  // namespace
+
 void applyTune(App& app, const std::string& id) {
     auto hold = TuneSnapshot::lockChange(app);
     // The executable is looked for first, so its own compatibility flags are in the snapshot.
@@ -189,7 +202,8 @@ void applyTune(App& app, const std::string& id) {
             more.push_back({Hive::CurrentUser, kLayersKey, exe});
     }
     const bool saved = takeTuneSnapshot(app, more);
-    app.notices.plain("Applying game tune: " + id);
+    const std::string name = gameNameOf(app, id);
+    app.notices.plain("Applying game tune: " + name);
     systools::setHighPerformance(app);
     enableGameMode(app);
     enableHags(app);
@@ -200,7 +214,7 @@ void applyTune(App& app, const std::string& id) {
     } else if (added.empty() || app.pc.registry.set(Hive::CurrentUser, kLayersKey, exe, *layers)) {
         app.notices.done("Fullscreen optimizations off: " + exe);
     }
-    app.notices.done("Tune applied for " + id + ". Restart the game if it was open.");
+    app.notices.done("Tune applied for " + name + ". Restart the game if it was open.");
     if (!saved) TuneSnapshot::reportUnsaved(app);
 }
 

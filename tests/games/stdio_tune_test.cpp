@@ -31,7 +31,7 @@ TEST(StdioTune, AGameStartedWhileRunningIsTunedAndRollbackRestoresTheRegistry) {
                                         << "\n";
     const std::string journal = (pc.dir() / "journal.jsonl").string();
     // Rollback is sent once the tune is seen in the journal (at most a minute).
-    const std::string cmd = "(for i in $(seq 600); do grep -q 'Tune applied for cs2' '" + journal +
+    const std::string cmd = "(for i in $(seq 600); do grep -q 'Tune applied for Counter-Strike 2' '" + journal +
                             "' 2>/dev/null && break; sleep 0.1; done; echo '{\"cmd\":\"rollback\"}') | " +
                             std::string(RGW_EXE) + " --machine '" + pc.dir().string() + "' --ui stdio > /dev/null 2>&1";
     const int status = std::system(cmd.c_str());
@@ -40,7 +40,7 @@ TEST(StdioTune, AGameStartedWhileRunningIsTunedAndRollbackRestoresTheRegistry) {
 
     std::vector<std::string> texts;
     for (const auto& b : pc.journal("balloon")) texts.push_back(b.value("text", ""));
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Tune applied for cs2. Restart the game if it was open."),
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Tune applied for Counter-Strike 2. Restart the game if it was open."),
               texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "Rolled back the last tune snapshot. Put back: Game Mode, GPU scheduling, fullscreen "

@@ -174,7 +174,7 @@ TEST_F(Tunes, HandAddedGamesWithAndWithoutAFolder) {
     tunes::applyTune(app, "usr_cloudracer");
     const auto r = raised(pc);
     EXPECT_EQ(r[r.size() - 2], (Raised{"Notice", "Game exe not found \u2014 Windows-wide tweaks still applied."}));
-    EXPECT_EQ(r.back(), (Raised{"Done", "Tune applied for usr_cloudracer. Restart the game if it was open."}));
+    EXPECT_EQ(r.back(), (Raised{"Done", "Tune applied for Cloud Racer. Restart the game if it was open."}));
 }
 
 TEST_F(Tunes, UndoOfATuneRunsTheRollbackOnTheTaskRunnerAndNothingRedoesIt) {

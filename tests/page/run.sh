@@ -10,7 +10,7 @@ build="${RGW_BUILD_DIR:-$root/build/host}"
 export RGW_BUILD_DIR="$build"
 cd "$here"
 
-if [ ! -f node_modules/playwright-core/package.json ]; then
+if [ ! -f node_modules/playwright-core/package.json ] || [ ! -f node_modules/axe-core/axe.min.js ]; then
   npm ci --no-audit --no-fund --loglevel=error || npm install --no-audit --no-fund --loglevel=error
 fi
 if [ ! -x "${RGW_CHROMIUM:-/usr/bin/chromium}" ]; then

@@ -54,7 +54,7 @@ test("scan, cards with covers, tune a game, then roll it back", { skip }, async 
 
   await confirmed(page, '.card.preset [data-act=tuneGame][data-arg="cod"]', (c) => c.cmd === "gameTune" && c.key === "cod", "gameTune");
   await until("the tune", () => hkcu().includes("DISABLEDXMAXIMIZEDWINDOWEDMODE"));
-  await acksUntil(page, /Tune applied for cod\./);
+  await acksUntil(page, /Tune applied for Call of Duty\./);
 
   await nav(page, "edge");
   await confirmed(page, '[data-act=go][data-arg="rollback"]', (c) => c.cmd === "rollback", "rollback");

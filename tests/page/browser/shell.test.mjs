@@ -199,11 +199,11 @@ test("the palette: Ctrl+K, at most 8 hits, arrows, Enter, Escape and a click", a
   await nav(page, "overview");
   await page.keyboard.press("Control+k");
   await page.waitForSelector("#pal-input");
-  assert.equal(await page.getAttribute("#pal-input", "placeholder"), "Run a tool…");
+  assert.equal(await page.getAttribute("#pal-input", "placeholder"), "Find a tool or page…");
   assert.equal(await page.evaluate(() => document.activeElement.id), "pal-input");
   assert.equal(await page.locator(".pal-hit").count(), 8);
   await page.keyboard.type("dns");
-  assert.deepEqual(await page.locator(".pal-hit span:first-child").allTextContents(), ["Set Cloudflare DNS", "Set Google DNS", "Set Quad9 DNS", "Reset DNS to automatic", "Flush DNS"]);
+  assert.deepEqual(await page.locator(".pal-hit span:first-child").allTextContents(), ["Set Cloudflare DNS", "Set Google DNS", "Set Quad9 DNS", "Reset DNS to automatic", "Flush DNS", "Network"]);
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("ArrowUp");
@@ -224,6 +224,15 @@ test("the palette: Ctrl+K, at most 8 hits, arrows, Enter, Escape and a click", a
   await page.keyboard.type("flush");
   await page.click(".pal-hit");
   await waitForSent(page, (c) => c.cmd === "flushDns", "flushDns");
+  // Words find tools and pages; a page hit opens the page, and no id is shown.
+  await page.keyboard.press("Control+k");
+  await page.keyboard.type("startup");
+  assert.deepEqual(await page.locator(".pal-hit span:first-child").allTextContents(), ["Boot story", "Boost", "Edge"]);
+  assert.doesNotMatch(await page.textContent("#pal-list"), /bootStory|performance/);
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector(".page-performance");
+  assert.equal(await page.isVisible("#pal-input"), false);
   // An inline command is answered with what it did, not a start line.
   await page.waitForFunction(() => /DNS/.test(document.querySelector("#activity-list .log-line:first-child")?.textContent || ""));
   assert.doesNotMatch(await page.textContent("#activity-list .log-line:first-child"), /started/);

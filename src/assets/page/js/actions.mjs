@@ -2,7 +2,7 @@
 import { app, textInputFocused } from "./runtime.mjs";
 import { render, refresh, toast, applyAppearance } from "./view.mjs";
 import { native, inHost } from "./bridge.mjs";
-import { labelOf, needsConfirm, paletteHits } from "./commands.mjs";
+import { labelOf, needsConfirm } from "./commands.mjs";
 import { commandArgs } from "./args.mjs";
 import { pushLog, OPTIONS } from "./state.mjs";
 import { lsSet, lsDel } from "./storage.mjs";
@@ -10,7 +10,7 @@ import { backgroundAfterTheme, parseHex, toHex } from "./themes.mjs";
 import { currentMix, styleById, SLIDERS } from "./audio.mjs";
 import { runSpeedTest } from "./speedtest.mjs";
 import { FALLBACK_INVITE } from "./pages/help.mjs";
-import { paletteList } from "./shell.mjs";
+import { paletteList, paletteHitsOf } from "./shell.mjs";
 import { selectedTotal } from "./pages/clean.mjs";
 
 const LOCAL_ANSWER_MS = 500;
@@ -168,7 +168,7 @@ export function paletteInput(value) {
 
 export function paletteMove(delta) {
   const S = app.S;
-  const n = paletteHits(S.palq).length;
+  const n = paletteHitsOf(S).length;
   if (!n) return;
   S.pali = (S.pali + delta + n) % n;
   const list = globalThis.document.getElementById("pal-list");
@@ -178,11 +178,16 @@ export function paletteMove(delta) {
 
 export function paletteRun() {
   const S = app.S;
-  const hit = paletteHits(S.palq)[S.pali];
-  if (hit) {
-    S.pal = false;
-    go(hit.cmd);
-  }
+  const hit = paletteHitsOf(S)[S.pali];
+  if (hit) runPaletteHit(hit.kind + ":" + hit.arg);
+}
+
+// "tool:cmd" runs the tool, "page:id" opens the page.
+function runPaletteHit(arg) {
+  const [kind, id] = [arg.slice(0, arg.indexOf(":")), arg.slice(arg.indexOf(":") + 1)];
+  app.S.pal = false;
+  if (kind === "page") setPage(id);
+  else go(id);
 }
 
 // A choice kept in the page state and in local storage.
@@ -234,10 +239,7 @@ export const CLICK = {
     app.S.pending = null;
     render();
   },
-  palRun: (arg) => {
-    app.S.pal = false;
-    go(arg);
-  },
+  palRun: (arg) => runPaletteHit(arg),
   palClose: () => openPalette(false),
   scanToggle(arg, el) {
     const S = app.S;

@@ -4,7 +4,8 @@ import { logLines } from "./widgets.mjs";
 import { translate } from "./i18n.mjs";
 import { icon, mark, HOLIDAY_MARKS } from "./icons.mjs";
 import { holidayOf } from "./themes.mjs";
-import { labelOf, riskOf, paletteHits } from "./commands.mjs";
+import { labelOf, riskOf } from "./commands.mjs";
+import { paletteSearch } from "./palette.mjs";
 
 export const NAV = [
   { title: "Start", key: "gStart", items: [["overview", "navHome", "home"]] },
@@ -91,18 +92,24 @@ export function confirmBox(S) {
 <div class="modal-actions"><button class="btn btn-ghost" data-act="confirmNo" id="confirm-no">Not now</button><button class="btn btn-primary" data-act="confirmYes" id="confirm-yes">I understand, run it</button></div></div></div>`;
 }
 
+// The palette's hits: tools and pages, by their translated labels.
+export function paletteHitsOf(S) {
+  const pages = NAV.flatMap((g) => g.items.map(([id, key]) => ({ id, label: translate(S.lang, key) })));
+  return paletteSearch(S.palq, pages);
+}
+
 export function paletteList(S) {
-  const hits = paletteHits(S.palq);
-  if (!hits.length) return `<div class="pal-empty">No matching tool</div>`;
+  const hits = paletteHitsOf(S);
+  if (!hits.length) return `<div class="pal-empty" role="status">No matching tool or page</div>`;
   return hits
-    .map((h, i) => `<button class="pal-hit${i === S.pali ? " on" : ""}" data-act="palRun" data-arg="${esc(h.cmd)}" role="option" aria-selected="${i === S.pali}"><span>${esc(h.label)}</span><span class="mono dim">${esc(h.cmd)}</span></button>`)
+    .map((h, i) => `<button class="pal-hit${i === S.pali ? " on" : ""}" data-act="palRun" data-arg="${esc(h.kind + ":" + h.arg)}" role="option" aria-selected="${i === S.pali}"><span>${esc(h.label)}</span><span class="dim small">${h.kind === "page" ? "Page" : "Tool"}</span></button>`)
     .join("");
 }
 
 export function palette(S) {
   if (!S.pal) return "";
   return `<div class="overlay overlay-top" data-act="palClose"><div class="palette" role="dialog" aria-label="Command palette" data-stop>
-<div class="pal-input-wrap">${icon("search")}<input id="pal-input" class="pal-input" type="text" placeholder="Run a tool…" value="${esc(S.palq)}" autocomplete="off" spellcheck="false"><kbd>Esc</kbd></div>
+<div class="pal-input-wrap">${icon("search")}<input id="pal-input" class="pal-input" type="text" placeholder="Find a tool or page…" aria-label="Find a tool or page" value="${esc(S.palq)}" autocomplete="off" spellcheck="false"><kbd>Esc</kbd></div>
 <div class="pal-list" id="pal-list" role="listbox">${paletteList(S)}</div></div></div>`;
 }
 
