@@ -94,12 +94,15 @@ void applyPreset(App& app, const std::string& gameIn, const std::string& styleIn
         label = (game.empty() ? "FPS" : game) + " \u2014 competitive steps (2\u20135 kHz lift, boom cut, loudness EQ)";
     }
     apo::writeStyleEq(app, eq);
-    // The style written keeps the preset's own style as the active one.
+    // The style written keeps the preset's own style as the active one. A style has no say on
+    // call ducking, so the user's choice of it stays.
+    int duck = 2;
     {
         std::lock_guard lock(app.audio.lock);
         app.audio.style = style;
+        duck = app.audio.duck;
     }
-    applyWindowsFx(app, loud, sonic, raw, 2, label);
+    applyWindowsFx(app, loud, sonic, raw, duck, label);
 }
 
 void applyWindowsFx(App& app, int loud, int sonic, int raw, int duck, const std::string& label) {

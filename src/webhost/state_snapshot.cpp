@@ -131,7 +131,7 @@ void writeAudio(JsonWriter& w, App& app) {
     w.beginObject("audioFx");
     w.str("preset", a.preset).boolean("loudness", a.loudness).boolean("sonic", a.sonic).boolean("raw", a.raw);
     w.integer("duck", a.duck).boolean("admin", admin).str("play", a.play).str("mic", a.mic);
-    w.str("game", a.game).str("style", a.style);
+    w.str("game", a.game).str("style", a.style).boolean("abDry", a.abDry);
     w.boolean("apo", a.apo.installed).boolean("art", a.apo.otherStack).boolean("hook", a.apo.hooked);
     w.str("note", a.apo.note).str("share", a.share);
     w.beginArray("profiles");

@@ -210,6 +210,20 @@ TEST_F(AudioMix, SingleEffectToggles) {
     EXPECT_EQ(app.audio.preset, "custom");
 }
 
+TEST_F(AudioMix, AStylePresetKeepsTheUsersCallDucking) {
+    App& app = pc.app();
+    const auto ducking = [&] {
+        return app.pc.registry.get(Hive::CurrentUser, "Software\\Microsoft\\Multimedia\\Audio",
+                                   "UserDuckingPreference");
+    };
+    for (const char* asked : {"1", "0"}) {
+        mix::setAudioFx(app, "duck", asked);
+        const auto before = ducking();
+        mix::applyPreset(app, "cod", "night");
+        EXPECT_EQ(ducking(), before) << asked;
+    }
+}
+
 TEST_F(AudioMix, StatusLine) {
     pc.file("C:\\Program Files\\EqualizerAPO\\config\\HeSuVi\\hesuvi.txt", "x");
     App& app = pc.app();

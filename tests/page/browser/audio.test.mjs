@@ -6,8 +6,9 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { useApp, nav, waitForSent, acksUntil, until } from "../lib/ui.mjs";
+import { useApp, nav, waitForSent, acksUntil, until, sent } from "../lib/ui.mjs";
 import { HOST_MODE } from "../lib/host.mjs";
+import { chainOf, PACK_ORDER } from "../../../src/assets/page/js/audio.mjs";
 
 const APO = "drives/C/Program Files/EqualizerAPO";
 const HEADSET = "{0.0.0.00000000}.{6a1c0b2e-7d41-4c55-9a0e-1f2d3c4b5a60}";
@@ -62,6 +63,59 @@ test("mix desk: sliders, Apply mix, the chain in active.txt; a preset; A/B", { s
   await page.click('[data-act=go][data-arg="audioAb"]');
   await until("the wet side", () => active() === night);
   await acksUntil(page, /A\/B: WET/);
+});
+
+// The Filter lines of a chain as [type, Fc, gain or null, Q].
+const filterLines = (text) =>
+  [...text.matchAll(/^Filter: ON (\w+) Fc ([\d.]+) Hz(?: Gain (-?[\d.]+) dB)? Q ([\d.]+)$/gm)].map((m) => [m[1], Number(m[2]), m[3] === undefined ? null : Number(m[3]), Number(m[4])]);
+
+test("the desk shows what plays: the curve is the chain the core writes, the A/B side, auto headroom, calls ducking kept", { skip }, async () => {
+  const { page } = app;
+  await nav(page, "audio");
+  // Auto preamp on: the headroom slider is set by it and cannot be moved.
+  assert.equal(await page.isDisabled("#eq-pre"), !!(await page.locator('[data-act=eqFlag][data-arg=auto][aria-checked=true]').count()));
+  if (!(await page.isDisabled("#eq-pre"))) await page.click("[data-act=eqFlag][data-arg=auto]");
+  assert.equal(await page.isDisabled("#eq-pre"), true);
+  const before = await page.getAttribute("#eq-curve polyline", "points");
+  await page.locator("#eq-air").fill("4");
+  await page.locator("#eq-harsh").fill("8");
+  assert.notEqual(await page.getAttribute("#eq-curve polyline", "points"), before, "the curve follows a slider");
+
+  // Calls ducking on, then Apply mix: the chain the core wrote is the one the curve was drawn from.
+  if ((await page.getAttribute("[data-act=audioFx][data-arg=duck]", "aria-checked")) !== "true") {
+    await page.click("[data-act=audioFx][data-arg=duck]");
+    await page.waitForSelector("[data-act=audioFx][data-arg=duck][aria-checked=true]");
+  }
+  const applied = (await sent(page)).filter((c) => c.cmd === "audioCustom").length;
+  await page.click('[data-act=go][data-arg="audioCustom"]');
+  await page.waitForFunction((n) => window.__rgw.commands().filter((c) => c.cmd === "audioCustom").length > n, applied);
+  const sentMix = (await sent(page)).filter((c) => c.cmd === "audioCustom").pop();
+  const fields = sentMix.key.split("|");
+  const mix = Object.fromEntries(PACK_ORDER.map((k, i) => [k, Number(fields[3 + i])]));
+  await until("the written chain", () => active().includes("Filter: ON HSC Fc 11000 Hz Gain 4.00 dB"));
+  const want = chainOf(mix);
+  assert.deepEqual(filterLines(active()), want.filters.map((f) => [f.type, f.fc, f.gain ?? null, f.q]));
+  assert.match(active(), new RegExp(`^Preamp: ${want.pre.toFixed(2)} dB$`, "m"));
+  await page.waitForFunction(() => /^Your mix for /.test(document.querySelector("[data-live=audioPlaying]")?.textContent || ""));
+  assert.match(await page.textContent(".page-sub"), /^Playing: Your mix for /);
+
+  // Apply style explains itself and leaves calls ducking as it was.
+  assert.match(await page.textContent("#desk-explain"), /Lower other sounds during calls/);
+  await page.click('[data-act=audioStyle][data-arg="balanced"]');
+  await page.click('[data-act=go][data-arg="audioPreset"]');
+  await page.waitForSelector(".modal");
+  await page.click("#confirm-yes");
+  await until("the balanced EQ", () => active().startsWith("# Rigwarden original EQ \u2014 balanced\n"));
+  await page.waitForSelector('.style-card[data-arg=balanced] .tag-good');
+  assert.equal(await page.getAttribute("[data-act=audioFx][data-arg=duck]", "aria-checked"), "true");
+  assert.doesNotMatch(await page.textContent(".page-sub"), /reset|balanced|:mix/);
+
+  // A/B: the page says which side is live.
+  await page.click('[data-act=go][data-arg="audioAb"]');
+  await page.waitForFunction(() => /dry/.test(document.getElementById("ab-state")?.textContent || ""));
+  assert.equal(await page.getAttribute('[data-act=go][data-arg="audioAb"]', "aria-pressed"), "true");
+  await page.click('[data-act=go][data-arg="audioAb"]');
+  await page.waitForFunction(() => /the mix plays/.test(document.getElementById("ab-state")?.textContent || ""));
 });
 
 test("profiles: save, share, import, load, delete", { skip }, async () => {

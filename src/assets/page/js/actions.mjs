@@ -12,6 +12,7 @@ import { runSpeedTest } from "./speedtest.mjs";
 import { FALLBACK_INVITE } from "./pages/help.mjs";
 import { paletteList, paletteHitsOf } from "./shell.mjs";
 import { selectedTotal } from "./pages/clean.mjs";
+import { refreshDesk } from "./pages/audio.mjs";
 
 const LOCAL_ANSWER_MS = 500;
 // Below this width the activity panel is an overlay (the style sheet uses the same figure).
@@ -400,6 +401,7 @@ export const INPUT = {
     const s = SLIDERS.find((x) => x.id === arg);
     const out = globalThis.document.querySelector(`[data-out="${arg}"]`);
     if (out && s) out.textContent = s.step < 1 ? value.toFixed(s.step < 0.1 ? 2 : 1) : String(Math.round(value));
+    refreshDesk(globalThis.document, currentMix(S));
   },
   bgRange(arg, el) {
     const S = app.S;

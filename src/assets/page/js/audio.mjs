@@ -74,7 +74,7 @@ export function mixFor(game, saved, fx) {
   return mix;
 }
 
-const PACK_ORDER = ["hpf", "boom", "body", "steps", "q", "harsh", "air", "width", "pre", "target", "auto", "loud", "sonic", "raw", "duck", "lock"];
+export const PACK_ORDER = ["hpf", "boom", "body", "steps", "q", "harsh", "air", "width", "pre", "target", "auto", "loud", "sonic", "raw", "duck", "lock"];
 
 // "RGWEQ2|game|style|hpf|...|duck|lock", the key of audioCustom.
 export function packMix(mix) {
@@ -129,4 +129,114 @@ export function chosenDevice(S, rec) {
   const want = rec ? S.devMic : S.devPlay;
   if (want && list.some((d) => d.id === want)) return want;
   return (list.find((d) => d.def) || list[0] || { id: "" }).id;
+}
+
+// ---- The chain Apply writes, and its frequency response
+
+const clamp = (v, lo, hi) => Math.min(Math.max(Number(v) || 0, lo), hi);
+// The core writes every figure with two decimals; the curve uses the same figures.
+const r2 = (v) => Math.round(v * 100) / 100;
+
+// Auto preamp: as much headroom as the biggest lift or cut needs, and 1.5 dB more.
+export function autoPreamp(mix) {
+  const boom = Math.trunc(clamp(mix.boom, 0, 10)), steps = Math.trunc(clamp(mix.steps, 0, 10));
+  const need = Math.max(Math.abs(clamp(mix.body, -6, 6)), Math.abs(clamp(mix.air, -8, 6)), boom * 0.5, steps);
+  return Math.max(Math.min(0, -(need + 1.5)), -14);
+}
+
+// Target tilts, as GraphicEQ points (Hz, dB).
+const TILTS = {
+  1: [[25, 0], [100, -0.5], [250, -1], [1000, 0.5], [2500, 1.2], [4000, 1.6], [8000, 0.4], [16000, -1]],
+  2: [[25, -1], [80, -1.5], [250, -0.5], [1000, 0], [2500, 0.4], [6000, -1.5], [10000, -3], [16000, -5]],
+};
+
+// The filters of a desk mix, in the order and with the figures the core writes into the chain.
+export function chainOf(mix) {
+  const boom = Math.trunc(clamp(mix.boom, 0, 10)), steps = Math.trunc(clamp(mix.steps, 0, 10));
+  const b = -boom * 0.85, s = steps * 0.82;
+  const pre = Number(mix.auto) ? autoPreamp(mix) : Math.max(Math.min(0, Number(mix.pre) || 0), -14);
+  return {
+    pre: r2(pre),
+    filters: [
+      { type: "HPQ", fc: r2(clamp(mix.hpf, 20, 180)), q: 0.707 },
+      { type: "LSC", fc: 210, gain: r2(b), q: 0.7 },
+      { type: "PK", fc: 280, gain: r2(b * 0.55), q: 1.05 },
+      { type: "PK", fc: 900, gain: r2(clamp(mix.body, -6, 6)), q: 0.85 },
+      { type: "PK", fc: 2500, gain: r2(s), q: r2(clamp(mix.q, 0.5, 3)) },
+      { type: "PK", fc: 4000, gain: r2(s * 0.62), q: 1.35 },
+      { type: "PK", fc: 7800, gain: r2(-clamp(mix.harsh, 0, 8) * 0.7), q: 2.6 },
+      { type: "HSC", fc: 11000, gain: r2(clamp(mix.air, -8, 6)), q: 0.7 },
+    ],
+    tilt: TILTS[Number(mix.target)] || null,
+  };
+}
+
+export const SAMPLE_RATE = 48000;
+
+// Biquad coefficients [b0, b1, b2, a0, a1, a2] of one filter (the audio EQ cookbook's forms).
+export function biquad(f, fs = SAMPLE_RATE) {
+  const w0 = (2 * Math.PI * f.fc) / fs;
+  const cos = Math.cos(w0), alpha = Math.sin(w0) / (2 * f.q);
+  const A = Math.pow(10, (f.gain || 0) / 40), sq = 2 * Math.sqrt(A) * alpha;
+  switch (f.type) {
+    case "HPQ":
+      return [(1 + cos) / 2, -(1 + cos), (1 + cos) / 2, 1 + alpha, -2 * cos, 1 - alpha];
+    case "LSC":
+      return [A * (A + 1 - (A - 1) * cos + sq), 2 * A * (A - 1 - (A + 1) * cos), A * (A + 1 - (A - 1) * cos - sq),
+        A + 1 + (A - 1) * cos + sq, -2 * (A - 1 + (A + 1) * cos), A + 1 + (A - 1) * cos - sq];
+    case "HSC":
+      return [A * (A + 1 + (A - 1) * cos + sq), -2 * A * (A - 1 + (A + 1) * cos), A * (A + 1 + (A - 1) * cos - sq),
+        A + 1 - (A - 1) * cos + sq, 2 * (A - 1 - (A + 1) * cos), A + 1 - (A - 1) * cos - sq];
+    default:
+      return [1 + alpha * A, -2 * cos, 1 - alpha * A, 1 + alpha / A, -2 * cos, 1 - alpha / A];
+  }
+}
+
+// |H| in dB of one biquad at frequency hz.
+function biquadDb([b0, b1, b2, a0, a1, a2], hz, fs) {
+  const w = (2 * Math.PI * hz) / fs;
+  const c1 = Math.cos(w), s1 = Math.sin(w), c2 = Math.cos(2 * w), s2 = Math.sin(2 * w);
+  const num = (b0 + b1 * c1 + b2 * c2) ** 2 + (b1 * s1 + b2 * s2) ** 2;
+  const den = (a0 + a1 * c1 + a2 * c2) ** 2 + (a1 * s1 + a2 * s2) ** 2;
+  return 10 * Math.log10(num / den);
+}
+
+// A GraphicEQ's gain at hz: straight lines between its points on a log frequency scale, flat past the ends.
+export function tiltDb(points, hz) {
+  if (!points?.length) return 0;
+  if (hz <= points[0][0]) return points[0][1];
+  for (let i = 1; i < points.length; i++) {
+    const [f1, g1] = points[i];
+    if (hz <= f1) {
+      const [f0, g0] = points[i - 1];
+      return g0 + ((g1 - g0) * Math.log(hz / f0)) / Math.log(f1 / f0);
+    }
+  }
+  return points[points.length - 1][1];
+}
+
+// n frequencies from lo to hi, evenly spaced on a log scale.
+export function logGrid(n = 96, lo = 20, hi = 20000) {
+  return Array.from({ length: n }, (_, i) => lo * Math.pow(hi / lo, i / (n - 1)));
+}
+
+// The chain's response in dB at each frequency: the filters and the tilt, without the preamp.
+export function responseDb(chain, freqs, fs = SAMPLE_RATE) {
+  const coeffs = chain.filters.map((f) => biquad(f, fs));
+  return freqs.map((hz) => coeffs.reduce((sum, c) => sum + biquadDb(c, hz, fs), 0) + tiltDb(chain.tilt, hz));
+}
+
+// ---- What plays
+
+// "Windows default", "Probe for Call of Duty", "Your mix for Valorant (from Session)", "Profile “Ranked”".
+export function playingText(fx, strip = audioStrip([])) {
+  const gameName = (id) => (!id || id === "all" ? "all games" : (strip.find((g) => g.id === id) || {}).name || id);
+  const styleName = (id) => styleById(id)?.name || "";
+  const preset = String(fx?.preset || "reset");
+  if (preset === "reset" || (fx?.style === "off" && !preset.endsWith(":mix"))) return "Windows default, no EQ";
+  if (preset.endsWith(":mix")) return `Your mix for ${gameName(fx.game)}${styleName(fx.style) ? ` (from ${styleName(fx.style)})` : ""}`;
+  const base = `${styleName(fx.style) || "A style"} for ${gameName(fx.game)}`;
+  if (preset === "custom") return `${base}, effects changed since`;
+  if (preset.includes(":") || preset === fx.style) return base;
+  return `Profile “${preset}”`;
 }
