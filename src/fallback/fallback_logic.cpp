@@ -44,4 +44,55 @@ bool decodeImage(std::string_view bytes, platform::DecodedImage& out) {
     return platform::decodeImageBytes(bytes, kMaxImageSide, out);
 }
 
+Script scriptOfLocale(std::string_view locale) {
+    std::string l;
+    for (char c : locale.substr(0, 32)) l += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c == '_' ? '-' : c);
+    const auto lang = [&](std::string_view code) { return l == code || l.rfind(std::string(code) + "-", 0) == 0; };
+    if (lang("ja")) return Script::Japanese;
+    if (lang("ko")) return Script::Korean;
+    if (lang("th")) return Script::Thai;
+    if (lang("zh")) {
+        const bool traditional = l.find("hant") != std::string::npos || l.find("-tw") != std::string::npos ||
+                                 l.find("-hk") != std::string::npos || l.find("-mo") != std::string::npos;
+        return traditional ? Script::ChineseTraditional : Script::ChineseSimplified;
+    }
+    return Script::Basic;
+}
+
+namespace {
+
+struct ScriptFaces {
+    Script script;
+    std::vector<const char*> windows, debian;
+};
+
+// Faces that ship with Windows, and the Debian package's file (fonts-droid-fallback covers CJK).
+const ScriptFaces kScriptFaces[] = {
+    {Script::Japanese, {"YuGothM.ttc", "meiryo.ttc", "msgothic.ttc"}, {"droid/DroidSansFallbackFull.ttf"}},
+    {Script::ChineseSimplified, {"msyh.ttc", "simsun.ttc"}, {"droid/DroidSansFallbackFull.ttf"}},
+    {Script::ChineseTraditional, {"msjh.ttc", "mingliu.ttc"}, {"droid/DroidSansFallbackFull.ttf"}},
+    {Script::Korean, {"malgun.ttf", "gulim.ttc"}, {"droid/DroidSansFallbackFull.ttf"}},
+    {Script::Thai, {"leelawui.ttf", "tahoma.ttf"}, {"droid/DroidSansFallbackFull.ttf"}},
+};
+
+const char* const kWindowsMain[] = {"segoeui.ttf", "tahoma.ttf", "arial.ttf"};
+const char* const kDebianMain[] = {"dejavu/DejaVuSans.ttf"};
+constexpr std::string_view kDebianFonts = "/usr/share/fonts/truetype/";
+
+}  // namespace
+
+FontFiles fontFilesFor(Script script, bool windows, std::string_view windowsFontsDir) {
+    std::string dir = windows ? std::string(windowsFontsDir) : std::string(kDebianFonts);
+    if (windows && !dir.empty() && dir.back() != '\\') dir += '\\';
+    FontFiles out;
+    if (windows)
+        for (const char* f : kWindowsMain) out.main.push_back(dir + f);
+    else
+        for (const char* f : kDebianMain) out.main.push_back(dir + f);
+    for (const auto& faces : kScriptFaces)
+        if (faces.script == script)
+            for (const char* f : windows ? faces.windows : faces.debian) out.script.push_back(dir + f);
+    return out;
+}
+
 }  // namespace rgw::fallback

@@ -1,7 +1,9 @@
 #pragma once
 // The fallback window's arithmetic and decoding, kept apart from drawing so
 // they can be checked without a window.
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/activity_log.hpp"
 #include "platform/image.hpp"
@@ -31,5 +33,17 @@ inline constexpr size_t kMaxImageBytes = 256 * 1024;
 inline constexpr int kMaxImageSide = 1024;
 // Image bytes to RGBA pixels; false for empty, oversized or undecodable input.
 bool decodeImage(std::string_view bytes, platform::DecodedImage& out);
+
+// The script a user's language needs beyond what every face holds (Latin, Greek, Cyrillic).
+enum class Script { Basic, Japanese, ChineseSimplified, ChineseTraditional, Korean, Thai };
+// From a locale name as Windows ("ja-JP", "zh-Hant-TW") or POSIX ("zh_CN.UTF-8") spells it.
+Script scriptOfLocale(std::string_view locale);
+
+// Font files to try, first readable wins: the main face, then a face merged in for the script
+// (none for Basic). On Windows from its fonts folder, elsewhere from Debian's font packages.
+struct FontFiles {
+    std::vector<std::string> main, script;
+};
+FontFiles fontFilesFor(Script script, bool windows, std::string_view windowsFontsDir);
 
 }  // namespace rgw::fallback

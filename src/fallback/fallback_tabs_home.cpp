@@ -1,5 +1,6 @@
 // The Overview, Clean and Storage tabs.
 #include <algorithm>
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ void drawOverview(App& app, Ui& ui) {
     std::vector<float> history(f.ramHistory.begin(), f.ramHistory.end());
     // A line needs two points: the first reading stands for the start of the plot too.
     while (history.size() < 2) history.insert(history.begin(), static_cast<float>(f.ramLoad));
+    // Dear ImGui 1.86 takes a plot width of 0 as "the item width"; -1 would draw nothing.
+    ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::PlotLines("##ram", history.data(), static_cast<int>(history.size()), 0, nullptr, 0.0f, 100.0f,
-                     ImVec2(-1, 70 * ui.scale));
+                     ImVec2(0, 70 * ui.scale));
     bar(f.ramLoad / 100.0f, "");
     ImGui::EndChild();
     ImGui::SameLine();

@@ -1,5 +1,9 @@
 #include "fallback/fallback_window.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
@@ -47,19 +51,30 @@ float contentScale(GLFWwindow* w) {
     return s >= 1.0f && s <= 4.0f ? s : 1.0f;
 }
 
-// A font with the dashes and ellipsis the texts use; Dear ImGui's own font
-// (Latin-1 only) when none of the usual system fonts is there.
-std::vector<std::string> fontFiles() {
+// The user's language as a locale name: Windows' display language, elsewhere the locale variables.
+std::string userLocale() {
+#ifdef _WIN32
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (LCIDToLocaleName(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0) <= 0)
+        return {};
+    std::string out;
+    for (const wchar_t* c = name; *c; ++c) out += *c < 0x80 ? static_cast<char>(*c) : '?';
+    return out;
+#else
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* v = std::getenv(var); v && *v) return v;
+    return {};
+#endif
+}
+
+fallback::FontFiles fontFiles(fallback::Script script) {
 #ifdef _WIN32
     // The Windows folder is not always C:\Windows.
     const char* windir = std::getenv("WINDIR");
     std::string fonts = windir && *windir ? windir : "C:\\Windows";
-    fonts += "\\Fonts\\";
-    std::vector<std::string> files;
-    for (const char* name : {"segoeui.ttf", "tahoma.ttf", "arial.ttf"}) files.push_back(fonts + name);
-    return files;
+    return fallback::fontFilesFor(script, true, fonts + "\\Fonts");
 #else
-    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    return fallback::fontFilesFor(script, false, {});
 #endif
 }
 
@@ -74,13 +89,34 @@ bool readable(const char* path) {
 void applyScale(float scale) {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
-    static const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2026, 0x2026, 0};
+    // Latin with its extensions, Greek, Cyrillic, punctuation, currency, arrows and the common symbols.
+    static const ImWchar kRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20A0,
+                                      0x20CF, 0x2190, 0x21FF, 0x2500, 0x25FF, 0x2600, 0x27BF, 0};
+    const fallback::Script script = fallback::scriptOfLocale(userLocale());
+    const fallback::FontFiles files = fontFiles(script);
     ImFont* font = nullptr;
-    for (const std::string& path : fontFiles())
+    for (const std::string& path : files.main)
         if (readable(path.c_str()) &&
             (font = io.Fonts->AddFontFromFileTTF(path.c_str(), 15.0f * scale, nullptr, kRanges)))
             break;
-    if (!font) {
+    if (font) {
+        // The user's own script, merged into the main face, so names in it show instead of '?'.
+        const ImWchar* ranges = nullptr;
+        switch (script) {
+            case fallback::Script::Japanese: ranges = io.Fonts->GetGlyphRangesJapanese(); break;
+            case fallback::Script::ChineseSimplified: ranges = io.Fonts->GetGlyphRangesChineseSimplifiedCommon(); break;
+            case fallback::Script::ChineseTraditional: ranges = io.Fonts->GetGlyphRangesChineseFull(); break;
+            case fallback::Script::Korean: ranges = io.Fonts->GetGlyphRangesKorean(); break;
+            case fallback::Script::Thai: ranges = io.Fonts->GetGlyphRangesThai(); break;
+            case fallback::Script::Basic: break;
+        }
+        ImFontConfig merge;
+        merge.MergeMode = true;
+        for (const std::string& path : files.script)
+            if (ranges && readable(path.c_str()) &&
+                io.Fonts->AddFontFromFileTTF(path.c_str(), 15.0f * scale, &merge, ranges))
+                break;
+    } else {
         ImFontConfig cfg;
         cfg.SizePixels = 13.0f * scale;
         font = io.Fonts->AddFontDefault(&cfg);
@@ -118,6 +154,16 @@ void applyTheme(const ImVec4& accent) {
     c[ImGuiCol_PlotLines] = accent;
     c[ImGuiCol_PlotHistogram] = accent;
     c[ImGuiCol_Separator] = ImVec4(0.2f, 0.2f, 0.24f, 1);
+    // The palette and report popups' title bars: dark, with the accent on the one in front.
+    c[ImGuiCol_TitleBg] = ImVec4(0.09f, 0.09f, 0.11f, 1);
+    c[ImGuiCol_TitleBgCollapsed] = c[ImGuiCol_TitleBg];
+    c[ImGuiCol_TitleBgActive] = ImVec4(accent.x * 0.45f, accent.y * 0.45f, accent.z * 0.45f, 1);
+    c[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 0.55f);
+    c[ImGuiCol_Border] = ImVec4(0.2f, 0.2f, 0.24f, 1);
+    c[ImGuiCol_ResizeGrip] = ImVec4(0, 0, 0, 0);
+    c[ImGuiCol_ResizeGripHovered] = ImVec4(accent.x * 0.6f, accent.y * 0.6f, accent.z * 0.6f, 1);
+    c[ImGuiCol_ResizeGripActive] = accent;
+    c[ImGuiCol_NavHighlight] = accent;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -109,6 +111,41 @@ TEST(FallbackSettings, HourAndSpeedAreClamped) {
     EXPECT_EQ(clampFadeSpeed(NAN), 0);
     EXPECT_EQ(clampFadeSpeed(1e9f), kMaxFadeSpeed);
     EXPECT_EQ(clampFadeSpeed(1.6f), 1.6f);
+}
+
+TEST(FallbackFonts, TheLocaleNamesTheScriptWindowsAndPosixSpellings) {
+    const std::pair<const char*, Script> cases[] = {
+        {"ja-JP", Script::Japanese},
+        {"ja_JP.UTF-8", Script::Japanese},
+        {"zh-CN", Script::ChineseSimplified},
+        {"zh-Hans-SG", Script::ChineseSimplified},
+        {"zh-Hant-TW", Script::ChineseTraditional},
+        {"zh_TW.UTF-8", Script::ChineseTraditional},
+        {"zh-HK", Script::ChineseTraditional},
+        {"ko-KR", Script::Korean},
+        {"th-TH", Script::Thai},
+        {"en-US", Script::Basic},
+        {"ru-RU", Script::Basic},
+        {"C.UTF-8", Script::Basic},
+        {"jam", Script::Basic},
+        {"", Script::Basic},
+    };
+    for (const auto& [locale, want] : cases) EXPECT_EQ(scriptOfLocale(locale), want) << locale;
+}
+
+TEST(FallbackFonts, FacesComeFromTheWindowsFontsFolderOrDebiansPackages) {
+    const auto win = fontFilesFor(Script::Japanese, true, R"(D:\WINNT\Fonts)");
+    ASSERT_FALSE(win.main.empty());
+    EXPECT_EQ(win.main.front(), R"(D:\WINNT\Fonts\segoeui.ttf)");
+    ASSERT_FALSE(win.script.empty());
+    EXPECT_EQ(win.script.front(), R"(D:\WINNT\Fonts\YuGothM.ttc)");
+    EXPECT_TRUE(fontFilesFor(Script::Basic, true, R"(C:\Windows\Fonts\)").script.empty());
+    EXPECT_EQ(fontFilesFor(Script::Basic, true, R"(C:\Windows\Fonts\)").main.front(),
+              R"(C:\Windows\Fonts\segoeui.ttf)");
+
+    const auto host = fontFilesFor(Script::Korean, false, {});
+    EXPECT_EQ(host.main, std::vector<std::string>{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
+    EXPECT_EQ(host.script, std::vector<std::string>{"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"});
 }
 
 }  // namespace
