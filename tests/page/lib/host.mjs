@@ -6,7 +6,7 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { EXE } from "./paths.mjs";
+import { EXE, ROOT } from "./paths.mjs";
 import { buildPage } from "./build.mjs";
 import { probe, fakeWebview } from "./probe.mjs";
 import { sampleState } from "./fixtures.mjs";
@@ -68,8 +68,28 @@ function startFake() {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ url: `http://127.0.0.1:${server.address().port}/ui/app.html?rgw=fake`, server })));
 }
 
+// A copy of the demo PC as scripts/demo makes it (its sparse caches grown), with the given facts
+// laid over its machine.json.
+export function demoMachine(facts = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "rgw-demo-"));
+  const demo = path.join(ROOT, "demo");
+  fs.cpSync(demo, dir, { recursive: true, filter: (src) => src !== path.join(demo, "variants") });
+  const own = JSON.parse(fs.readFileSync(path.join(dir, "machine.json"), "utf8"));
+  fs.writeFileSync(path.join(dir, "machine.json"), JSON.stringify({ ...own, ...facts }, null, 2));
+  for (const line of fs.readFileSync(path.join(demo, "sparse-files.txt"), "utf8").split("\n")) {
+    const m = /^(\d+)([KMG]?)\s+(.+)$/.exec(line.trim());
+    if (!m) continue;
+    const file = path.join(dir, m[3]);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.closeSync(fs.openSync(file, "a"));
+    fs.truncateSync(file, Number(m[1]) * { "": 1, K: 1024, M: 1024 ** 2, G: 1024 ** 3 }[m[2]]);
+  }
+  return dir;
+}
+
 // Starts a host; pages opened with host.open(context) get the probe (and the fake side in fake mode).
-export async function startHost({ machine = {}, files = {}, state = sampleState() } = {}) {
+// With demo set, the simulated PC is the demo PC (machine then adds facts to it).
+export async function startHost({ machine = {}, files = {}, state = sampleState(), demo = false } = {}) {
   if (HOST_MODE === "fake") {
     const { url, server } = await startFake();
     return {
@@ -86,7 +106,7 @@ export async function startHost({ machine = {}, files = {}, state = sampleState(
       },
     };
   }
-  const machineDir = makeMachine(machine, files);
+  const machineDir = demo ? demoMachine(machine) : makeMachine(machine, files);
   const { url, child } = await startReal(machineDir);
   return {
     url,

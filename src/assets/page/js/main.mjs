@@ -1,4 +1,5 @@
 // Start of the page: key and menu blocking, the autumn switch, events, the first render and uiReady.
+import { trapTab } from "./focus.mjs";
 import { app, textInputFocused } from "./runtime.mjs";
 import { createState, applyMessage } from "./state.mjs";
 import { lsGet, lsSet } from "./storage.mjs";
@@ -118,6 +119,7 @@ function bindEvents(doc) {
       else if (S.pending) CLICK.confirmNo();
       return;
     }
+    if (trapTab(e, doc)) return;
     if (S.pal && e.target.id === "pal-input") {
       if (e.key === "ArrowDown") paletteMove(1);
       else if (e.key === "ArrowUp") paletteMove(-1);
@@ -125,14 +127,6 @@ function bindEvents(doc) {
       else return;
       e.preventDefault();
       return;
-    }
-    if (S.pending && e.key === "Tab") {
-      const yes = doc.getElementById("confirm-yes");
-      const no = doc.getElementById("confirm-no");
-      if (doc.activeElement !== yes && doc.activeElement !== no) {
-        e.preventDefault();
-        no?.focus();
-      }
     }
     if (e.key === "Enter" && e.target.dataset?.form === "addName") CLICK.go("addGame");
   });

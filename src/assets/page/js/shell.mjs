@@ -80,7 +80,7 @@ function activity(S, t) {
   const lines = logLines(S.logs);
   const close = `<button class="btn btn-ghost btn-sm log-close" data-act="toggleOverlayLog" aria-label="Close activity">✕</button>`;
   return `<aside class="activity${S.logOverlay ? " activity-open" : ""}${S.logOpen ? "" : " activity-only-overlay"}" aria-label="${esc(t("act"))}"><div class="activity-head"><h2>${esc(t("act"))}</h2><span class="activity-btns"><button class="btn btn-ghost btn-sm" data-act="clearLog">Clear</button>${close}</span></div>
-<p class="activity-hint">Green = ok. Red = failed. CMD windows stay hidden.</p><div class="activity-list" id="activity-list">${lines}</div></aside>`;
+<p class="activity-hint">Green = ok. Red = failed. CMD windows stay hidden.</p><div class="activity-list" id="activity-list" role="log" tabindex="0" aria-label="Activity lines">${lines}</div></aside>`;
 }
 
 export function confirmBox(S) {
@@ -110,7 +110,7 @@ export function palette(S) {
   if (!S.pal) return "";
   return `<div class="overlay overlay-top" data-act="palClose"><div class="palette" role="dialog" aria-label="Command palette" data-stop>
 <div class="pal-input-wrap">${icon("search")}<input id="pal-input" class="pal-input" type="text" placeholder="Find a tool or page…" aria-label="Find a tool or page" value="${esc(S.palq)}" autocomplete="off" spellcheck="false"><kbd>Esc</kbd></div>
-<div class="pal-list" id="pal-list" role="listbox">${paletteList(S)}</div></div></div>`;
+<div class="pal-list" id="pal-list" role="listbox" aria-label="Tools and pages">${paletteList(S)}</div></div></div>`;
 }
 
 function updateBanner(S) {
@@ -120,5 +120,5 @@ function updateBanner(S) {
 
 export function shell(S, pageHtml) {
   const t = (k) => translate(S.lang, k);
-  return `${topBar(S, t)}<div class="body${S.logOpen ? " with-log" : ""}">${nav(S, t)}<main class="main" id="main"><div class="page page-${esc(S.page)}">${updateBanner(S)}${pageHtml}</div></main>${activity(S, t)}</div>${confirmBox(S)}${palette(S)}`;
+  return `<a class="skip-link" href="#main">Skip to the page</a>${topBar(S, t)}<div class="body${S.logOpen ? " with-log" : ""}">${nav(S, t)}<main class="main" id="main" tabindex="-1"><div class="page page-${esc(S.page)}">${updateBanner(S)}${pageHtml}</div></main>${activity(S, t)}</div>${confirmBox(S)}${palette(S)}`;
 }

@@ -1,4 +1,5 @@
 // Drawing: the appearance, the background layers, the shell with its page, and toasts.
+import { openDialog, settleDialogFocus } from "./focus.mjs";
 import { app } from "./runtime.mjs";
 import { esc, stripStamp } from "./util.mjs";
 import { themeVars, holidayOf } from "./themes.mjs";
@@ -93,6 +94,7 @@ export function render() {
     const logTop = doc.getElementById("activity-list")?.scrollTop ?? 0;
     const focused = doc.activeElement;
     const fkey = focusKey(focused);
+    const hadDialog = !!openDialog(root);
     const selection = focused && "selectionStart" in focused ? [focused.selectionStart, focused.selectionEnd] : null;
     app.resetScroll = false;
     applyAppearance(S);
@@ -114,6 +116,7 @@ export function render() {
         }
       }
     }
+    app.dialogOpener = settleDialogFocus(root, hadDialog, hadDialog ? app.dialogOpener : fkey, findByKey);
     if (S.page === "dp") mountDp(doc.getElementById("dp-host"));
   } catch (err) {
     showError(err);

@@ -2,7 +2,7 @@
 import { esc, stripStamp } from "./util.mjs";
 import { icon } from "./icons.mjs";
 import { lastRanText } from "./state.mjs";
-import { TASKS } from "./commands.mjs";
+import { TASKS, labelOf } from "./commands.mjs";
 import { app } from "./runtime.mjs";
 
 // A control that starts a task is disabled while one runs: it would only be refused.
@@ -23,14 +23,15 @@ export function lastRanLabel(S, cmd, now = Date.now()) {
 }
 
 // A tool card: title, subtitle, risk chip, last ran, and its button.
-export function toolCard(S, { title, sub, risk, cmd, primary = false, disabled = false }) {
+// The button says what it runs: `action`, else the command's label.
+export function toolCard(S, { title, sub, risk, cmd, primary = false, disabled = false, action = labelOf(cmd) }) {
   const running = S.busy && S.task === cmd;
   const off = disabled ? " disabled" : busyAttrs(S, cmd);
   return `<div class="card tool${primary ? " tool-primary" : ""}${running ? " tool-running" : ""}"${running ? ' aria-busy="true"' : ""}>
 <div class="tool-head"><h3 class="tool-title">${esc(title)}</h3>${riskChip(risk)}</div>
 <p class="tool-sub">${esc(sub)}</p>
 <div class="tool-foot">${running ? `<span class="lastran tool-state"><span class="spinner" aria-hidden="true"></span>Running…</span>` : `<span class="lastran" data-live="lastran" data-cmd="${esc(cmd)}">${esc(lastRanLabel(S, cmd))}</span>`}
-<button class="btn ${primary ? "btn-primary" : "btn-ghost"}" data-act="go" data-arg="${esc(cmd)}"${off}>${running ? "Running…" : primary ? "Do this" : "Run"}</button></div>
+<button class="btn ${primary ? "btn-primary" : "btn-ghost"}" data-act="go" data-arg="${esc(cmd)}"${off}>${esc(running ? "Running…" : action)}</button></div>
 </div>`;
 }
 

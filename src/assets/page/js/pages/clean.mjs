@@ -48,12 +48,12 @@ export function cleanPage(S) {
   ];
   const tools = [
     toolCard(S, { title: "Quick Optimize", sub: "Temps, thumbs, DNS.", risk: "safe", cmd: "quickOptimize", primary: true }),
-    toolCard(S, { title: "Scan", sub: "Measure reclaimable files.", risk: "safe", cmd: "scan" }),
+    toolCard(S, { title: "Scan", sub: "Measure reclaimable files.", risk: "safe", cmd: "scan", action: "Scan for junk" }),
     toolCard(S, { title: "Clean selected", sub: S.scan.length ? "Checked targets only." : "Run a scan first.", risk: "ask", cmd: "cleanSelected", disabled: !S.scan.length }),
     toolCard(S, { title: "Deep Clean", sub: "Caches, logs, dumps.", risk: "admin", cmd: "deepClean" }),
     toolCard(S, { title: "Restore quarantine", sub: "Undo last clean session.", risk: "safe", cmd: "quarantineRestore" }),
     toolCard(S, { title: "Empty quarantine", sub: "Permanently delete quarantined files.", risk: "ask", cmd: "quarantineEmpty" }),
-    toolCard(S, { title: "Thumbnails", sub: "Explorer cache.", risk: "safe", cmd: "thumbnails" }),
+    toolCard(S, { title: "Thumbnails", sub: "Explorer cache.", risk: "safe", cmd: "thumbnails", action: "Clear thumbnails" }),
     toolCard(S, { title: "Recycle Bin", sub: "Empty bin. No undo.", risk: "ask", cmd: "recycle" }),
   ];
   const ticked = S.scan.filter((r) => r.selected).length;

@@ -26,7 +26,7 @@ export function matchLine(e) {
 }
 
 function okMark(ok) {
-  return `<span class="dot ${ok ? "dot-good" : "dot-bad"}" aria-label="${ok ? "ok" : "not ok"}"></span>`;
+  return `<span class="dot ${ok ? "dot-good" : "dot-bad"}" role="img" aria-label="${ok ? "ok" : "not ok"}"></span>`;
 }
 
 function rows(list, render, none) {
@@ -34,7 +34,7 @@ function rows(list, render, none) {
 }
 
 function toolBox(title, body, buttons, cls = "") {
-  return `<div class="card edge-card ${cls}"><h3 class="card-title">${esc(title)}</h3>${body}<div class="btn-row">${buttons}</div></div>`;
+  return `<div class="card edge-card ${cls}"><h2 class="card-title">${esc(title)}</h2>${body}<div class="btn-row">${buttons}</div></div>`;
 }
 
 export function deviceSelectors(S) {
@@ -55,10 +55,10 @@ export function healthSeries(samples) {
 export function edgePage(S) {
   const e = S.edge;
   const game = S.pendingGame || "cod";
-  const checklist = `<div class="card checklist"><div class="card-head"><h3 class="card-title">Queue checklist</h3><span class="count">${checklistCount(e.checks)}</span></div>
+  const checklist = `<div class="card checklist"><div class="card-head"><h2 class="card-title">Queue checklist</h2><span class="count">${checklistCount(e.checks)}</span></div>
 ${rows(e.checks, (c) => `<div class="row">${okMark(c.ok)}<span class="grow"><span class="row-title">${esc(c.name)}</span><span class="row-sub">${esc(c.detail)}</span></span></div>`, "Open Edge or press Re-check to run the checklist.")}
 <div class="btn-row">${goButton("Re-check", "queueCheck")}</div></div>`;
-  const facts = `<div class="card facts"><h3 class="card-title">Right now</h3>
+  const facts = `<div class="card facts"><h2 class="card-title">Right now</h2>
 <div class="fact"><div class="metric-label">Latency score</div><div class="metric-value">${esc(e.latScore)}<span class="unit">/100</span></div><div class="muted small">Queue ping ${e.queuePing ? esc(e.queuePing) + " ms" : "not run"}</div></div>
 <div class="fact"><div class="metric-label">In match</div><div class="fact-text">${esc(matchLine(e))}</div></div>
 <div class="fact"><div class="metric-label">GPU driver</div><div class="fact-text">${esc([e.drvKind, e.drvAge, e.drvVer].filter(Boolean).join(" · ") || "Not read yet")}</div></div></div>`;
@@ -70,7 +70,7 @@ ${rows(e.checks, (c) => `<div class="row">${okMark(c.ok)}<span class="grow"><spa
   const vault = toolBox("Config vault", rows(e.vault, (v) => `<div class="row"><span class="grow"><span class="row-title">${esc(v.name)}</span><span class="row-sub">${esc(v.have ? "saved" + (v.when ? " · " + v.when : "") : "empty")}</span></span>${button("Backup", "vault", "vaultBackup:" + v.id, "btn-ghost btn-sm")}${button("Restore", "vault", "vaultRestore:" + v.id, "btn-ghost btn-sm")}${v.aside ? button("Take back", "vault", "vaultTakeBack:" + v.id, "btn-ghost btn-sm") : ""}</div>`, "No game configs found yet."), "");
   const routes = toolBox("Route to the game", rows(e.routes, (r) => `<div class="row">${okMark(r.ok)}<span class="grow"><span class="row-title">${esc(r.name)}</span><span class="row-sub">${esc(r.detail || r.host)}</span></span><span class="mono">${r.ok ? esc(r.ms) + " ms" : "—"}</span></div>`, "Ping the game servers to see your route."), goButton("Ping servers", "routes"));
   const code = toolBox("Tune share code", `<div class="code-box mono">${esc(e.code || "RGW-ALL-0000")}</div><div class="form-row">${textInput("tuneCode", S, "RGW-COD-XXXX", "Paste a code")}</div>`, goButton("Copy", "copyCode") + goButton("Import", "importTune"));
-  const swap = toolBox("Audio swap", deviceSelectors(S), goButton("Apply", "setAudio"));
+  const swap = toolBox("Audio swap", deviceSelectors(S), goButton("Apply devices", "setAudio"));
   const junk = toolBox("Windows 11 debloat", rows(e.junk, (j) => `<div class="row"><span class="grow"><span class="row-title">${esc(j.name)}</span><span class="row-sub">${esc(j.detail)}</span></span><span class="tag ${j.bad ? "tag-warn" : "tag-good"}">${j.bad ? "on" : "clean"}</span></div>`, "Scan to see what Windows 11 turned on."), goButton("Scan", "junkScan") + goButton("Debloat", "junkApply") + goButton("Restore defaults", "junkRestore"));
   const hs = healthSeries(e.health);
   const health = toolBox("Health week", e.health.length < 2 ? `<div class="empty-line">Collecting samples...</div>` : `<div class="sparks"><div><div class="metric-label">RAM</div>${sparkline(hs.ram)}</div><div><div class="metric-label">C: used %</div>${sparkline(hs.disk, { tone: "warn" })}</div><div><div class="metric-label">Ping</div>${sparkline(hs.ping, { max: 60, tone: "good" })}</div></div>`, "");

@@ -23,16 +23,16 @@ export function overviewPage(S) {
     stat("Host", S.host || "—", { live: "host", sub: adapterLine(S), subLive: "adapter", cls: "stat-text" }),
     stat("DNS", S.dns, { live: "dns", sub: "Current resolver", cls: "stat-text" }),
   ];
-  const receipt = `<div class="card feature"><div class="feature-head"><h3>Last receipt</h3></div>
+  const receipt = `<div class="card feature"><div class="feature-head"><h2>Last receipt</h2></div>
 <p class="feature-text" data-live="receipt">${esc(receiptText(S) || liveValue(S, "receipt").text)}</p>
 <div class="btn-row">${goButton("I'm about to queue", "preQueue", "btn-primary")}${goButton("Copy receipt", "copyReceipt")}${goButton("Undo last tune", "rollback")}</div></div>`;
-  const dna = `<div class="card feature"><div class="feature-head"><h3>PC DNA</h3></div>
+  const dna = `<div class="card feature"><div class="feature-head"><h2>PC DNA</h2></div>
 <p class="feature-text pre mono" data-live="dna">${esc(dnaText(S))}</p>
 <div class="btn-row">${goButton("Copy DNA card", "dna", "btn-primary")}${goButton("Boot story", "bootStory")}</div></div>`;
   const tools = [
     toolCard(S, { title: "Quick Optimize", sub: "Temps, thumbs, DNS.", risk: "safe", cmd: "quickOptimize", primary: true }),
     toolCard(S, { title: "Trim RAM", sub: "Empty working sets.", risk: "safe", cmd: "trimRam" }),
-    toolCard(S, { title: "Scan", sub: "Measure reclaimable files.", risk: "safe", cmd: "scan" }),
+    toolCard(S, { title: "Scan", sub: "Measure reclaimable files.", risk: "safe", cmd: "scan", action: "Scan for junk" }),
     toolCard(S, { title: "Focus session", sub: "Mute notifications.", risk: "safe", cmd: "focus" }),
     toolCard(S, { title: "Flush DNS", sub: "ipconfig /flushdns.", risk: "safe", cmd: "flushDns" }),
     toolCard(S, { title: "Hardware snapshot", sub: "CPU / GPU / disks.", risk: "safe", cmd: "hardware" }),

@@ -5,8 +5,8 @@ import { processRows, memoryStat } from "../live.mjs";
 export function performancePage(S) {
   const tools = [
     toolCard(S, { title: "Trim RAM", sub: "Empty working sets of background apps.", risk: "safe", cmd: "trimRam", primary: true }),
-    toolCard(S, { title: "High performance", sub: "Power plan for play sessions.", risk: "safe", cmd: "powerHigh" }),
-    toolCard(S, { title: "Balanced", sub: "Back to the everyday plan.", risk: "safe", cmd: "powerBalanced" }),
+    toolCard(S, { title: "High performance", sub: "Power plan for play sessions.", risk: "safe", cmd: "powerHigh", action: "Switch to High performance" }),
+    toolCard(S, { title: "Balanced", sub: "Back to the everyday plan.", risk: "safe", cmd: "powerBalanced", action: "Switch to Balanced" }),
   ];
   return [
     pageHead("Boost", "Free memory and pick the power plan before you play."),
