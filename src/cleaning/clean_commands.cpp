@@ -19,6 +19,28 @@ void scanToggle(App& app, const PageMessage& m) {
     CleanTargets::toggle(app, leadingInt(m.key));
 }
 
+// Opens a folder of the last storage scan in Explorer: the key is its place in that list, never a path.
+void openFolder(App& app, const PageMessage& m) {
+    std::string path;
+    if (!m.key.empty() && m.key.size() <= 4 && m.key.find_first_not_of("0123456789") == std::string::npos) {
+        const size_t i = std::stoul(m.key);
+        std::lock_guard lock(app.clean.lock);
+        if (i < app.clean.folders.size()) path = app.clean.folders[i].path;
+    }
+    if (path.empty()) {
+        app.notices.notice("That folder is not in the list any more. Scan large folders again.");
+        return;
+    }
+    if (app.pc.files.type(path) != platform::PathType::Directory) {
+        app.notices.notice(path + " is gone. Scan large folders again.");
+        return;
+    }
+    if (app.pc.shell.open(path))
+        app.notices.done("Opened " + path + " in Explorer.");
+    else
+        app.notices.issue("Windows could not open " + path + ".");
+}
+
 constexpr Command kCleaningCommands[] = {
     {"quickOptimize", Runs::Task, run<quickOptimize>, "Quick Optimize"},
     {"scan", Runs::Task, run<scanTargets>, "Scan"},
@@ -31,6 +53,7 @@ constexpr Command kCleaningCommands[] = {
     {"quarantineEmpty", Runs::Task, run<emptyQuarantine>, "Empty quarantine"},
     {"storageScan", Runs::Task, run<StorageScan::run>, "Storage scan"},
     {"deleteDumps", Runs::Task, run<deleteCrashDumps>, "Delete crash dumps"},
+    {"openFolder", Runs::Inline, openFolder, "Open folder"},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "systools/system_snapshot.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 
 #include "app/app.hpp"
@@ -35,6 +36,13 @@ void refreshSnapshot(App& app) {
     auto& pc = app.pc;
     const auto mem = pc.system.memory();
     const auto disk = pc.files.diskSpace("C:\\");
+    std::vector<DriveFacts> drives;
+    for (char d = 'A'; d <= 'Z'; ++d) {
+        const std::string root = std::string(1, d) + ":\\";
+        if (!pc.files.isFixedDrive(root)) continue;
+        if (const auto space = pc.files.diskSpace(root); space && space->total > 0)
+            drives.push_back({d, space->total, std::min(space->free, space->total)});
+    }
     const uint32_t cores = pc.system.cores();
     const std::string computerName = pc.system.computerName().substr(0, 63);
     const bool rebootPending = pc.registry.keyExists(
@@ -74,6 +82,7 @@ void refreshSnapshot(App& app) {
         s.computerName = computerName;
         s.rebootPending = rebootPending;
         s.admin = admin;
+        s.drives = std::move(drives);
         s.ramHistory.push_back(s.ramLoad);
         if (s.ramHistory.size() > 40) s.ramHistory.pop_front();
         s.onBattery = onBattery;

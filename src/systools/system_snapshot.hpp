@@ -5,10 +5,17 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace rgw {
 
 struct App;
+
+// A fixed drive as the last refresh found it.
+struct DriveFacts {
+    char letter = 'C';
+    uint64_t total = 0, free = 0;
+};
 
 struct SystemFacts {
     uint32_t ramLoad = 0;
@@ -24,6 +31,7 @@ struct SystemFacts {
     bool updateBusy = false;
     std::string updateLine;
     std::deque<uint32_t> ramHistory;  // at most 40
+    std::vector<DriveFacts> drives;   // every fixed drive, A: to Z:
     std::string uptimeLine;
 
     int diskUsedPercent() const;

@@ -235,6 +235,15 @@ std::string buildState(App& app) {
     w.end();
     writeEdge(w, app);
     writeAudio(w, app);
+    w.beginArray("drives");
+    for (const DriveFacts& d : s.drives) {
+        const int used = static_cast<int>(static_cast<double>(d.total - d.free) * 100 / static_cast<double>(d.total));
+        w.beginObject().str("letter", std::string(1, d.letter)).size("total", d.total).size("free", d.free);
+        w.integer("usedPct", used).end();
+    }
+    w.end().beginArray("ramHist");
+    for (const uint32_t v : s.ramHistory) w.uinteger({}, v);
+    w.end();
     w.end();
     return w.text();
 }

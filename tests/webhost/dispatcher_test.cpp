@@ -389,10 +389,10 @@ TEST_F(DispatchFixture, StateMembersComeInTheirFixedOrder) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items()) keys.push_back(k);
     const std::vector<std::string> want = {
-        "type",   "ver",       "updateAvail", "updateUrl", "updateMsg", "ram",     "disk",      "admin",
-        "reboot", "gpu",       "host",        "tunes",     "status",    "diskPct", "diskTotal", "busy",
-        "task",   "taskLabel", "pubIp",       "speedPing", "speedDl",   "discord", "installed", "nic",
-        "ipv4",   "dns",       "gw",          "scan",      "procs",     "folders", "edge",      "audioFx"};
+        "type",  "ver",       "updateAvail", "updateUrl", "updateMsg", "ram",       "disk",   "admin", "reboot",
+        "gpu",   "host",      "tunes",       "status",    "diskPct",   "diskTotal", "busy",   "task",  "taskLabel",
+        "pubIp", "speedPing", "speedDl",     "discord",   "installed", "nic",       "ipv4",   "dns",   "gw",
+        "scan",  "procs",     "folders",     "edge",      "audioFx",   "drives",    "ramHist"};
     EXPECT_EQ(keys, want);
     EXPECT_EQ(j["nic"], "Ethernet \"LAN\"");
     EXPECT_EQ(j["host"], "PC\"one\"\\\nx");  // tab dropped, line break kept as \n

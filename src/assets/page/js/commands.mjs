@@ -94,6 +94,7 @@ const MORE_LABELS = {
   openSite: "Open web site",
   saveSettings: "Save settings",
   doUpdate: "Download update",
+  openFolder: "Open folder",
 };
 
 // Commands that run as the program's one background task: refused with "Already working." while one runs.

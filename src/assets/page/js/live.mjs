@@ -1,4 +1,5 @@
 // Live fields: values shown in place, refreshed on every snapshot without re-rendering the page.
+import { lineChart } from "./charts.mjs";
 import { lastRanLabel, stat } from "./widgets.mjs";
 import { esc } from "./util.mjs";
 
@@ -28,6 +29,11 @@ export const HIGH_PCT = 90;
 
 function attention(S, value) {
   return S.snapshot && Number(value) > HIGH_PCT ? "warn" : "";
+}
+
+// The memory load of the latest readings, oldest first.
+export function ramChart(S) {
+  return lineChart(S.ramHist, { label: "Memory in use", unit: "%", from: `${S.ramHist.length} readings`, to: "now" });
 }
 
 export function memoryStat(S) {
@@ -82,6 +88,10 @@ export function refreshLive(S, root, now = Date.now()) {
     }
     if (name === "procs") {
       el.innerHTML = processRows(S);
+      continue;
+    }
+    if (name === "ramChart") {
+      el.innerHTML = ramChart(S);
       continue;
     }
     const v = liveValue(S, name);

@@ -58,7 +58,7 @@ export function createState(now = Date.now()) {
     vaultGame: "",
     // false until the first snapshot: figures show a placeholder, not 0
     snapshot: false,
-    ram: 0, disk: "—", diskTotal: "—", diskPct: 0, dns: "DHCP", nic: "—", ipv4: "—", gw: "—", pubIp: "—",
+    ram: 0, ramHist: [], drives: [], disk: "—", diskTotal: "—", diskPct: 0, dns: "DHCP", nic: "—", ipv4: "—", gw: "—", pubIp: "—",
     gpu: "—", host: "", admin: false, reboot: false, speedPing: 0, speedDl: 0, ver: "",
     scan: [], procs: [], folders: [],
     tunes: {}, discord: {}, edge: emptyEdge(), audioFx: {},
@@ -129,8 +129,8 @@ const TAKE_PRESENT = ["ram", "diskPct", "speedPing", "speedDl", "admin", "reboot
 const TAKE_TRUTHY = ["disk", "diskTotal", "dns", "nic", "ipv4", "gw", "pubIp", "gpu", "host", "status", "ver"];
 const TAKE_TEXT = ["task", "taskLabel", "updateUrl", "updateMsg"];
 // Members shown only in live fields, which refresh in place; a change of any other re-renders.
-const LIVE_ONLY = new Set(["type", "ram", "disk", "diskPct", "diskTotal", "procs", "status"]);
-const LISTS = ["scan", "procs", "folders"];
+const LIVE_ONLY = new Set(["type", "ram", "ramHist", "disk", "diskPct", "diskTotal", "procs", "status"]);
+const LISTS = ["scan", "procs", "folders", "drives"];
 // Snapshot objects and the pages that show them.
 const OBJECTS = {
   tunes: ["games"],
@@ -212,6 +212,7 @@ export function applyMessage(S, m, ctx = {}, now = Date.now()) {
       }
     }
     for (const k of LISTS) if (Array.isArray(m[k])) S[k] = m[k];
+    if (Array.isArray(m.ramHist)) S.ramHist = m.ramHist.map(Number);
     // Any rendered member that changed (a public IP, a speed result, a list) is drawn at once.
     const changed = Object.keys(before).some((k) => k !== "edge" && k !== "audioFx" && k !== "discord" && k !== "tunes" && k !== "installed" && JSON.stringify(S[k]) !== before[k]);
     if (ctx.textFocus) {

@@ -89,15 +89,6 @@ export function select(id, options, value, act, label = "") {
 }
 
 // A tiny line chart of values, as inline SVG.
-export function sparkline(values, { max = 100, tone = "accent" } = {}) {
-  const w = 220;
-  const h = 48;
-  if (values.length < 2) return "";
-  const top = Math.max(max, ...values, 1);
-  const pts = values.map((v, i) => `${((i / (values.length - 1)) * w).toFixed(1)},${(h - 3 - (Math.max(0, v) / top) * (h - 6)).toFixed(1)}`);
-  return `<svg class="spark spark-${tone}" viewBox="0 0 ${w} ${h}" preserveAspectRatio="none" aria-hidden="true"><polyline points="${pts.join(" ")}" fill="none" stroke="currentColor" stroke-width="2" vector-effect="non-scaling-stroke"/></svg>`;
-}
-
 export function kv(rows) {
   return `<dl class="kv">${rows.map(([k, v, live]) => `<dt>${esc(k)}</dt><dd${live ? ` data-live="${live}"` : ""}>${esc(v)}</dd>`).join("")}</dl>`;
 }

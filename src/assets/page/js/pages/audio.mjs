@@ -44,7 +44,8 @@ export function deskCurve(mix) {
   const pts = freqs.map((f, i) => `${x(f).toFixed(1)},${y(db[i]).toFixed(1)}`).join(" ");
   const dbTicks = [span, span / 2, 0, -span / 2, -span];
   const grid = [
-    ...FREQ_TICKS.map(([f, t]) => `<line class="curve-grid" x1="${x(f).toFixed(1)}" x2="${x(f).toFixed(1)}" y1="6" y2="${h - 18}"/><text class="curve-axis" x="${x(f).toFixed(1)}" y="${h - 4}" text-anchor="middle">${t}</text>`),
+    // The end labels sit inside the picture: the first starts at its line, the last ends at its line.
+    ...FREQ_TICKS.map(([f, t], i) => `<line class="curve-grid" x1="${x(f).toFixed(1)}" x2="${x(f).toFixed(1)}" y1="6" y2="${h - 18}"/><text class="curve-axis" x="${x(f).toFixed(1)}" y="${h - 4}" text-anchor="${i === 0 ? "start" : i === FREQ_TICKS.length - 1 ? "end" : "middle"}">${t}</text>`),
     ...dbTicks.map((v) => `<line class="curve-grid${v === 0 ? " curve-zero" : ""}" x1="${pad}" x2="${w - 4}" y1="${y(v).toFixed(1)}" y2="${y(v).toFixed(1)}"/><text class="curve-axis" x="${pad - 4}" y="${(y(v) + 3).toFixed(1)}" text-anchor="end">${v > 0 ? "+" : ""}${v}</text>`),
   ].join("");
   const peak = db.reduce((m, v, i) => (Math.abs(v) > Math.abs(db[m]) ? i : m), 0);

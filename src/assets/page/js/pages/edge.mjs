@@ -2,7 +2,8 @@
 import { esc } from "../util.mjs";
 import { PRESET_GAMES } from "../games.mjs";
 import { devicesOf, chosenDevice } from "../audio.mjs";
-import { pageHead, goButton, grid, button, select, sparkline, textInput } from "../widgets.mjs";
+import { pageHead, goButton, grid, button, select, textInput } from "../widgets.mjs";
+import { lineChart, agoText } from "../charts.mjs";
 
 const HIGH = /steam|epic|battle\.?net|origin|ea ?app|ubisoft|uplay|riot|launcher|discord|teams|skype|slack|spotify|razer|synapse|icue|corsair|logi|g ?hub|armou?ry|aura|rgb|msi|nzxt|steelseries|onedrive|dropbox|google ?drive|icloud|sync/i;
 const LOW = /security|defender|antivirus|windows|microsoft|update|runtime|\.net|vc ?redist|realtek|audio driver/i;
@@ -48,8 +49,15 @@ export function healthSeries(samples) {
   return {
     ram: samples.map((s) => Number(s.ram) || 0),
     disk: samples.map((s) => Number(s.disk) || 0),
-    ping: samples.map((s) => Number(s.ping) || 0),
+    // No reply is no reading: a gap in the line, not 0 ms.
+    ping: samples.map((s) => (Number(s.ping) > 0 ? Number(s.ping) : null)),
   };
+}
+
+// The week's samples as three charts, from the first sample's age to the last's.
+function healthCharts(samples, hs, now = Date.now() / 1000) {
+  const span = { from: agoText(now - Number(samples[0]?.t || now)), to: now - Number(samples.at(-1)?.t || now) < 90 ? "now" : agoText(now - Number(samples.at(-1).t)) };
+  return `<div class="sparks">${lineChart(hs.ram, { label: "RAM in use", unit: "%", ...span })}${lineChart(hs.disk, { label: "C: used", unit: "%", tone: "warn", ...span })}${lineChart(hs.ping, { label: "Ping", unit: " ms", max: 60, tone: "good", ...span })}</div>`;
 }
 
 export function edgePage(S) {
@@ -73,7 +81,7 @@ ${rows(e.checks, (c) => `<div class="row">${okMark(c.ok)}<span class="grow"><spa
   const swap = toolBox("Audio swap", deviceSelectors(S), goButton("Apply devices", "setAudio"));
   const junk = toolBox("Windows 11 debloat", rows(e.junk, (j) => `<div class="row"><span class="grow"><span class="row-title">${esc(j.name)}</span><span class="row-sub">${esc(j.detail)}</span></span><span class="tag ${j.bad ? "tag-warn" : "tag-good"}">${j.bad ? "on" : "clean"}</span></div>`, "Scan to see what Windows 11 turned on."), goButton("Scan", "junkScan") + goButton("Debloat", "junkApply") + goButton("Restore defaults", "junkRestore"));
   const hs = healthSeries(e.health);
-  const health = toolBox("Health week", e.health.length < 2 ? `<div class="empty-line">Collecting samples...</div>` : `<div class="sparks"><div><div class="metric-label">RAM</div>${sparkline(hs.ram)}</div><div><div class="metric-label">C: used %</div>${sparkline(hs.disk, { tone: "warn" })}</div><div><div class="metric-label">Ping</div>${sparkline(hs.ping, { max: 60, tone: "good" })}</div></div>`, "");
+  const health = toolBox("Health week", e.health.length < 2 ? `<div class="empty-line">Collecting samples...</div>` : healthCharts(e.health, hs), "");
   const boot = toolBox("Boot story", `<p class="muted small">${esc(e.boot || "Boot time not read yet.")}</p>` + rows(e.starts, (s) => { const imp = impactOf(s.name); return `<div class="row"><span class="grow"><span class="row-title">${esc(s.name)}</span><span class="row-sub">${esc(s.extra)}</span></span><span class="tag impact-${imp.toLowerCase()}">${imp}</span></div>`; }, "Run the boot story to list startup apps."), goButton("Boot story", "bootStory"));
   const snaps = toolBox("Snapshots", rows([...e.snaps].reverse(), (s) => `<div class="row"><span class="mono dim">${esc(s.when)}</span><span class="grow ellipsis">${esc(s.note)}</span><span class="mono">RAM ${esc(s.ram)}%</span></div>`, "Snapshots appear after the pre-queue ritual."), "");
   return [

@@ -2,7 +2,7 @@
 import { esc, stripStamp } from "../util.mjs";
 import { lastResult } from "../state.mjs";
 import { pageHead, section, stat, toolCard, goButton, grid, logLines } from "../widgets.mjs";
-import { liveValue, gpuLine, adapterLine, receiptText, dnaText, memoryStat, diskStat } from "../live.mjs";
+import { liveValue, gpuLine, adapterLine, receiptText, dnaText, memoryStat, diskStat, ramChart } from "../live.mjs";
 
 export const NOT_ADMIN_BANNER = "Not running as Administrator. Scan and trim still work. DNS, SFC, DISM, and audio presets fail until you restart Rigwarden as admin.";
 
@@ -41,7 +41,7 @@ export function overviewPage(S) {
     pageHead("How is this PC?", "A quick look at memory, disk and network, with the tools you use every day."),
     adminBanner(S),
     grid(facts, "grid-five"),
-    grid([receipt, dna], "grid-2"),
+    grid([`<div class="card chart-card" data-live="ramChart">${ramChart(S)}</div>`, receipt, dna], "grid-3"),
     section("Tools", grid(tools, "grid-tools")),
     section("Recent activity", `<div class="card log-card">${logLines(S.logs.slice(0, 6))}</div>`),
   ].join("");
