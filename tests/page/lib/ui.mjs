@@ -139,7 +139,19 @@ export function layoutProblems(page, state = null) {
       }
     }
     const controls = [...document.querySelectorAll("#app button, #app input:not([type=hidden]), #app select, #app .chip, #app .tag")].filter(visible);
-    const rects = controls.map((el) => el.getBoundingClientRect());
+    // What shows of a control: its box cut by every ancestor that clips (a scrolled list hides the rest).
+    const shown = (el) => {
+      const r = el.getBoundingClientRect();
+      let { left, top, right, bottom } = r;
+      for (let a = el.parentElement; a && a.id !== "app"; a = a.parentElement) {
+        const cs = getComputedStyle(a);
+        if (cs.overflowX === "visible" && cs.overflowY === "visible") continue;
+        const c = a.getBoundingClientRect();
+        left = Math.max(left, c.left), top = Math.max(top, c.top), right = Math.min(right, c.right), bottom = Math.min(bottom, c.bottom);
+      }
+      return { left, top, right, bottom };
+    };
+    const rects = controls.map(shown);
     for (let i = 0; i < controls.length; i++) {
       for (let j = i + 1; j < controls.length; j++) {
         if (controls[i].contains(controls[j]) || controls[j].contains(controls[i])) continue;

@@ -1,5 +1,6 @@
 // Start of the page: key and menu blocking, the autumn switch, events, the first render and uiReady.
 import { trapTab } from "./focus.mjs";
+import { watchNavCue } from "./navcue.mjs";
 import { app, textInputFocused } from "./runtime.mjs";
 import { createState, applyMessage } from "./state.mjs";
 import { lsGet, lsSet } from "./storage.mjs";
@@ -74,6 +75,7 @@ function onNative(m) {
 }
 
 function bindEvents(doc) {
+  watchNavCue(doc);
   globalThis.addEventListener?.("resize", () => {
     if (app.S.logOverlay && !narrowWindow()) {
       app.S.logOverlay = false;

@@ -20,6 +20,11 @@ export function adapterKind(name) {
   return /wi-?fi|wireless/i.test(String(name ?? "")) ? "WIFI" : "ETHERNET";
 }
 
+// "Ethernet" beside an ETHERNET tag says it twice.
+function nameSaysKind(name, kind) {
+  return String(name ?? "").replace(/[^a-z]/gi, "").toUpperCase().includes(kind);
+}
+
 // The connection chip: what the event stream to the program says.
 export function linkChip(S, t) {
   const [cls, text] = S.link === "down" ? ["offline", "Offline"] : S.link === "wait" ? ["idle", "Connecting…"] : ["online", t("onl")];
@@ -65,14 +70,14 @@ function nav(S, t) {
         return `<button class="nav-item${S.page === id ? " on" : ""}" data-act="nav" data-arg="${id}" title="${esc(label)}"${S.page === id ? ' aria-current="page"' : ""}>${icon(ic)}<span class="nav-label">${esc(label)}</span>${badge}</button>`;
       })
       .join("");
-    return `<div class="nav-group${folded ? " folded" : ""}"><button class="nav-title" data-act="fold" data-arg="${esc(g.title)}" aria-expanded="${!folded}"><span>${esc(t(g.key))}</span>${icon("chevron", "ico ico-sm chev")}</button><div class="nav-items">${items}</div></div>`;
+    return `<div class="nav-group${folded ? " folded" : ""}"><button class="nav-title" data-act="fold" data-arg="${esc(g.title)}" aria-expanded="${!folded}" aria-label="${esc(t(g.key))}" title="${esc(t(g.key))}: ${folded ? "show" : "hide"} its pages"><span>${esc(t(g.key))}</span>${icon("chevron", "ico ico-sm chev")}</button><div class="nav-items">${items}</div></div>`;
   }).join("");
   const known = S.nic && S.nic !== "—";
   const kind = adapterKind(S.nic);
-  const adapter = `<div class="adapter" title="${esc(known ? S.nic : t("adp"))}">${icon(kind === "WIFI" ? "wifi" : "ethernet")}<div class="adapter-text"><div class="adapter-name ellipsis">${esc(known ? cut(S.nic, 26) : t("adp"))}</div><div class="adapter-ip mono">${esc(known ? S.ipv4 : "—")}</div></div>${known ? `<div class="adapter-tags"><span class="tag">${kind}</span><span class="pill-up">UP</span></div>` : ""}</div>`;
+  const adapter = `<div class="adapter" title="${esc(known ? S.nic : t("adp"))}">${icon(kind === "WIFI" ? "wifi" : "ethernet")}<div class="adapter-text"><div class="adapter-name ellipsis">${esc(known ? cut(S.nic, 26) : t("adp"))}</div><div class="adapter-ip mono">${esc(known ? S.ipv4 : "—")}</div></div>${known ? `<div class="adapter-tags">${nameSaysKind(S.nic, kind) ? "" : `<span class="tag">${kind}</span>`}<span class="pill-up">UP</span></div>` : ""}</div>`;
   const logBtn = `<button class="nav-item nav-foot" data-act="toggleLog" title="${esc(t(S.logOpen ? "hideA" : "showA"))}">${icon("activity")}<span class="nav-label">${esc(t(S.logOpen ? "hideA" : "showA"))}</span></button>`;
   const slimBtn = `<button class="nav-item nav-foot" data-act="slim" title="${S.navSlim ? "Wide navigation" : "Narrow navigation"}" aria-pressed="${S.navSlim}">${icon("panel")}<span class="nav-label">${S.navSlim ? "Wide navigation" : "Narrow navigation"}</span></button>`;
-  return `<nav class="nav" aria-label="Pages"><div class="nav-scroll">${groups}</div><div class="nav-bottom">${adapter}<div class="nav-foot-row">${logBtn}${slimBtn}</div></div></nav>`;
+  return `<nav class="nav" aria-label="Pages"><div class="nav-scroll">${groups}</div><div class="nav-cue" aria-hidden="true">More ▾</div><div class="nav-bottom">${adapter}<div class="nav-foot-row">${logBtn}${slimBtn}</div></div></nav>`;
 }
 
 function activity(S, t) {

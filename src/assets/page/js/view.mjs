@@ -1,5 +1,6 @@
 // Drawing: the appearance, the background layers, the shell with its page, and toasts.
 import { openDialog, settleDialogFocus } from "./focus.mjs";
+import { updateNavCue } from "./navcue.mjs";
 import { app } from "./runtime.mjs";
 import { esc, stripStamp } from "./util.mjs";
 import { themeVars, holidayOf } from "./themes.mjs";
@@ -117,6 +118,7 @@ export function render() {
       }
     }
     app.dialogOpener = settleDialogFocus(root, hadDialog, hadDialog ? app.dialogOpener : fkey, findByKey);
+    updateNavCue(root);
     if (S.page === "dp") mountDp(doc.getElementById("dp-host"));
   } catch (err) {
     showError(err);

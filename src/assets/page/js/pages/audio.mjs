@@ -37,10 +37,11 @@ export function deskCurve(mix) {
   const chain = chainOf(mix);
   const freqs = logGrid(120);
   const db = responseDb(chain, freqs);
-  const span = Math.max(12, Math.ceil(Math.max(...db.map(Math.abs)) / 6) * 6);
+  // ±12 dB, up to ±18 when the sliders need it; the high-pass's steep fall below its corner runs off the bottom.
+  const span = Math.min(18, Math.max(12, Math.ceil(Math.max(...db.map(Math.abs)) / 6) * 6));
   const { w, h, pad } = CURVE;
   const x = (hz) => pad + ((w - pad - 4) * Math.log(hz / CURVE.lo)) / Math.log(CURVE.hi / CURVE.lo);
-  const y = (v) => 6 + ((span - v) / (2 * span)) * (h - 24);
+  const y = (v) => 6 + ((span - Math.max(-span, Math.min(span, v))) / (2 * span)) * (h - 24);
   const pts = freqs.map((f, i) => `${x(f).toFixed(1)},${y(db[i]).toFixed(1)}`).join(" ");
   const dbTicks = [span, span / 2, 0, -span / 2, -span];
   const grid = [
