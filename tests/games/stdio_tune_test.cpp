@@ -40,8 +40,9 @@ TEST(StdioTune, AGameStartedWhileRunningIsTunedAndRollbackRestoresTheRegistry) {
 
     std::vector<std::string> texts;
     for (const auto& b : pc.journal("balloon")) texts.push_back(b.value("text", ""));
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Tune applied for Counter-Strike 2. Restart the game if it was open."),
-              texts.end());
+    EXPECT_NE(
+        std::find(texts.begin(), texts.end(), "Tune applied for Counter-Strike 2. Restart the game if it was open."),
+        texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "Rolled back the last tune snapshot. Put back: Game Mode, GPU scheduling, fullscreen "
                         "optimizations."),
