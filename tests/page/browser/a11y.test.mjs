@@ -17,6 +17,8 @@ const app = skip ? {} : useApp({ demo: true, machine: { elevated: false } });
 export async function axeViolations(page) {
   if (!(await page.evaluate(() => !!window.axe))) await page.evaluate(AXE);
   return page.evaluate(async () => {
+    // Colours are judged as they end up, not halfway through a dialog's fade-in.
+    await Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished.catch(() => {})));
     const r = await window.axe.run(document, { resultTypes: ["violations"] });
     return r.violations.flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(" ")} (${n.failureSummary?.split("\n")[1]?.trim() || v.help})`));
   });
