@@ -229,9 +229,12 @@ std::string knownIdForExe(std::string_view exeFileName) {
 }
 
 std::string knownIdForTitle(std::string_view title) {
-    const std::string words = " " + titleWords(title) + " ";
+    // Blanks at both ends, so each word is found whole.
+    std::string words(1, ' ');
+    words.append(titleWords(title)).push_back(' ');
     for (const auto& row : kTitleIds) {
-        const std::string want = " " + std::string(row.words) + " ";
+        std::string want(1, ' ');
+        want.append(row.words).push_back(' ');
         if (row.match == Match::Whole ? words == want : words.find(want) != std::string::npos) return row.id;
     }
     return {};
