@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/folder_watch.hpp"
 
@@ -89,6 +90,8 @@ public:
     virtual FileError list(const std::string& dir, const std::function<void(const DirEntry&)>& each) = 0;
     virtual std::optional<DiskSpace> diskSpace(const std::string& root) = 0;
     virtual bool isFixedDrive(const std::string& root) = 0;
+    // The roots ("C:\\", "D:\\") of the fixed drives present now, in letter order.
+    virtual std::vector<std::string> fixedDrives();
     // The defaults build on the calls above; adapters override them with the direct calls.
     virtual PathStatus status(const std::string& path);
     // Copies a file over any existing target.
@@ -136,6 +139,15 @@ inline PathStatus Files::status(const std::string& path) {
             s.error = err;
     }
     return s;
+}
+
+inline std::vector<std::string> Files::fixedDrives() {
+    std::vector<std::string> out;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::string root = std::string(1, letter) + ":\\";
+        if (isFixedDrive(root) && type(root) == PathType::Directory) out.push_back(root);
+    }
+    return out;
 }
 
 inline FileError Files::copy(const std::string& from, const std::string& to) {

@@ -187,9 +187,8 @@ std::string buildState(App& app) {
     w.beginArray("installed");
     {
         std::lock_guard lock(app.games.libraryLock);
-        const size_t n = std::min<size_t>(app.games.library.size(), 48);
-        for (size_t i = 0; i < n; ++i) {
-            const auto& g = app.games.library[i];
+        // The whole list, so hand-added games (kept last) always reach the page.
+        for (const auto& g : app.games.library) {
             w.beginObject()
                 .str("id", g.id)
                 .str("name", g.name)

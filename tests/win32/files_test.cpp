@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -218,6 +219,11 @@ TEST_F(FilesTest, DiskSpaceAndDriveType) {
     EXPECT_TRUE(pc.files.isFixedDrive("C:\\"));
     EXPECT_FALSE(pc.files.diskSpace("Q:\\"));
     EXPECT_FALSE(pc.files.isFixedDrive("Q:\\"));
+    // The listing the game scan reads each drive's .GamingRoot from.
+    const auto fixed = pc.files.fixedDrives();
+    EXPECT_NE(std::find(fixed.begin(), fixed.end(), "C:\\"), fixed.end());
+    EXPECT_EQ(std::find(fixed.begin(), fixed.end(), "Q:\\"), fixed.end());
+    for (const auto& root : fixed) EXPECT_TRUE(pc.files.isFixedDrive(root)) << root;
 }
 
 // Stored names in the quarantine rely on a copy that never replaces a file.

@@ -541,6 +541,18 @@ public:
         return r && GetDriveTypeW(r->c_str()) == DRIVE_FIXED;
     }
 
+    std::vector<std::string> fixedDrives() override {
+        // The drive type comes from the volume manager; no drive's media is touched.
+        std::vector<std::string> out;
+        const DWORD mask = GetLogicalDrives();
+        for (int i = 0; i < 26; ++i) {
+            if (!(mask & (DWORD{1} << i))) continue;
+            const wchar_t root[] = {static_cast<wchar_t>(L'A' + i), L':', L'\\', 0};
+            if (GetDriveTypeW(root) == DRIVE_FIXED) out.push_back(std::string(1, static_cast<char>('A' + i)) + ":\\");
+        }
+        return out;
+    }
+
 private:
     // Elevated: refuses a change through a link or junction, in the folders
     // above p and, with whole, at p itself.

@@ -390,6 +390,10 @@ export const CHANGE = {
 
 // Live value changes while dragging a slider: no re-render, the output next to it follows.
 export const INPUT = {
+  gameFilter(_, el) {
+    app.S.form.gameFilter = el.value;
+    render();
+  },
   eq(arg, el) {
     const S = app.S;
     const mix = currentMix(S);
