@@ -206,8 +206,7 @@ bool hookLocked(App& app, const Paths& p) {
     // No hook without the backup of what was there before it.
     FileError err = files.createDirectories(p.own());
     const auto own = files.status(p.own());
-    if (err == FileError::None && (own.type != PathType::Directory || own.link))
-        err = FileError::LinkOnTheWay;
+    if (err == FileError::None && (own.type != PathType::Directory || own.link)) err = FileError::LinkOnTheWay;
     if (err == FileError::None && files.type(p.backup()) == PathType::None && main.type == PathType::File)
         err = files.copyNew(p.mainConfig(), p.backup());
     if (err != FileError::None) {
