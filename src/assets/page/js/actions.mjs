@@ -7,7 +7,7 @@ import { commandArgs } from "./args.mjs";
 import { pushLog, OPTIONS } from "./state.mjs";
 import { lsSet, lsDel } from "./storage.mjs";
 import { backgroundAfterTheme, parseHex, toHex } from "./themes.mjs";
-import { currentMix, styleById, SLIDERS } from "./audio.mjs";
+import { currentMix, styleById, SLIDERS, duckOn } from "./audio.mjs";
 import { runSpeedTest } from "./speedtest.mjs";
 import { FALLBACK_INVITE } from "./pages/help.mjs";
 import { paletteList } from "./shell.mjs";
@@ -296,7 +296,7 @@ export const CLICK = {
   },
   audioFx(effect) {
     const fx = app.S.audioFx;
-    const on = effect === "duck" ? (fx.duck ?? 2) !== 2 : !!fx[effect];
+    const on = effect === "duck" ? duckOn(fx) : !!fx[effect];
     fire("audioFx", { key: effect, user: on ? "0" : "1" });
   },
   ping: (kind) => fire("audioPing", { key: kind }),

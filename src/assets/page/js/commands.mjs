@@ -69,6 +69,7 @@ export const LABELS = {
 
 // Labels of commands the palette does not offer (they need an argument, or run from their own control).
 const MORE_LABELS = {
+  deviceSelector: "Open device selector",
   winsock: "Winsock reset",
   renewIp: "Renew IP",
   netDiag: "Network diagnostics",
