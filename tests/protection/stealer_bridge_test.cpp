@@ -127,5 +127,71 @@ TEST(StealerThroughTheBridge, APlantedFileWithAVeryLongNameIsMovedByTheRepair) {
     EXPECT_EQ(pc.read(loader()), kStock);
 }
 
+TEST(StealerThroughTheBridge, AFlavorInstalledWhileTheProgramRunsIsWatched) {
+    TestPc pc;
+    pc.sim();
+    LiveProgram program(pc.dir());
+    ASSERT_TRUE(program.started());
+    program.send("{\"cmd\":\"dpGetState\"}");
+    ASSERT_TRUE(program.waitForOutput("{\"running\":true,\"watching\":0}"));
+    install(pc, coreDir("DiscordCanary", "app-1.0.50"), kStock);
+    ASSERT_TRUE(program.waitForOutput("{\"running\":true,\"watching\":1}"));
+    pc.file(loader("DiscordCanary", "app-1.0.50"), kEvil);
+    ASSERT_TRUE(program.waitForOutput("\"ev\":\"guardAlert\",\"payload\":{\"path\":" +
+                                      protection::dpQuote(loader("DiscordCanary", "app-1.0.50"))));
+    program.send("{\"cmd\":\"dpGetState\"}");
+    EXPECT_TRUE(
+        program.waitForOutput("\"guard\":true,\"autoRestore\":true,\"startupWatch\":true,"
+                              "\"pauseNewStartup\":true,\"guardRunning\":true"));
+}
+
+// A package.json that makes the core load another file, and a newest app
+// folder that is a junction to a tampered tree: both are findings of the scan.
+TEST(StealerThroughTheBridge, TheScanFindsAHijackedMainAndATamperedTreeBehindALink) {
+    TestPc pc;
+    install(pc, coreDir(), kStock);
+    pc.file(coreDir() + "\\evil.js", "steal()");
+    pc.file(coreDir() + "\\package.json", "{\"name\":\"discord_desktop_core\",\"main\":\"evil.js\"}");
+    install(pc, "C:\\Stash\\app\\modules\\discord_desktop_core-1\\discord_desktop_core", kEvil);
+    pc.junction(kLocal + "\\Discord\\app-1.0.9999", "C:\\Stash\\app");
+    pc.file(kSettings, "{\"guard\":false,\"startupWatch\":false}");
+    pc.sim();
+    LiveProgram program(pc.dir());
+    ASSERT_TRUE(program.started());
+    program.send("{\"cmd\":\"dpScan\"}");
+    ASSERT_TRUE(program.waitForOutput("\"ev\":\"scanResult\",\"payload\":{\"ok\":true"));
+    EXPECT_TRUE(program.waitForOutput("package.json makes Discord's core load evil.js instead of index.js"));
+    EXPECT_TRUE(program.waitForOutput("{\"id\":" + protection::dpQuote("core:" + loader("Discord", "app-1.0.9999")) +
+                                      ",\"kind\":\"modified\",\"sev\":\"High\""));
+    EXPECT_TRUE(program.waitForOutput("This Discord folder is a link to another folder."));
+    EXPECT_EQ(linesHolding(program, "isn't being loaded by Discord's core"), 0u);
+}
+
+// A task that runs a script through wscript, and one whose path climbs out of
+// a harmless folder with "..": both are in the startup list, flagged.
+TEST(StealerThroughTheBridge, TasksThroughScriptHostsAndDottedPathsAreListed) {
+    TestPc pc;
+    pc.file("C:\\Users\\Gamer\\AppData\\Roaming\\x\\stealer.vbs", "x");
+    pc.file(kLocal + "\\Temp\\st.exe", "MZ");
+    pc.machine["scheduledTasks"] = {
+        {{"name", "VbsTask"},
+         {"actions",
+          {{{"path", "C:\\Windows\\System32\\wscript.exe"},
+            {"arguments", "//B \"C:\\Users\\Gamer\\AppData\\Roaming\\x\\stealer.vbs\""}}}}},
+        {{"name", "DotTask"}, {"actions", {{{"path", "%LOCALAPPDATA%\\Microsoft\\..\\Temp\\st.exe"}}}}},
+    };
+    pc.file(kSettings, "{\"guard\":false,\"startupWatch\":false}");
+    pc.sim();
+    LiveProgram program(pc.dir());
+    ASSERT_TRUE(program.started());
+    program.send("{\"cmd\":\"dpStartupList\"}");
+    ASSERT_TRUE(program.waitForOutput("\"ev\":\"startupList\",\"payload\":{\"ok\":true"));
+    EXPECT_TRUE(program.waitForOutput("\"name\":\"VbsTask\""));
+    EXPECT_TRUE(
+        program.waitForOutput("\"path\":" + protection::dpQuote("C:\\Users\\Gamer\\AppData\\Roaming\\x\\stealer.vbs")));
+    EXPECT_TRUE(program.waitForOutput("\"name\":\"DotTask\""));
+    EXPECT_TRUE(program.waitForOutput("\"path\":" + protection::dpQuote(kLocal + "\\Temp\\st.exe")));
+}
+
 }  // namespace
 }  // namespace rgw::test
