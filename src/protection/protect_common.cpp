@@ -47,6 +47,14 @@ size_t ProtectionEvents::waiting() {
     return queue_.size();
 }
 
+uint64_t fnv1a(std::string_view bytes, uint64_t h) {
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
 std::string normalisePath(std::string_view path) {
     std::string p(path);
     for (char& c : p)

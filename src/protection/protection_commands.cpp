@@ -90,9 +90,17 @@ Finding modifiedFinding(Protection& p, const DiscordInstall& in) {
     f.signedText = "mod";
     f.size = sizeText(in.size);
     f.seen = changedText(p, in.mtime);
-    f.why.push_back(in.oversize
-                        ? "File is much larger than Discord's clean one-liner (~40 bytes)."
-                        : "Contents don't match Discord's clean index.js (module.exports = require('./core.asar');).");
+    if (in.exists && !in.clean)
+        f.why.push_back(in.oversize ? "File is much larger than Discord's clean one-liner (~40 bytes)."
+                                    : "Contents don't match Discord's clean index.js (module.exports = "
+                                      "require('./core.asar');).");
+    if (in.mainHijacked)
+        f.why.push_back("package.json makes Discord's core load " + in.main +
+                        " instead of index.js (Repair puts the clean package.json back).");
+    if (in.linked)
+        f.why.push_back(
+            "This Discord folder is a link to another folder. RGW won't write through it: reinstall "
+            "Discord from discord.com.");
     if (!in.extras.empty())
         f.why.push_back(std::to_string(in.extras.size()) +
                         " unknown script/program file(s) next to index.js (Repair moves them to quarantine).");
@@ -251,8 +259,17 @@ void Protection::command(const std::string& cmd, const std::string& key, const s
     } else if (cmd == "dpQuarantineRestore") {
         runWorker([this, key] {
             std::string error;
-            const bool ok = quarantineRestore(*this, key, &error);
-            events.push("quarantineRestore", idAnswer(ok, key, error));
+            QuarantineItem item;
+            const bool ok = quarantineRestore(*this, key, &error, &item);
+            // The user chose to have this loader back (a client mod, say): the
+            // guard leaves it as it is now and judges only a later change.
+            DiscordInstall in;
+            const bool exempt = ok && findInstall(*this, item.original, in) && in.tampered();
+            if (exempt) guard.exempt(in.path, in.contentHash);
+            std::string answer = idAnswer(ok, key, error);
+            answer.pop_back();
+            answer += ",\"guardWatches\":" + jsonBool(exempt) + "}";
+            events.push("quarantineRestore", answer);
         });
     } else if (cmd == "dpIgnore") {
         updateSettings([&](ProtectionSettings& s) {
@@ -332,9 +349,9 @@ void Protection::runProtectionScan() {
     for (size_t i = 0; i < installs.size(); ++i) {
         const DiscordInstall& in = installs[i];
         progress(static_cast<int>(10 + (30 * (i + 1)) / installs.size()), "files", filesLabel, in.path);
-        if (!in.exists) continue;
+        if (!in.exists && !in.mainHijacked) continue;
         ++loadersChecked;
-        if (!in.clean) {
+        if (in.tampered()) {
             Finding f = modifiedFinding(*this, in);
             if (!ignored.count(f.id)) findings.push_back(std::move(f));
             continue;

@@ -7,6 +7,7 @@
 #include "protection/protect_common.hpp"
 #include "protection/protect_json.hpp"
 #include "protection/protection.hpp"
+#include "protection/startup_paths.hpp"
 
 namespace rgw::protection {
 
@@ -57,14 +58,18 @@ bool StartupInventory::exists(const std::string& path) {
     return !path.empty() && p_.pc.files.type(path) != platform::PathType::None;
 }
 
-std::string StartupInventory::programOf(const std::string& command) {
+std::string StartupInventory::splitProgram(const std::string& command, std::string& rest) {
     std::string text = p_.pc.programs.expandEnvironment(command);
+    rest.clear();
     const size_t start = text.find_first_not_of(" \t");
     if (start == std::string::npos) return {};
     text.erase(0, start);
     if (text[0] == '"') {
         const size_t close = text.find('"', 1);
-        if (close != std::string::npos) return text.substr(1, close - 1);
+        if (close != std::string::npos) {
+            rest = text.substr(close + 1);
+            return text.substr(1, close - 1);
+        }
         std::string whole = text;
         while (!whole.empty() && (whole.back() == ' ' || whole.back() == '\t')) whole.pop_back();
         whole.erase(0, 1);
@@ -76,13 +81,38 @@ std::string StartupInventory::programOf(const std::string& command) {
     // Only a file ends the program: "C:\Program Files" of "C:\Program Files (x86)\…" is a folder.
     for (size_t space = firstSpace; space != std::string::npos; space = text.find(' ', space + 1)) {
         const std::string candidate = text.substr(0, space);
-        if (p_.pc.files.type(candidate) == platform::PathType::File) return candidate;
+        if (p_.pc.files.type(candidate) == platform::PathType::File) {
+            rest = text.substr(space);
+            return candidate;
+        }
     }
     if (exists(text)) return text;
+    rest = text.substr(firstSpace);
     return text.substr(0, firstSpace);
 }
 
-bool StartupInventory::isSuspiciousLocation(const std::string& path) {
+std::string StartupInventory::programOf(const std::string& command) {
+    std::string rest;
+    return collapseDots(splitProgram(command, rest));
+}
+
+std::string StartupInventory::judgedProgramOf(const std::string& command) {
+    std::string rest;
+    const std::string program = collapseDots(splitProgram(command, rest));
+    return judgedProgram(program, rest);
+}
+
+std::string StartupInventory::judgedProgram(const std::string& program, const std::string& arguments) {
+    if (!isScriptHost(program)) return program;
+    // A signed host in System32 says nothing; the script it is told to run is what starts.
+    std::string target =
+        hostedTarget(program, arguments, [this](const std::string& t) { return p_.pc.programs.expandEnvironment(t); });
+    return target.empty() ? program : target;
+}
+
+bool StartupInventory::isSuspiciousLocation(const std::string& raw) {
+    // "…\Local\Microsoft\..\Temp\x.exe" lives in Temp, whatever its text begins with.
+    const std::string path = collapseDots(p_.pc.programs.expandEnvironment(raw));
     if (path.empty()) return false;
     auto& shell = p_.pc.shell;
     const std::string downloads = shell.knownFolder(platform::KnownFolder::Downloads);
@@ -160,14 +190,17 @@ std::vector<StartupEntry> StartupInventory::collect(bool withTasksAndSignatures)
         if (auto tasks = p_.pc.programs.rootTasks()) {
             for (const auto& t : *tasks) {
                 const std::string name = t.name.empty() ? "task" : t.name;
+                // One entry per task (its id is the task's): the first action that runs something odd.
                 for (const auto& a : t.actions) {
-                    const std::string program = p_.pc.programs.expandEnvironment(a.path);
+                    const std::string program = collapseDots(p_.pc.programs.expandEnvironment(a.path));
                     std::string command = program;
                     if (!a.arguments.empty()) {
                         command += ' ';
                         command += a.arguments;
                     }
-                    if (!isSuspiciousLocation(program) && !isSuspiciousLocation(programOf(command))) continue;
+                    if (!isSuspiciousLocation(judgedProgram(program, a.arguments)) &&
+                        !isSuspiciousLocation(judgedProgramOf(command)))
+                        continue;
                     StartupEntry e;
                     e.name = name;
                     e.source = kSourceTask;
@@ -175,6 +208,7 @@ std::vector<StartupEntry> StartupInventory::collect(bool withTasksAndSignatures)
                     e.location += name;
                     e.command = command;
                     out.push_back(std::move(e));
+                    break;
                 }
             }
         }
@@ -186,7 +220,7 @@ std::vector<StartupEntry> StartupInventory::collect(bool withTasksAndSignatures)
 void StartupInventory::finish(std::vector<StartupEntry>& list) {
     for (auto& e : list) {
         const bool folderFile = e.source == kSourceUserFolder || e.source == kSourceCommonFolder;
-        if (!folderFile) e.path = programOf(e.command);
+        if (!folderFile) e.path = judgedProgramOf(e.command);
         if (e.enabled) e.publisher = signatureOf(e.path, e.signedText);
         e.targetMissing = !folderFile && !e.path.empty() && !exists(e.path);
     }
@@ -196,9 +230,9 @@ void StartupInventory::finish(std::vector<StartupEntry>& list) {
         bool live = false;
         for (auto& e : list) {
             if (e.id != r.id) continue;
+            // Written again after it was turned off: it starts with Windows, so it is listed as live.
             live = true;
-            e.enabled = false;
-            e.canDisable = true;
+            e.returned = true;
         }
         if (live) continue;
         StartupEntry e;
@@ -207,7 +241,7 @@ void StartupInventory::finish(std::vector<StartupEntry>& list) {
         e.source = r.source;
         e.location = r.location;
         e.command = r.command;
-        e.path = programOf(r.command);
+        e.path = judgedProgramOf(r.command);
         e.enabled = false;
         e.canDisable = true;
         e.signedText = "unknown";
@@ -235,6 +269,7 @@ void StartupInventory::finish(std::vector<StartupEntry>& list) {
             e.isNew = true;
             e.flags.push_back("New since last check");
         }
+        if (e.returned) e.flags.push_back("Came back after it was turned off");
     }
 }
 
@@ -499,8 +534,9 @@ void StartupInventory::watchBegin() {
 void StartupInventory::watchCheck() {
     for (const auto& e : list()) {
         // Each new entry once a run; one turned off already (by the user or
-        // an earlier pause) has been acted on.
-        if (!e.isNew || !e.enabled) continue;
+        // an earlier pause) has been acted on. One that came back after it was
+        // turned off is a new event each time it comes back.
+        if (!(e.isNew || e.returned) || !e.enabled) continue;
         {
             std::lock_guard lock(watchMutex_);
             if (!alerted_.insert(e.id).second) continue;
@@ -508,13 +544,28 @@ void StartupInventory::watchCheck() {
         bool paused = false;
         std::string error;
         if (pauseNew_ && e.canDisable) paused = disable(e.id, error);
+        int returns = 0;
+        {
+            std::lock_guard lock(watchMutex_);
+            if (e.returned) returns = ++returns_[e.id];
+            // Paused: when it is written again, that is news again.
+            if (paused) alerted_.erase(e.id);
+        }
         std::string payload = startupEntryToJson(e);
         payload.pop_back();
-        payload += ",\"paused\":" + jsonBool(paused) + ",\"error\":" + dpQuote(error) + "}";
+        payload += ",\"returned\":" + std::to_string(returns) + ",\"paused\":" + jsonBool(paused) +
+                   ",\"error\":" + dpQuote(error) + "}";
         p_.events.push("startupAlert", payload);
         std::string body = e.name;
-        body += paused ? " tried to start with Windows. RGW paused it until you decide."
-                       : " was added to startup. Open Discord Protection to review it.";
+        if (returns > 0)
+            body += paused ? " was added to startup again after RGW turned it off. RGW paused it again (" +
+                                 std::to_string(returns) + (returns == 1 ? " time" : " times") +
+                                 "). Something on this PC keeps adding it: run a Defender scan."
+                           : " was added to startup again after it was turned off. Open Discord Protection to "
+                             "review it.";
+        else
+            body += paused ? " tried to start with Windows. RGW paused it until you decide."
+                           : " was added to startup. Open Discord Protection to review it.";
         p_.alert("Startup watch", body);
     }
 }

@@ -32,6 +32,7 @@ struct StartupEntry {
     bool targetMissing = false;
     std::vector<std::string> flags;
     bool expandable = false;  // a Run value of the expandable string type
+    bool returned = false;    // live again although its record says it was turned off
 };
 
 // One entry turned off here, or by the older startup tool (the one record both read).
@@ -83,6 +84,10 @@ public:
     // The program of a command line: a quoted first part, else the shortest
     // space-delimited prefix that exists, else the text before the first space.
     std::string programOf(const std::string& command);
+    // The file that runs: programOf, or for a script or loader host
+    // (wscript, powershell, rundll32, ...) the script or DLL it is given.
+    std::string judgedProgramOf(const std::string& command);
+    std::string judgedProgram(const std::string& program, const std::string& arguments);
     bool isSuspiciousLocation(const std::string& path);
     // Publisher, and signed "yes", "no" or "unknown".
     std::string signatureOf(const std::string& path, std::string& signedText);
@@ -119,6 +124,8 @@ public:
 
 private:
     std::vector<StartupEntry> collect(bool withTasksAndSignatures);
+    // The program as written (expanded, not yet collapsed) and the text after it.
+    std::string splitProgram(const std::string& command, std::string& rest);
     void finish(std::vector<StartupEntry>& list);
     FileState readBaselineLocked(std::vector<std::string>& ids);
     bool writeBaselineLocked(std::vector<std::string> ids);
@@ -134,8 +141,9 @@ private:
     std::mutex watchMutex_;  // the thread object, the wake-up and the alerted ids
     std::condition_variable wake_;
     std::thread thread_;
-    bool alive_ = false;             // the thread has not yet decided to end
-    std::set<std::string> alerted_;  // ids alerted in this run
+    bool alive_ = false;                  // the thread has not yet decided to end
+    std::set<std::string> alerted_;       // ids alerted in this run
+    std::map<std::string, int> returns_;  // ids paused again after coming back, and how often
     // Under the inventory lock: each Run entry's command as the last inventory
     // showed it, so disabling acts only on the value the user saw.
     std::map<std::string, std::string> shown_;

@@ -15,9 +15,7 @@ TEST(TabEndToEnd, StatusScanStartupListDisableEnableAndTheWatch) {
     const std::string startup =
         "C:\\Users\\Gamer\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\Tool.lnk";
     pc.file(startup, "L");
-    pc.reg("HKEY_CURRENT_USER",
-           "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n\"Steam\"=\"C:\\\\Steam\\\\steam."
-           "exe\"\n");
+    runKeyWithSteam(pc);
     pc.sim();
     LiveProgram program(pc.dir());
     ASSERT_TRUE(program.started());

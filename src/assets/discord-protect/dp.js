@@ -1150,7 +1150,9 @@
         S.findings.forEach(function (f) {
           if (path && (f.path === path || f.id.slice(-path.length) === path)) f.done = "rep";
         });
-        if (p.coreAsarMissing) toast("Clean file restored, but core.asar is missing — install Discord from " + MAIN_DOMAIN + ".", "inf");
+        // Done, but not all of it (a file beside the loader could not be moved): say what is left.
+        if (str(p.error)) toast(str(p.error), "inf");
+        else if (p.coreAsarMissing) toast("Clean file restored, but core.asar is missing — install Discord from " + MAIN_DOMAIN + ".", "inf");
         else toast("Discord core repaired. Change your password next.", "ok");
         S.steps.add(1);
         break;
@@ -1180,7 +1182,7 @@
         S.quarLoaded = true;
         break;
       case "quarantineRestore":
-        if (p.ok) toast("Restored.", "ok");
+        if (p.ok) toast(p.guardWatches ? "Restored. Discord Guard leaves this file as it is now and watches it for changes from now on." : "Restored.", "ok");
         else toast(str(p.error) || "Restore failed.", "inf");
         native("dpQuarantineList");
         return;

@@ -35,10 +35,11 @@ size_t recordBytes(const std::string& name) {
 }
 
 // Walks without recursion and without following links, as a tree walk on Windows must not.
+// The watched folder itself may be a link: opening it opens what it points at, as on Windows.
 bool snapshot(const fs::path& root, Tree& out) {
     out.clear();
     std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(root, ec))) return false;
+    if (!fs::is_directory(root, ec)) return false;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
     while (!ec && it != end) {
         struct stat st {};
