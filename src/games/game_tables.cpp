@@ -154,13 +154,6 @@ constexpr const char* kSteamTools[] = {"228980",  "250820",  "1070560", "1391110
                                        "1826330", "1161040", "2180100", "2805730", "1887720", "1580130"};
 
 template <size_t N>
-const char* firstWord(const WordRow (&rows)[N], std::string_view haystack) {
-    for (const auto& [word, value] : rows)
-        if (haystack.find(word) != std::string_view::npos) return value;
-    return nullptr;
-}
-
-template <size_t N>
 bool containsAny(std::string_view s, const char* const (&words)[N]) {
     return std::any_of(std::begin(words), std::end(words),
                        [&](const char* w) { return s.find(w) != std::string_view::npos; });
@@ -245,8 +238,18 @@ std::string knownGameId(std::string_view title, std::string_view exeFileName) {
     return id.empty() ? knownIdForTitle(title) : id;
 }
 
+// The value of the first row whose words stand whole in the title, so
+// "rust" is not found in "Trust" nor "warzone" in "Warzone 2100"'s cover.
+template <size_t N>
+const char* firstWholeWords(const WordRow (&rows)[N], std::string_view title) {
+    const std::string words = " " + titleWords(title) + " ";
+    for (const auto& [word, value] : rows)
+        if (words.find(" " + titleWords(word) + " ") != std::string::npos) return value;
+    return nullptr;
+}
+
 std::string steamAppId(std::string_view title) {
-    const char* id = firstWord(kSteamApps, toLower(title));
+    const char* id = firstWholeWords(kSteamApps, title);
     return id ? id : "";
 }
 
@@ -260,7 +263,7 @@ std::string steamCoverUrl(std::string_view host, std::string_view title) {
 }
 
 std::string localCover(std::string_view title) {
-    const char* cover = firstWord(kLocalCovers, toLower(title));
+    const char* cover = firstWholeWords(kLocalCovers, title);
     return cover ? cover : "";
 }
 

@@ -49,6 +49,10 @@ TEST(GameTables, IdsComeFromTheNameAndTheExecutablesFileName) {
               "https://img.example/steam/apps/1672970/header.jpg");
     EXPECT_EQ(games::steamCoverUrl("img.example", "Call of Duty: Black Ops"),
               "https://img.example/steam/apps/1962663/header.jpg");
+    // Cover words stand whole in the title, never inside another word.
+    EXPECT_EQ(games::steamCoverUrl("img.example", "Trust No One"), "");
+    EXPECT_EQ(games::steamCoverUrl("img.example", "Rust"), "https://img.example/steam/apps/252490/header.jpg");
+    EXPECT_EQ(games::localCover("Minecraftia Tycoon"), "");
     EXPECT_TRUE(games::isNonGameFolder("Steamworks Common Redistributables"));
     EXPECT_TRUE(games::isAuxiliaryExe("UnityCrashHandler64.exe"));
 }
