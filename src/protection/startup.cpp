@@ -49,6 +49,18 @@ bool isUserRunSource(std::string_view source) {
     return source == kSourceHkcuRun || source == kSourceHkcuRunOnce;
 }
 
+// Signed programs of Windows (and Node) that run whatever script or DLL they
+// are given: their signature says nothing about what starts.
+constexpr const char* kProgramHosts[] = {"wscript.exe", "cscript.exe", "mshta.exe",    "powershell.exe",
+                                         "pwsh.exe",    "cmd.exe",     "rundll32.exe", "regsvr32.exe",
+                                         "node.exe",    "conhost.exe", "msiexec.exe",  "explorer.exe"};
+
+bool isProgramHost(const std::string& path) {
+    const std::string name = toLower(fileName(path));
+    return std::any_of(std::begin(kProgramHosts), std::end(kProgramHosts),
+                       [&](const char* host) { return name == host; });
+}
+
 }  // namespace
 
 // ---- single checks --------------------------------------------------------------------
@@ -82,6 +94,13 @@ std::string StartupInventory::programOf(const std::string& command) {
     return text.substr(0, firstSpace);
 }
 
+bool StartupInventory::isTransientLocation(const std::string& path) {
+    if (path.empty()) return false;
+    auto& shell = p_.pc.shell;
+    return isUnder(path, normalisePath(shell.tempFolder())) ||
+           isUnder(path, shell.knownFolder(platform::KnownFolder::Downloads));
+}
+
 bool StartupInventory::isSuspiciousLocation(const std::string& path) {
     if (path.empty()) return false;
     auto& shell = p_.pc.shell;
@@ -100,6 +119,16 @@ bool StartupInventory::isSuspiciousLocation(const std::string& path) {
         return true;
     }
     return isUnder(path, downloads);
+}
+
+std::string StartupInventory::folderProgram(const std::string& file) {
+    std::string name = toLower(fileName(file));
+    if (endsWith(name, kOlderOffSuffix)) name.resize(name.size() - std::string_view(kOlderOffSuffix).size());
+    if (!endsWith(name, ".lnk")) return file;
+    const auto target = p_.pc.programs.shortcutTarget(file);
+    // A shortcut that can't be read (or starts no file) is judged as the file it is.
+    if (!target) return file;
+    return p_.pc.programs.expandEnvironment(target->path);
 }
 
 std::string StartupInventory::signatureOf(const std::string& path, std::string& signedText) {
@@ -152,6 +181,13 @@ std::vector<StartupEntry> StartupInventory::collect(bool withTasksAndSignatures)
             e.source = e.location = allUsers ? kSourceCommonFolder : kSourceUserFolder;
             e.command = e.path = joinPath(*folder, d.name);
             e.canDisable = true;
+            // Turned off by the older startup tool: listed as off, under the
+            // name (and id) it has when on, so turning it on there or here is one entry.
+            const size_t older = std::string_view(kOlderOffSuffix).size();
+            if (d.name.size() > older && endsWith(toLower(d.name), kOlderOffSuffix)) {
+                e.name.resize(d.name.size() - older);
+                e.enabled = false;
+            }
             files.push_back(std::move(e));
         });
         for (auto& e : files) out.push_back(std::move(e));
@@ -186,9 +222,11 @@ std::vector<StartupEntry> StartupInventory::collect(bool withTasksAndSignatures)
 void StartupInventory::finish(std::vector<StartupEntry>& list) {
     for (auto& e : list) {
         const bool folderFile = e.source == kSourceUserFolder || e.source == kSourceCommonFolder;
-        if (!folderFile) e.path = programOf(e.command);
-        if (e.enabled) e.publisher = signatureOf(e.path, e.signedText);
-        e.targetMissing = !folderFile && !e.path.empty() && !exists(e.path);
+        e.path = folderFile ? folderProgram(e.command) : programOf(e.command);
+        // A file the older tool turned off is still here to be judged.
+        if (e.enabled || folderFile) e.publisher = signatureOf(e.path, e.signedText);
+        // A Startup folder file is there; only a shortcut's target can be missing.
+        e.targetMissing = !e.path.empty() && (!folderFile || e.path != e.command) && !exists(e.path);
     }
     std::vector<DisabledRecord> records;
     readDisabledLocked(records);
@@ -227,9 +265,11 @@ void StartupInventory::finish(std::vector<StartupEntry>& list) {
     }
     const std::set<std::string> seen(baseline.begin(), baseline.end());
     for (auto& e : list) {
+        e.suspiciousPlace = isSuspiciousLocation(e.path);
+        e.vouched = e.signedText == "yes" && !isTransientLocation(e.path) && !isProgramHost(e.path);
         if (e.signedText == "no") e.flags.push_back("Unsigned");
         if (e.targetMissing) e.flags.push_back("Target file is missing");
-        if (isSuspiciousLocation(e.path)) e.flags.push_back("Lives under AppData, Temp or Downloads");
+        if (e.suspiciousPlace) e.flags.push_back("Lives under AppData, Temp or Downloads");
         if (isOddName(e.name) && e.signedText != "yes") e.flags.push_back("Odd name for a startup program");
         if (!seen.empty() && !seen.count(e.id)) {
             e.isNew = true;
@@ -275,6 +315,14 @@ bool StartupInventory::writeBaselineLocked(std::vector<std::string> ids) {
            platform::FileError::None;
 }
 
+void StartupInventory::addToBaselineLocked(const std::string& id) {
+    std::vector<std::string> ids;
+    // An unreadable baseline is left alone rather than replaced by one id.
+    if (readBaselineLocked(ids) == FileState::Unreadable) return;
+    ids.push_back(id);
+    writeBaselineLocked(ids);
+}
+
 void StartupInventory::saveBaselineFromInventory(const std::vector<StartupEntry>& entries) {
     std::vector<std::string> ids;
     for (const auto& e : entries) ids.push_back(e.id);
@@ -284,11 +332,7 @@ void StartupInventory::saveBaselineFromInventory(const std::vector<StartupEntry>
 
 void StartupInventory::allow(const std::string& id) {
     std::lock_guard lock(mutex_);
-    std::vector<std::string> ids;
-    // An unreadable baseline is left alone rather than replaced by one id.
-    if (readBaselineLocked(ids) == FileState::Unreadable) return;
-    ids.push_back(id);
-    writeBaselineLocked(ids);
+    addToBaselineLocked(id);
 }
 
 FileState StartupInventory::readDisabledLocked(std::vector<DisabledRecord>& records) {
@@ -346,6 +390,7 @@ bool StartupInventory::disable(const std::string& id, std::string& error) {
         return false;
     }
     const StartupEntry& e = *it;
+    if (!e.enabled) return true;  // turned off by the older startup tool: already off
     if (!e.canDisable) {
         error = "RGW can only disable HKCU Run keys and your Startup folder (not HKLM or tasks).";
         return false;
@@ -413,10 +458,7 @@ bool StartupInventory::enable(const std::string& id, std::string& error) {
     std::vector<DisabledRecord> records;
     readDisabledLocked(records);
     const auto it = std::find_if(records.begin(), records.end(), [&](const DisabledRecord& r) { return r.id == id; });
-    if (it == records.end()) {
-        error = "No RGW-disabled entry with that id.";
-        return false;
-    }
+    if (it == records.end()) return enableOlderOff(id, error);
     const DisabledRecord r = *it;
     bool done = false;
     if (const RunSource* run = runSource(r.source); run && isUserRunSource(r.source)) {
@@ -448,11 +490,26 @@ bool StartupInventory::enable(const std::string& id, std::string& error) {
     if (!done) return false;
     std::erase_if(records, [&](const DisabledRecord& x) { return x.id == id; });
     writeDisabledLocked(records);
-    std::vector<std::string> ids;
-    if (readBaselineLocked(ids) != FileState::Unreadable) {
-        ids.push_back(id);
-        writeBaselineLocked(ids);
+    addToBaselineLocked(id);
+    return true;
+}
+
+// A file of the user's Startup folder the older startup tool turned off: its name loses the suffix.
+bool StartupInventory::enableOlderOff(const std::string& id, std::string& error) {
+    const std::vector<StartupEntry> live = collect(false);
+    const auto it = std::find_if(live.begin(), live.end(), [&](const StartupEntry& e) {
+        return e.id == id && !e.enabled && e.source == kSourceUserFolder;
+    });
+    if (it == live.end()) {
+        error = "No RGW-disabled entry with that id.";
+        return false;
     }
+    const std::string on = it->command.substr(0, it->command.size() - std::string_view(kOlderOffSuffix).size());
+    if (p_.pc.files.move(it->command, on, false) != platform::FileError::None) {
+        error = "Could not restore the Startup shortcut.";
+        return false;
+    }
+    addToBaselineLocked(id);
     return true;
 }
 
