@@ -140,6 +140,49 @@
     return base === domain || base.slice(-(domain.length + 1)) === "." + domain;
   }
 
+  // Letters of other alphabets that read as Latin ones in a domain (after NFKC, lower case):
+  // a small part of Unicode's confusables for Cyrillic, Greek and Latin's own look-alikes.
+  var CONFUSABLES = {
+    "\u0430": "a", "\u0435": "e", "\u04bb": "h", "\u0456": "i", "\u0458": "j", "\u043a": "k", "\u04cf": "l",
+    "\u043e": "o", "\u0440": "p", "\u0441": "c", "\u0455": "s", "\u0443": "y", "\u0445": "x", "\u0501": "d",
+    "\u051b": "q", "\u051d": "w", "\u0475": "v", "\u0261": "g", "\u0131": "i", "\u0269": "i", "\u0251": "a",
+    "\u03b1": "a", "\u03b9": "i", "\u03ba": "k", "\u03bd": "v", "\u03bf": "o", "\u03c1": "p", "\u03c4": "t",
+    "\u03c5": "u", "\u03c7": "x", "\u03f2": "c", "\u03f3": "j",
+  };
+
+  // Real sites of the services the scam rules name: never called a scam.
+  var SERVICE_DOMAINS = [
+    { domain: "steamcommunity.com", owner: "Steam" },
+    { domain: "steampowered.com", owner: "Steam" },
+  ];
+
+  // "Free Nitro" names: nitro as a word of its own, or joined only to a giveaway word
+  // (freenitro, nitrogift), never inside another word such as nitrogen.
+  var NITRO_WORD = /^(?:free|get|claim|gift)?nitro(?:gift|gifts|drop|drops|free|s)?$/;
+  var SCAM_WORDS = /free-?gift|steamcommun[il1]ty|airdrop/;
+
+  var SCRIPTS = [/\p{Script=Latin}/u, /\p{Script=Cyrillic}/u, /\p{Script=Greek}/u];
+
+  // How many of Latin, Cyrillic, Greek (and any other alphabet) a domain label's letters come from.
+  function scriptsOf(label) {
+    var n = 0, other = false;
+    for (var i = 0; i < SCRIPTS.length; i++) if (SCRIPTS[i].test(label)) n++;
+    Array.from(label).forEach(function (c) {
+      if (/\p{L}/u.test(c) && !SCRIPTS.some(function (re) { return re.test(c); })) other = true;
+    });
+    return n + (other ? 1 : 0);
+  }
+
+  // The host as the person typed it: after the scheme, before the path, without
+  // user name and port. The address bar shows an international name this way too.
+  function typedHost(text) {
+    var rest = text.replace(/^[a-z]+:\/\//i, "");
+    var auth = rest.split(/[/?#\\]/)[0];
+    auth = auth.slice(auth.lastIndexOf("@") + 1);
+    auth = auth.replace(/:\d*$/, "");
+    return auth.normalize("NFKC").toLowerCase().replace(/\.+$/, "");
+  }
+
   // The link checker's verdict for a pasted text, or null for an empty one.
   function checkLink(text) {
     var t = str(text).trim();
@@ -147,17 +190,40 @@
     var addr = /^[a-z]+:\/\//i.test(t) ? t : "https://" + t;
     var host = "";
     try {
-      host = new URL(addr).hostname.toLowerCase();
+      var u = new URL(addr);
+      host = /^https?:$/.test(u.protocol) ? u.hostname.toLowerCase() : "";
     } catch (e) {
       host = "";
     }
     // A trailing dot names the same host (the root of the DNS tree).
     host = host.replace(/\.+$/, "");
-    if (!host) {
+    // What parses is not always a name: text with spaces or other signs, or a single word.
+    if (!host || /\s/.test(t) || !/^[a-z0-9.-]+$/.test(host) || host.indexOf(".") < 0 || /\.\./.test(host)) {
       return { kind: "na", heading: "That doesn't look like a link", text: "Paste the full address, for example https://" + MAIN_DOMAIN + "/channels/…", host: t, mark: "" };
     }
+    // An international name is judged, and shown, as the letters the person sees.
+    if (/(^|\.)xn--/.test(host)) {
+      var typed = typedHost(t);
+      if (/[^\x00-\x7f]/.test(typed)) host = typed;
+    }
     var base = host.indexOf("www.") === 0 ? host.slice(4) : host;
+    var look = base.replace(/[^\x00-\x7f]/g, function (c) { return CONFUSABLES[c] || c; });
     var i;
+    if (look !== base) {
+      var fake = look.match(/discord|d[il1|]sc[o0]rd|dlscord|discorcl|dicsord|discrod|dsicord/);
+      if (fake) {
+        var seen = base.slice(fake.index, fake.index + fake[0].length);
+        return {
+          kind: "bad", heading: "Looks like a fake Discord domain (" + seen + ")", host: host, mark: seen,
+          text: "Some of its letters come from another alphabet, so it only looks like " + MAIN_DOMAIN + ". Don't log in or download anything from it.",
+        };
+      }
+    }
+    var mixed = base.split(".").filter(function (label) { return scriptsOf(label) > 1; })[0];
+    if (mixed) {
+      var odd = Array.from(mixed).filter(function (c) { return /\p{L}/u.test(c) && !/\p{Script=Latin}/u.test(c); })[0] || "";
+      return { kind: "bad", heading: "Mixes letters from different alphabets", text: "Letters from another alphabet that look like Latin ones are a common trick to copy a real site's name.", host: host, mark: odd };
+    }
     for (i = 0; i < OFFICIAL_DOMAINS.length; i++) {
       if (covers(base, OFFICIAL_DOMAINS[i])) {
         return {
@@ -171,6 +237,11 @@
         return { kind: "warn", heading: "Shortened link, be careful", text: "Short links hide where they really go. Ask the sender what it is, or don't open it.", host: host, mark: "" };
       }
     }
+    for (i = 0; i < SERVICE_DOMAINS.length; i++) {
+      if (covers(base, SERVICE_DOMAINS[i].domain)) {
+        return { kind: "na", heading: "Not a Discord link", text: SERVICE_DOMAINS[i].domain + " is " + SERVICE_DOMAINS[i].owner + "'s real site. Still only log in there through an address you typed yourself.", host: host, mark: "" };
+      }
+    }
     var norm = base.replace(/rn/g, "m").replace(/cl/g, "d").replace(/[1l|]/g, "i").replace(/0/g, "o").replace(/-/g, "");
     if (/discord|dlscord|discorcl|d1scord|disc0rd|dicsord|discrod|dsicord/.test(base) || /discord|dicsord|discrod/.test(norm)) {
       var m = base.match(/d[il1|]sc[o0]rd|dlscord|discorcl|dicsord|discrod|dsicord|disc0rd|d1scord/);
@@ -179,9 +250,10 @@
       }
       return { kind: "bad", heading: "Uses Discord's name but isn't a Discord domain", text: "The real site is " + MAIN_DOMAIN + ". " + base + " is someone else's site.", host: host, mark: "discord" };
     }
-    var scam = base.match(/nitro|free-?gift|steamcommun[il1]ty|airdrop/);
-    if (scam) {
-      return { kind: "bad", heading: "Looks like a common scam link", text: "Free Nitro and gift pages are a top way stealers get onto PCs.", host: host, mark: scam[0] };
+    var scam = base.match(SCAM_WORDS);
+    var nitro = base.split(/[^a-z0-9]+/).some(function (word) { return NITRO_WORD.test(word); });
+    if (scam || nitro) {
+      return { kind: "bad", heading: "Looks like a common scam link", text: "Free Nitro and gift pages are a top way stealers get onto PCs.", host: host, mark: scam ? scam[0] : "nitro" };
     }
     return { kind: "na", heading: "Not a Discord link", text: "RGW can't vouch for it. Only open links you expected from people you know.", host: host, mark: "" };
   }
