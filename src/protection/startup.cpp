@@ -180,7 +180,8 @@ std::vector<StartupEntry> StartupInventory::collect(bool withTasksAndSignatures)
             e.name = d.name;
             e.source = e.location = allUsers ? kSourceCommonFolder : kSourceUserFolder;
             e.command = e.path = joinPath(*folder, d.name);
-            e.canDisable = true;
+            // The all-users folder is the machine's: only the user's own one is offered.
+            e.canDisable = !allUsers;
             // Turned off by the older startup tool: listed as off, under the
             // name (and id) it has when on, so turning it on there or here is one entry.
             const size_t older = std::string_view(kOlderOffSuffix).size();
@@ -391,12 +392,12 @@ bool StartupInventory::disable(const std::string& id, std::string& error) {
     }
     const StartupEntry& e = *it;
     if (!e.enabled) return true;  // turned off by the older startup tool: already off
-    if (!e.canDisable) {
-        error = "RGW can only disable HKCU Run keys and your Startup folder (not HKLM or tasks).";
+    if (e.source == kSourceCommonFolder) {
+        error = "That startup source can't be disabled by RGW yet.";
         return false;
     }
-    if (!isUserRunSource(e.source) && e.source != kSourceUserFolder) {
-        error = "That startup source can't be disabled by RGW yet.";
+    if (!e.canDisable || (!isUserRunSource(e.source) && e.source != kSourceUserFolder)) {
+        error = "RGW can only disable HKCU Run keys and your Startup folder (not HKLM or tasks).";
         return false;
     }
     DisabledRecord r;
