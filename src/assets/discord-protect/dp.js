@@ -104,6 +104,9 @@
 
   var FOOTER = "Helps find known Discord token stealers. Results vary by PC.";
 
+  // Said where RGW can't turn an entry off (machine-wide Run keys, the all-users folder, tasks).
+  var CANT_DISABLE = "RGW can only turn off your own Run keys and Startup folder, not this one. Uninstall the program, or turn it off in Task Manager → Startup apps or Task Scheduler.";
+
   // ---- markup with escaping ---------------------------------------------------------------------
 
   function Raw(s) {
@@ -112,8 +115,18 @@
   function raw(s) {
     return new Raw(s);
   }
+  // Characters that change how a name reads without being seen: controls, bidirectional
+  // overrides and isolates, zero-width and other invisible format characters.
+  var INVISIBLE = /[\u0000-\u001f\u007f-\u009f\u00ad\u061c\u115f\u1160\u180e\u200b-\u200f\u2028-\u202e\u2060-\u206f\u3164\ufe00-\ufe0f\ufeff\ufff9-\ufffb]/g;
+
+  // A name as it really is: each invisible character written out, as \u202E.
+  function visible(v) {
+    return String(v).replace(INVISIBLE, function (c) {
+      return "\\u" + c.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0");
+    });
+  }
   function esc(v) {
-    return String(v).replace(/[&<>"']/g, function (c) {
+    return visible(v).replace(/[&<>"']/g, function (c) {
       return { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" }[c];
     });
   }
@@ -347,6 +360,7 @@
     prog: [0, 0, 0, 0], findings: [], quar: [], disabled: new Set(), sFilter: "all",
     link: "", verdict: null, wStep: 0, steps: new Set(), modal: null, startupCount: null,
     quarLoaded: false, startupLoaded: false,
+    quarCount: 0, // items in the quarantine log, from the last list or state
   };
   var cur = ["", "", "", ""]; // current item of each check
   var rows = []; // live startup rows
@@ -378,7 +392,7 @@
     var el = W.document.createElement("div");
     el.className = "toast toast-" + tone + " " + tone + " dp-toast";
     el.setAttribute("role", "status");
-    el.textContent = str(text);
+    el.textContent = visible(str(text));
     box.appendChild(el);
     setTimeout(function () {
       el.remove();
@@ -391,10 +405,42 @@
     });
   }
 
+  // What the rest of the page shows of the protection (nav count, Home card, activity panel):
+  // handed to the main page's hook after the current event, the summary only when it changed.
+  var lastSummary = "";
+  function summary() {
+    var open = openFindings();
+    return {
+      scanned: S.result !== "none", open: open.length, lastScan: S.lastScan || "",
+      high: open.filter(function (f) { return f.sev === "High"; }).length,
+      title: statusOf().title,
+    };
+  }
+  function report(text, kind) {
+    var hook = W.__RGW_DP_REPORT;
+    if (typeof hook !== "function") return;
+    var sum = summary();
+    var key = JSON.stringify(sum);
+    if (key === lastSummary && !text) return;
+    lastSummary = key;
+    var line = text ? { text: visible(text), kind: kind || "inf" } : null;
+    setTimeout(function () {
+      try {
+        hook(sum, line);
+      } catch (e) {
+        /* the main page's own errors stay there */
+      }
+    }, 0);
+  }
+
   function applyState(p) {
     if (typeof p.guard === "boolean") S.guard = p.guard;
     if (typeof p.startupWatch === "boolean") S.swatch = p.startupWatch;
     if (typeof p.guardRunning === "boolean") S.guardError = p.guardRunning ? "" : str(p.guardError);
+    if (typeof p.quarantineCount === "number" && p.quarantineCount !== S.quarCount) {
+      S.quarCount = p.quarantineCount;
+      native("dpQuarantineList");
+    }
   }
 
   function hostEl() {
@@ -569,8 +615,16 @@
     } else if (f.kind === "modified") {
       actions = h`<div class="btn-row">${btn("Repair Discord", "repair", i, "btn-primary")}${btn("Ignore", "modal", "i:" + i)}</div><p class="dp-hint">Guided clean reinstall. Your servers and messages live on Discord, not this PC.</p>`;
     } else {
-      var pending = f.startup && pendingDisable[str(f.startup.id)];
-      actions = h`<div class="btn-row">${btn(pending ? "Quarantining…" : "Quarantine", "modal", "q:" + i, "btn-primary", pending ? " disabled" : "")}${btn("Remove", "modal", "r:" + i, "btn-ghost btn-danger")}${btn("Ignore / allow", "modal", "i:" + i)}</div><p class="dp-hint">Quarantine can be undone.</p>`;
+      // A startup finding is turned off at startup (its file stays), and only where RGW can.
+      var entry = f.startup || {};
+      var pending = pendingDisable[str(entry.id)];
+      var off = entry.enabled === false;
+      var can = !!entry.canDisable && !off;
+      var main = can ? btn(pending ? "Disabling…" : "Disable at startup", "modal", "q:" + i, "btn-primary", pending ? " disabled" : "") : "";
+      var hint = can ? "Turns the startup entry off; the file stays where it is. Undo it in Startup & access anytime."
+        : off ? "Already off at startup. The file is still there; if you don't know it, get a second opinion."
+        : CANT_DISABLE;
+      actions = h`<div class="btn-row">${main}${btn("Remove", "modal", "r:" + i, "btn-ghost btn-danger")}${btn("Ignore / allow", "modal", "i:" + i)}</div><p class="dp-hint">${hint}</p>`;
     }
     return h`<article class="card dp-finding dp-sev-${sevCls}${f.done ? " dp-handled" : ""}" data-finding="${i}">
       <header class="dp-finding-head"><h3 class="dp-finding-title">${f.title}</h3><span class="dp-pill dp-pill-${sevCls}">${f.sev}</span></header>
@@ -639,7 +693,9 @@
           var i = rows.indexOf(r);
           var off = !r.enabled || S.disabled.has(r.id);
           var note = off ? "Disabled at startup" : r.flag || "Known app";
-          var action = off ? btn("Enable", "enable", i, "btn-sm btn-ghost") : btn("Disable at startup", "modal", "d:" + i, r.flag ? "btn-sm btn-primary" : "btn-sm btn-ghost");
+          var action = off ? btn("Enable", "enable", i, "btn-sm btn-ghost")
+            : r.canDisable ? btn("Disable at startup", "modal", "d:" + i, r.flag ? "btn-sm btn-primary" : "btn-sm btn-ghost")
+            : h`<span class="dp-muted dp-cant" title="${CANT_DISABLE}">Can't turn off here</span>`;
           return h`<div class="dp-tr${off ? " dp-off-row" : ""}" role="row" data-row="${i}">
             <span class="dp-app"><span class="dp-initials" data-tint="${r.name}">${r.initials}</span><span class="dp-app-text"><span class="row-title">${r.name}</span><span class="row-sub mono" title="${r.path}">${r.path}</span><span class="row-sub">${r.location}</span></span></span>
             <span class="dp-pub"><span class="ellipsis">${r.publisher}</span>${badge(r.signed)}</span>
@@ -769,7 +825,7 @@
       var on = S.view === v.id || (v.id === "overview" && (S.view === "scanning" || S.view === "results"));
       var count = "";
       if (v.id === "overview" && S.result === "found" && open) count = h`<span class="dp-count dp-count-warn">${open}</span>`;
-      if (v.id === "quarantine") count = h`<span class="dp-count">${S.quar.length}</span>`;
+      if (v.id === "quarantine") count = h`<span class="dp-count">${S.quarCount}</span>`;
       return h`<button type="button" role="tab" aria-selected="${on ? "true" : "false"}" class="dp-tab${on ? " on" : ""}" data-dpa="tab" data-arg="${v.id}">${v.label}${count}</button>`;
     })}</nav>`;
   }
@@ -816,7 +872,7 @@
     switch (m.op) {
       case "q":
         return {
-          title: "Quarantine " + f.title + "?", confirm: "Quarantine", path: f.path,
+          title: f.startup ? "Disable " + f.title + " at startup?" : "Quarantine " + f.title + "?", confirm: f.startup ? "Disable at startup" : "Quarantine", path: f.path,
           body: f.startup
             ? "RGW turns off this startup entry so it no longer launches with Windows. The file itself stays where it is, and you can turn the entry back on in Startup & access anytime."
             : "RGW moves the file to a locked folder and removes its startup entry. It can't run from there. You can restore it from Quarantine anytime.",
@@ -880,6 +936,7 @@
   var TINTS = ["#5865f2", "#3ba55d", "#faa81a", "#ed4245", "#eb459e", "#00a8fc", "#9b59b6", "#1abc9c"];
 
   function render() {
+    report();
     var host = hostEl();
     if (!host) return;
     var doc = host.ownerDocument;
@@ -1150,8 +1207,10 @@
       });
       if (asked && asked.from === "alert") toast(asked.name + " won't start with Windows. Undo it in Startup & access.", "ok");
       else toast("Won't start with Windows. Undo anytime.", "ok");
+      report("Discord Protection: " + (asked ? asked.name : "startup entry") + " turned off at startup", "ok");
     } else {
       toast(str(p.error) || "Could not disable.", "inf");
+      report("Discord Protection: could not turn off " + (asked ? asked.name : "the startup entry") + ": " + (str(p.error) || "unknown error"), "bad");
     }
     native("dpStartupList");
   }
@@ -1178,6 +1237,7 @@
       case "scanResult":
         if (!p.ok) {
           toast(str(p.error) || "Scan failed.", "inf");
+          report("Discord Protection scan failed: " + (str(p.error) || "unknown error"), "bad");
           S.view = "overview";
           break;
         }
@@ -1191,13 +1251,19 @@
         var checks = p.checks && typeof p.checks === "object" ? p.checks : {};
         scanFacts = { cores: Array.isArray(p.cores) ? p.cores.length : null, rules: str(checks.rules), defender: str(checks.defender) };
         S.result = S.findings.length ? "found" : "clean";
+        report(S.findings.length ? "Discord Protection scan: " + statusOf().title : "Discord Protection scan: no known token stealers found", S.findings.length ? "warn" : "ok");
         if (p.state && typeof p.state === "object") applyState(p.state);
         S.view = "results";
         break;
       case "guardAlert":
       case "startupAlert":
         S.alert = { kind: ev === "guardAlert" ? "guard" : "startup", payload: p };
-        if (ev === "guardAlert") lastGuard = p;
+        if (ev === "guardAlert") report("Discord Guard: Discord's files were changed" + (p.restored !== false ? "; the clean file was put back" : ""), "bad");
+        else report("Startup watch: " + (str(p.name) || "a program") + (p.paused ? " tried to start with Windows and was paused" : " was added to startup"), "warn");
+        if (ev === "guardAlert") {
+          lastGuard = p;
+          native("dpQuarantineList"); // an automatic repair moves the changed file into quarantine
+        }
         else lastStartup = p;
         S.view = "overview";
         if (!hostEl() && typeof W.__RGW_DP_OPEN === "function") {
@@ -1216,9 +1282,12 @@
         }
         if (!p.ok) {
           toast(str(p.error) || "Repair failed.", "inf");
+          report("Discord Protection: repair failed: " + (str(p.error) || "unknown error"), "bad");
           break;
         }
+        report("Discord Protection: Discord core repaired, the changed files are in quarantine" + (str(p.error) ? " (" + str(p.error) + ")" : ""), str(p.error) ? "warn" : "ok");
         var path = str(p.path);
+        native("dpQuarantineList"); // a repair moves files into quarantine
         S.findings.forEach(function (f) {
           if (path && (f.path === path || f.id.slice(-path.length) === path)) f.done = "rep";
         });
@@ -1243,22 +1312,26 @@
         if (p.ok) {
           S.disabled.delete(str(p.id));
           toast("Will start with Windows again.", "ok");
+          report("Discord Protection: startup entry turned back on", "ok");
         } else toast(str(p.error) || "Could not enable.", "inf");
         native("dpStartupList");
         break;
       case "quarantineList":
         if (!Array.isArray(p.items)) return;
         S.quar = p.items.map(mapQuarRow);
+        S.quarCount = S.quar.length;
         S.quarLoaded = true;
         break;
       case "quarantineRestore":
         if (p.ok) toast("Restored.", "ok");
         else toast(str(p.error) || "Restore failed.", "inf");
+        report(p.ok ? "Discord Protection: restored from quarantine" : "Discord Protection: restore failed: " + (str(p.error) || "unknown error"), p.ok ? "ok" : "bad");
         native("dpQuarantineList");
         return;
       case "defenderResult":
         if (p.ok) toast(p.threatsHint ? "Defender reported something — open Windows Security." : "Defender scan finished.", "ok");
         else toast(str(p.error) || "Defender unavailable.", "inf");
+        report(p.ok ? (p.threatsHint ? "Defender scan: something was reported, open Windows Security" : "Defender scan finished") : "Defender scan did not run: " + (str(p.error) || "unavailable"), p.ok && !p.threatsHint ? "ok" : "bad");
         return;
       case "openScanner":
         if (p.ok === false) toast(str(p.error) || "Could not open the browser.", "inf");
@@ -1318,6 +1391,6 @@
     NATIVE: hasChannel(),
     EMBED: true,
     // The pure logic, for tests.
-    logic: { checkLink: checkLink, parseSize: parseSize, sizeSum: sizeSum, applyProgress: applyProgress, nextStep: nextStep, mapStartupRow: mapStartupRow, mapFinding: mapFinding, OFFICIAL_DOMAINS: OFFICIAL_DOMAINS, SHORTENERS: SHORTENERS, SAMPLE_LINKS: SAMPLE_LINKS },
+    logic: { visible: visible, summary: summary, checkLink: checkLink, parseSize: parseSize, sizeSum: sizeSum, applyProgress: applyProgress, nextStep: nextStep, mapStartupRow: mapStartupRow, mapFinding: mapFinding, OFFICIAL_DOMAINS: OFFICIAL_DOMAINS, SHORTENERS: SHORTENERS, SAMPLE_LINKS: SAMPLE_LINKS },
   };
 })();
