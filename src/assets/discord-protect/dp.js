@@ -693,9 +693,9 @@
           var i = rows.indexOf(r);
           var off = !r.enabled || S.disabled.has(r.id);
           var note = off ? "Disabled at startup" : r.flag || "Known app";
-          var action = off ? btn("Enable", "enable", i, "btn-sm btn-ghost")
-            : r.canDisable ? btn("Disable at startup", "modal", "d:" + i, r.flag ? "btn-sm btn-primary" : "btn-sm btn-ghost")
-            : h`<span class="dp-muted dp-cant" title="${CANT_DISABLE}">Can't turn off here</span>`;
+          var action = !r.canDisable ? h`<span class="dp-muted dp-cant" title="${CANT_DISABLE}">${off ? "Can't turn on here" : "Can't turn off here"}</span>`
+            : off ? btn("Enable", "enable", i, "btn-sm btn-ghost")
+            : btn("Disable at startup", "modal", "d:" + i, r.flag ? "btn-sm btn-primary" : "btn-sm btn-ghost");
           return h`<div class="dp-tr${off ? " dp-off-row" : ""}" role="row" data-row="${i}">
             <span class="dp-app"><span class="dp-initials" data-tint="${r.name}">${r.initials}</span><span class="dp-app-text"><span class="row-title">${r.name}</span><span class="row-sub mono" title="${r.path}">${r.path}</span><span class="row-sub">${r.location}</span></span></span>
             <span class="dp-pub"><span class="ellipsis">${r.publisher}</span>${badge(r.signed)}</span>
