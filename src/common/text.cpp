@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace rgw {
 
@@ -151,6 +152,42 @@ std::string validUtf8(std::string_view s) {
             out.append(s.substr(i, n));
             i += n;
         }
+    }
+    return out;
+}
+
+namespace {
+
+// Code points that change how a name reads without being seen (the page's list too).
+bool isInvisible(uint32_t cp) {
+    static constexpr std::pair<uint32_t, uint32_t> kRanges[] = {
+        {0x0000, 0x001F}, {0x007F, 0x009F}, {0x00AD, 0x00AD}, {0x061C, 0x061C}, {0x115F, 0x1160},
+        {0x180E, 0x180E}, {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+        {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
+    };
+    for (const auto& [lo, hi] : kRanges)
+        if (cp >= lo && cp <= hi) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string visibleControls(std::string_view text) {
+    const std::string s = validUtf8(text);
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = utf8SequenceLength(s, i);
+        const auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(s[i + k])); };
+        uint32_t cp = byte(0);
+        if (n == 2) cp = ((cp & 0x1F) << 6) | (byte(1) & 0x3F);
+        if (n == 3) cp = ((cp & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        if (n == 4) cp = ((cp & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+        if (isInvisible(cp))
+            out += format("\\u%04X", static_cast<unsigned>(cp));
+        else
+            out.append(s, i, n);
+        i += n;
     }
     return out;
 }

@@ -130,21 +130,26 @@ Finding reviewFinding(Protection& p, const DiscordInstall& in, const DiscordExtr
     return f;
 }
 
+// A program signed by a valid publisher in a usual place is no finding, new or not.
 bool qualifies(const StartupEntry& e) {
-    if (e.flags.empty()) return false;
-    if (e.isNew || e.targetMissing || e.signedText == "no") return true;
-    if (e.signedText == "yes") return false;
-    for (const auto& flag : e.flags)
-        for (const char* word : {"AppData", "Temp", "Downloads", "Odd name", "missing"})
-            if (flag.find(word) != std::string::npos) return true;
-    return false;
+    if (e.flags.empty() || e.vouched) return false;
+    return e.isNew || e.targetMissing || e.signedText != "yes" || e.suspiciousPlace;
+}
+
+// How likely harm is: a standard user's stealer can only write where any
+// program of the user can (AppData, Temp, Downloads), never Program Files.
+const char* startupSeverity(const StartupEntry& e) {
+    const bool unproven = e.signedText != "yes";
+    if (unproven && e.suspiciousPlace) return e.isNew || isOddName(e.name) ? "High" : "Medium";
+    if (unproven && e.isNew) return "Medium";
+    return "Low";
 }
 
 Finding startupFinding(const StartupEntry& e) {
     Finding f;
     f.id = e.id;
     f.kind = "startup";
-    f.sev = e.signedText == "no" || e.isNew ? "Medium" : "Low";
+    f.sev = startupSeverity(e);
     f.title = e.name;
     f.sub = e.flags.empty() ? "Startup entry" : e.flags.front();
     f.path = e.path.empty() ? e.command : e.path;

@@ -50,6 +50,17 @@ bool isUserRunSource(std::string_view source) {
     return source == kSourceHkcuRun || source == kSourceHkcuRunOnce;
 }
 
+// Signed programs that run whatever they are given: their signature says
+// nothing about what starts. The script and loader hosts, whose argument is
+// judged as the program, and a few that start another program.
+constexpr const char* kOtherProgramStarters[] = {"conhost.exe", "msiexec.exe", "explorer.exe"};
+
+bool isProgramHost(const std::string& path) {
+    const std::string name = toLower(fileName(path));
+    return isScriptHost(path) || std::any_of(std::begin(kOtherProgramStarters), std::end(kOtherProgramStarters),
+                                             [&](const char* host) { return name == host; });
+}
+
 }  // namespace
 
 // ---- single checks --------------------------------------------------------------------
@@ -110,6 +121,14 @@ std::string StartupInventory::judgedProgram(const std::string& program, const st
     return target.empty() ? program : target;
 }
 
+bool StartupInventory::isTransientLocation(const std::string& raw) {
+    const std::string path = collapseDots(p_.pc.programs.expandEnvironment(raw));
+    if (path.empty()) return false;
+    auto& shell = p_.pc.shell;
+    return isUnder(path, normalisePath(shell.tempFolder())) ||
+           isUnder(path, shell.knownFolder(platform::KnownFolder::Downloads));
+}
+
 bool StartupInventory::isSuspiciousLocation(const std::string& raw) {
     // "…\Local\Microsoft\..\Temp\x.exe" lives in Temp, whatever its text begins with.
     const std::string path = collapseDots(p_.pc.programs.expandEnvironment(raw));
@@ -130,6 +149,16 @@ bool StartupInventory::isSuspiciousLocation(const std::string& raw) {
         return true;
     }
     return isUnder(path, downloads);
+}
+
+std::string StartupInventory::folderProgram(const std::string& file) {
+    std::string name = toLower(fileName(file));
+    if (endsWith(name, kOlderOffSuffix)) name.resize(name.size() - std::string_view(kOlderOffSuffix).size());
+    if (!endsWith(name, ".lnk")) return file;
+    const auto target = p_.pc.programs.shortcutTarget(file);
+    // A shortcut that can't be read (or starts no file) is judged as the file it is.
+    if (!target) return file;
+    return p_.pc.programs.expandEnvironment(target->path);
 }
 
 std::string StartupInventory::signatureOf(const std::string& path, std::string& signedText) {
@@ -181,7 +210,15 @@ std::vector<StartupEntry> StartupInventory::collect(bool withTasksAndSignatures)
             e.name = d.name;
             e.source = e.location = allUsers ? kSourceCommonFolder : kSourceUserFolder;
             e.command = e.path = joinPath(*folder, d.name);
-            e.canDisable = true;
+            // The all-users folder is the machine's: only the user's own one is offered.
+            e.canDisable = !allUsers;
+            // Turned off by the older startup tool: listed as off, under the
+            // name (and id) it has when on, so turning it on there or here is one entry.
+            const size_t older = std::string_view(kOlderOffSuffix).size();
+            if (d.name.size() > older && endsWith(toLower(d.name), kOlderOffSuffix)) {
+                e.name.resize(d.name.size() - older);
+                e.enabled = false;
+            }
             files.push_back(std::move(e));
         });
         for (auto& e : files) out.push_back(std::move(e));
@@ -220,9 +257,11 @@ std::vector<StartupEntry> StartupInventory::collect(bool withTasksAndSignatures)
 void StartupInventory::finish(std::vector<StartupEntry>& list) {
     for (auto& e : list) {
         const bool folderFile = e.source == kSourceUserFolder || e.source == kSourceCommonFolder;
-        if (!folderFile) e.path = judgedProgramOf(e.command);
-        if (e.enabled) e.publisher = signatureOf(e.path, e.signedText);
-        e.targetMissing = !folderFile && !e.path.empty() && !exists(e.path);
+        e.path = folderFile ? folderProgram(e.command) : judgedProgramOf(e.command);
+        // A file the older tool turned off is still here to be judged.
+        if (e.enabled || folderFile) e.publisher = signatureOf(e.path, e.signedText);
+        // A Startup folder file is there; only a shortcut's target can be missing.
+        e.targetMissing = !e.path.empty() && (!folderFile || e.path != e.command) && !exists(e.path);
     }
     std::vector<DisabledRecord> records;
     readDisabledLocked(records);
@@ -261,9 +300,11 @@ void StartupInventory::finish(std::vector<StartupEntry>& list) {
     }
     const std::set<std::string> seen(baseline.begin(), baseline.end());
     for (auto& e : list) {
+        e.suspiciousPlace = isSuspiciousLocation(e.path);
+        e.vouched = e.signedText == "yes" && !isTransientLocation(e.path) && !isProgramHost(e.path);
         if (e.signedText == "no") e.flags.push_back("Unsigned");
         if (e.targetMissing) e.flags.push_back("Target file is missing");
-        if (isSuspiciousLocation(e.path)) e.flags.push_back("Lives under AppData, Temp or Downloads");
+        if (e.suspiciousPlace) e.flags.push_back("Lives under AppData, Temp or Downloads");
         if (isOddName(e.name) && e.signedText != "yes") e.flags.push_back("Odd name for a startup program");
         if (!seen.empty() && !seen.count(e.id)) {
             e.isNew = true;
@@ -310,6 +351,14 @@ bool StartupInventory::writeBaselineLocked(std::vector<std::string> ids) {
            platform::FileError::None;
 }
 
+void StartupInventory::addToBaselineLocked(const std::string& id) {
+    std::vector<std::string> ids;
+    // An unreadable baseline is left alone rather than replaced by one id.
+    if (readBaselineLocked(ids) == FileState::Unreadable) return;
+    ids.push_back(id);
+    writeBaselineLocked(ids);
+}
+
 void StartupInventory::saveBaselineFromInventory(const std::vector<StartupEntry>& entries) {
     std::vector<std::string> ids;
     for (const auto& e : entries) ids.push_back(e.id);
@@ -319,11 +368,7 @@ void StartupInventory::saveBaselineFromInventory(const std::vector<StartupEntry>
 
 void StartupInventory::allow(const std::string& id) {
     std::lock_guard lock(mutex_);
-    std::vector<std::string> ids;
-    // An unreadable baseline is left alone rather than replaced by one id.
-    if (readBaselineLocked(ids) == FileState::Unreadable) return;
-    ids.push_back(id);
-    writeBaselineLocked(ids);
+    addToBaselineLocked(id);
 }
 
 FileState StartupInventory::readDisabledLocked(std::vector<DisabledRecord>& records) {
@@ -381,12 +426,13 @@ bool StartupInventory::disable(const std::string& id, std::string& error) {
         return false;
     }
     const StartupEntry& e = *it;
-    if (!e.canDisable) {
-        error = "RGW can only disable HKCU Run keys and your Startup folder (not HKLM or tasks).";
+    if (!e.enabled) return true;  // turned off by the older startup tool: already off
+    if (e.source == kSourceCommonFolder) {
+        error = "That startup source can't be disabled by RGW yet.";
         return false;
     }
-    if (!isUserRunSource(e.source) && e.source != kSourceUserFolder) {
-        error = "That startup source can't be disabled by RGW yet.";
+    if (!e.canDisable || (!isUserRunSource(e.source) && e.source != kSourceUserFolder)) {
+        error = "RGW can only disable HKCU Run keys and your Startup folder (not HKLM or tasks).";
         return false;
     }
     DisabledRecord r;
@@ -448,10 +494,7 @@ bool StartupInventory::enable(const std::string& id, std::string& error) {
     std::vector<DisabledRecord> records;
     readDisabledLocked(records);
     const auto it = std::find_if(records.begin(), records.end(), [&](const DisabledRecord& r) { return r.id == id; });
-    if (it == records.end()) {
-        error = "No RGW-disabled entry with that id.";
-        return false;
-    }
+    if (it == records.end()) return enableOlderOff(id, error);
     const DisabledRecord r = *it;
     bool done = false;
     if (const RunSource* run = runSource(r.source); run && isUserRunSource(r.source)) {
@@ -483,11 +526,26 @@ bool StartupInventory::enable(const std::string& id, std::string& error) {
     if (!done) return false;
     std::erase_if(records, [&](const DisabledRecord& x) { return x.id == id; });
     writeDisabledLocked(records);
-    std::vector<std::string> ids;
-    if (readBaselineLocked(ids) != FileState::Unreadable) {
-        ids.push_back(id);
-        writeBaselineLocked(ids);
+    addToBaselineLocked(id);
+    return true;
+}
+
+// A file of the user's Startup folder the older startup tool turned off: its name loses the suffix.
+bool StartupInventory::enableOlderOff(const std::string& id, std::string& error) {
+    const std::vector<StartupEntry> live = collect(false);
+    const auto it = std::find_if(live.begin(), live.end(), [&](const StartupEntry& e) {
+        return e.id == id && !e.enabled && e.source == kSourceUserFolder;
+    });
+    if (it == live.end()) {
+        error = "No RGW-disabled entry with that id.";
+        return false;
     }
+    const std::string on = it->command.substr(0, it->command.size() - std::string_view(kOlderOffSuffix).size());
+    if (p_.pc.files.move(it->command, on, false) != platform::FileError::None) {
+        error = "Could not restore the Startup shortcut.";
+        return false;
+    }
+    addToBaselineLocked(id);
     return true;
 }
 

@@ -5,6 +5,21 @@
 namespace rgw {
 namespace {
 
+TEST(VisibleControls, InvisibleAndBidiCharactersAreWrittenOutAndOtherTextStays) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"Windows Update\u202Eexe.txt", "Windows Update\\u202Eexe.txt"},
+        {"svc\u202Egpj.exe", "svc\\u202Egpj.exe"},
+        {"a\u2066b\u2069c\u200Bd\uFEFF", "a\\u2066b\\u2069c\\u200Bd\\uFEFF"},
+        {"tab\there\x1b", "tab\\u0009here\\u001B"},
+        {"Steam \u00e9\u0434\u4e2d\U0001F600", "Steam \u00e9\u0434\u4e2d\U0001F600"},
+        {"bad\xff", "bad\uFFFD"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(visibleControls(c.in), c.out) << c.in;
+}
+
 TEST(Utf8, IllFormedBytesBecomeReplacementCharactersAndWellFormedTextStays) {
     const std::string fffd = "\xEF\xBF\xBD";
     struct Case {

@@ -1,6 +1,6 @@
 // Live fields: values shown in place, refreshed on every snapshot without re-rendering the page.
 import { lastRanLabel, stat } from "./widgets.mjs";
-import { esc } from "./util.mjs";
+import { esc, visible } from "./util.mjs";
 
 export function adapterLine(S) {
   return `${S.nic} · ${S.ipv4}`;
@@ -67,7 +67,7 @@ export function liveValue(S, name) {
 export function processRows(S) {
   if (!S.procs.length) return `<div class="empty-line">Waiting for process list…</div>`;
   return S.procs
-    .map((p) => `<div class="row proc"><span class="mono dim">${esc(p.pid)}</span><span class="grow ellipsis">${esc(p.name)}</span>${p.lock ? `<span class="tone-warn">protected</span>` : `<span class="mono">${esc(p.ram)}</span>`}</div>`)
+    .map((p) => `<div class="row proc"><span class="mono dim">${esc(p.pid)}</span><span class="grow ellipsis">${esc(visible(p.name))}</span>${p.lock ? `<span class="tone-warn">protected</span>` : `<span class="mono">${esc(p.ram)}</span>`}</div>`)
     .join("");
 }
 

@@ -7,6 +7,7 @@ import { isBlockedKey } from "./keys.mjs";
 import { fitWindowRect } from "./commands.mjs";
 import { render, refresh, toast } from "./view.mjs";
 import { createRenderGate } from "./gate.mjs";
+import { applyDpReport, refreshDpShell } from "./pages/dp.mjs";
 import { CLICK, CHANGE, INPUT, openPalette, paletteInput, paletteMove, paletteRun, setPage, narrowWindow } from "./actions.mjs";
 
 const AUTUMN_KEY = "rgw_spooky_2026";
@@ -169,6 +170,12 @@ function bindEvents(doc) {
 function loadProtectionTab(doc) {
   globalThis.__RGW_DP_EMBED = true;
   globalThis.__RGW_DP_OPEN = () => setPage("dp");
+  // Its findings and outcomes reach the nav, Home and the activity panel.
+  globalThis.__RGW_DP_REPORT = (summary, line) => {
+    applyDpReport(app.S, summary, line);
+    if (app.S.page === "dp") refreshDpShell(doc, app.S);
+    else renderGate.request();
+  };
   const css = doc.createElement("link");
   css.rel = "stylesheet";
   css.href = assetUrl("discord-protect/dp.css");

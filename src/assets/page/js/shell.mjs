@@ -5,6 +5,7 @@ import { translate } from "./i18n.mjs";
 import { icon, mark, HOLIDAY_MARKS } from "./icons.mjs";
 import { holidayOf } from "./themes.mjs";
 import { labelOf, riskOf, paletteHits } from "./commands.mjs";
+import { dpNavBadge } from "./pages/dp.mjs";
 
 export const NAV = [
   { title: "Start", key: "gStart", items: [["overview", "navHome", "home"]] },
@@ -60,7 +61,7 @@ function nav(S, t) {
     const items = g.items
       .map(([id, key, ic]) => {
         const label = t(key);
-        const badge = id === "dp" ? `<span class="badge">NEW</span>` : "";
+        const badge = id === "dp" ? dpNavBadge(S) : "";
         return `<button class="nav-item${S.page === id ? " on" : ""}" data-act="nav" data-arg="${id}" title="${esc(label)}"${S.page === id ? ' aria-current="page"' : ""}>${icon(ic)}<span class="nav-label">${esc(label)}</span>${badge}</button>`;
       })
       .join("");

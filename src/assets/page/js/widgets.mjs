@@ -1,5 +1,5 @@
 // Building blocks of the pages, as HTML text.
-import { esc, stripStamp } from "./util.mjs";
+import { esc, stripStamp, visible } from "./util.mjs";
 import { icon } from "./icons.mjs";
 import { lastRanText } from "./state.mjs";
 import { TASKS } from "./commands.mjs";
@@ -104,6 +104,6 @@ export function kv(rows) {
 // Log lines (time, text), coloured by kind; native lines lose their own time prefix here.
 export function logLines(lines) {
   return lines
-    .map((l) => `<div class="log-line log-${esc(l.kind)}"><span class="log-time">${esc(l.time)}</span><span class="log-text">${esc(stripStamp(l.text))}</span></div>`)
+    .map((l) => `<div class="log-line log-${esc(l.kind)}"><span class="log-time">${esc(l.time)}</span><span class="log-text">${esc(visible(stripStamp(l.text)))}</span></div>`)
     .join("");
 }

@@ -1,5 +1,5 @@
 // Edge: the before-you-queue tools, match facts and the small tool cards.
-import { esc } from "../util.mjs";
+import { esc, visible } from "../util.mjs";
 import { PRESET_GAMES } from "../games.mjs";
 import { devicesOf, chosenDevice } from "../audio.mjs";
 import { pageHead, goButton, grid, button, select, sparkline, textInput } from "../widgets.mjs";
@@ -74,7 +74,7 @@ ${rows(e.checks, (c) => `<div class="row">${okMark(c.ok)}<span class="grow"><spa
   const junk = toolBox("Windows 11 debloat", rows(e.junk, (j) => `<div class="row"><span class="grow"><span class="row-title">${esc(j.name)}</span><span class="row-sub">${esc(j.detail)}</span></span><span class="tag ${j.bad ? "tag-warn" : "tag-good"}">${j.bad ? "on" : "clean"}</span></div>`, "Scan to see what Windows 11 turned on."), goButton("Scan", "junkScan") + goButton("Debloat", "junkApply") + goButton("Restore defaults", "junkRestore"));
   const hs = healthSeries(e.health);
   const health = toolBox("Health week", e.health.length < 2 ? `<div class="empty-line">Collecting samples...</div>` : `<div class="sparks"><div><div class="metric-label">RAM</div>${sparkline(hs.ram)}</div><div><div class="metric-label">C: used %</div>${sparkline(hs.disk, { tone: "warn" })}</div><div><div class="metric-label">Ping</div>${sparkline(hs.ping, { max: 60, tone: "good" })}</div></div>`, "");
-  const boot = toolBox("Boot story", `<p class="muted small">${esc(e.boot || "Boot time not read yet.")}</p>` + rows(e.starts, (s) => { const imp = impactOf(s.name); return `<div class="row"><span class="grow"><span class="row-title">${esc(s.name)}</span><span class="row-sub">${esc(s.extra)}</span></span><span class="tag impact-${imp.toLowerCase()}">${imp}</span></div>`; }, "Run the boot story to list startup apps."), goButton("Boot story", "bootStory"));
+  const boot = toolBox("Boot story", `<p class="muted small">${esc(e.boot || "Boot time not read yet.")}</p>` + rows(e.starts, (s) => { const imp = impactOf(s.name); return `<div class="row"><span class="grow"><span class="row-title">${esc(visible(s.name))}</span><span class="row-sub">${esc(visible(s.extra))}</span></span><span class="tag impact-${imp.toLowerCase()}">${imp}</span></div>`; }, "Run the boot story to list startup apps."), goButton("Boot story", "bootStory"));
   const snaps = toolBox("Snapshots", rows([...e.snaps].reverse(), (s) => `<div class="row"><span class="mono dim">${esc(s.when)}</span><span class="grow ellipsis">${esc(s.note)}</span><span class="mono">RAM ${esc(s.ram)}%</span></div>`, "Snapshots appear after the pre-queue ritual."), "");
   return [
     pageHead("Edge", "Everything for the minute before you queue."),

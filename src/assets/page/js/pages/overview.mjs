@@ -3,6 +3,7 @@ import { esc, stripStamp } from "../util.mjs";
 import { lastResult } from "../state.mjs";
 import { pageHead, section, stat, toolCard, goButton, grid, logLines } from "../widgets.mjs";
 import { liveValue, gpuLine, adapterLine, receiptText, dnaText, memoryStat, diskStat } from "../live.mjs";
+import { protectionCard } from "./dp.mjs";
 
 export const NOT_ADMIN_BANNER = "Not running as Administrator. Scan and trim still work. DNS, SFC, DISM, and audio presets fail until you restart Rigwarden as admin.";
 
@@ -41,6 +42,7 @@ export function overviewPage(S) {
     pageHead("How is this PC?", "A quick look at memory, disk and network, with the tools you use every day."),
     adminBanner(S),
     grid(facts, "grid-five"),
+    protectionCard(S),
     grid([receipt, dna], "grid-2"),
     section("Tools", grid(tools, "grid-tools")),
     section("Recent activity", `<div class="card log-card">${logLines(S.logs.slice(0, 6))}</div>`),
