@@ -25,6 +25,8 @@ public:
     SessionPc() {
         pc.machine["clock"] = "2026-12-13T03:15:00";
         pc.machine["clockFrozen"] = true;
+        // The system folders these sessions take from, given to this standard user.
+        pc.machine["writableFolders"] = {"C:\\Windows\\Temp", "C:\\Windows\\Logs"};
     }
 
     App& app() {
