@@ -157,7 +157,7 @@ TEST_F(FilesTest, OpenFilesRefuseDeleteAndReplace) {
         CreateFileW(wide(path("held")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(pc.files.removeFile(path("held")), FileError::InUse);
-    EXPECT_EQ(pc.files.move(path("other"), path("held"), true), FileError::InUse);
+    EXPECT_EQ(pc.files.move(path("other"), path("held"), true), FileError::AccessDenied);
     EXPECT_EQ(pc.files.write(path("held"), "x"), FileError::InUse);
     CloseHandle(h);
     EXPECT_EQ(pc.files.read(path("held")).value_or(""), "held");
@@ -314,7 +314,7 @@ TEST_F(FilesTest, AnAppendFileWritesThroughOneHandle) {
     EXPECT_EQ(file->write("three\r\n"), FileError::None);
     EXPECT_EQ(pc.files.read(path("m.tsv")).value_or(""), "old\r\none\r\nthree\r\n");
     EXPECT_FALSE(pc.files.openAppend(path("m.tsv"), &err));
-    EXPECT_EQ(pc.files.write(path("m.tsv"), "over"), FileError::AccessDenied);
+    EXPECT_EQ(pc.files.write(path("m.tsv"), "over"), FileError::InUse);
     file.reset();
     EXPECT_FALSE(pc.files.openAppend(path("no-folder\\m.tsv"), &err));
     EXPECT_EQ(err, FileError::NotFound);

@@ -162,6 +162,7 @@ private:
     // attributes.json: lower-case Windows path -> (the path as written, its attributes)
     std::map<std::string, std::pair<std::string, FileAttributes>> attributes_;
     std::vector<std::string> created_;  // lower-case Windows paths a standard user made in shared folders
+    std::vector<std::string> grants_;   // machine.json's writableFolders, in lower case
 };
 
 class SimRegistry final : public Registry {

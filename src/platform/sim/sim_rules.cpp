@@ -62,6 +62,8 @@ bool sharedProfile(const std::string& name) {
 }  // namespace
 
 SimFiles::SimFiles(SimMachine& m) : m_(m) {
+    for (const auto& grant : m_.config().value("writableFolders", json::array()))
+        if (grant.is_string()) grants_.push_back(normal(grant.get<std::string>()));
     const json saved = json::parse(readHostFile(m_.dir() / "attributes.json"), nullptr, false);
     if (!saved.is_object()) return;
     for (const auto& [path, names] : saved.items()) {
@@ -89,8 +91,8 @@ FileError SimFiles::rights(const fs::path& host, Change c) {
     if (m_.system.isAdmin() || AsAdministrator::active()) return FileError::None;
     const std::string path = key(host);
     if (path.empty()) return FileError::None;
-    for (const auto& grant : m_.config().value("writableFolders", json::array()))
-        if (grant.is_string() && under(path, normal(grant.get<std::string>()))) return FileError::None;
+    for (const auto& grant : grants_)
+        if (under(path, grant)) return FileError::None;
     if (under(path, "c:\\users") && path.size() > 9) {
         const std::string rest = path.substr(9);
         const std::string account = rest.substr(0, rest.find('\\'));
