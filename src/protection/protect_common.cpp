@@ -119,6 +119,7 @@ unsigned windowsErrorCode(FileError e) {
         case FileError::DiskFull: return 112;      // ERROR_DISK_FULL
         case FileError::InvalidPath: return 123;   // ERROR_INVALID_NAME
         case FileError::LinkOnTheWay: return 448;  // ERROR_UNTRUSTED_MOUNT_POINT
+        case FileError::InUse: return 32;          // ERROR_SHARING_VIOLATION
         case FileError::Other: break;
     }
     return 31;  // ERROR_GEN_FAILURE

@@ -25,6 +25,10 @@ public:
     // machine: the machine.json text.
     explicit CleanPc(const std::string& machine = "{}") {
         pc.machine = nlohmann::json::parse(machine);
+        // The system folders a clean takes from, given to this standard user,
+        // so the clean itself is what these checks see.
+        if (!pc.machine.contains("writableFolders"))
+            pc.machine["writableFolders"] = {"C:\\Windows\\Temp", "C:\\Windows\\Prefetch", "C:\\Windows\\Minidump"};
         pc.file(local("Temp\\setup.log"), std::string(2048, 't'));
         pc.file(local("Temp\\sub\\x.tmp"), std::string(1024, 't'));
         pc.file("C:\\Windows\\Temp\\setup.log", std::string(1024, 'w'));

@@ -39,6 +39,7 @@ struct LinkRig {
 
     LinkRig() {
         pc.machine["loopbackPorts"] = {{"17891", 0}};
+        pc.machine["writableFolders"] = {"C:\\Program Files\\Rigwarden"};  // an install the user owns
         api.push_back(answer("/api/oauth2/token", std::string(R"({"access_token":")") + kAccessToken + "\"}", "POST"));
         api.push_back(answer(
             "/api/v10/users/@me",

@@ -25,6 +25,7 @@ const std::string kDp = kLocal + "\\Rigwarden\\discord-protect\\";
 void setRun(App& app, Hive hive, const std::string& name, const std::string& command, bool expand = false) {
     RegValue v = RegValue::str(command);
     if (expand) v.type = RegType::ExpandString;
+    platform::sim::AsAdministrator installer;  // the program's installer wrote an HKLM entry
     app.pc.registry.set(hive, kRun, name, v);
 }
 

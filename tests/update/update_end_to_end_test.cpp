@@ -56,6 +56,7 @@ TEST(UpdateEndToEnd, AnOfferedBuildIsVerifiedSwappedInHiddenAndTheProgramQuits) 
         const std::string build = fakeExe(120000, 'n');
         pc.machine["user"] = user;
         pc.machine["exeFolder"] = folder;
+        pc.machine["writableFolders"] = {folder};  // an install the user owns
         pc.file(exe, fakeExe(100000, 'o'));
         pc.file(profile + "\\AppData\\Local\\Rigwarden\\settings.json",
                 nlohmann::json{{"updateKey", key.publicKey()}, {"firstRunDone", true}}.dump());
@@ -117,6 +118,7 @@ TEST(UpdateEndToEnd, AGenuineOldBuildOfferedAsANewOneIsRefusedAndTheProgramStays
     ReleaseKey key{pc.dir() / "keys"};
     RGW_NEED_MINISIGN(key);
     const std::string exe = "C:\\Program Files\\Rigwarden\\rigwarden.exe";
+    pc.machine["writableFolders"] = {"C:\\Program Files\\Rigwarden"};  // an install the user owns
     pc.file(exe, fakeExe(100000, 'o'));
     pc.file("C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\settings.json",
             nlohmann::json{{"updateKey", key.publicKey()}, {"firstRunDone", true}}.dump());

@@ -1,6 +1,6 @@
 // Folder change notification on the simulated PC: the watched trees are
 // compared with what they held before, every 100 ms, so a change is seen
-// well within a second. Attributes do not exist here. Names listed in
+// well within a second. Names listed in
 // machine.json's "shortNames" are reported in their 8.3 form, as
 // ReadDirectoryChangesW may report them.
 #include <sys/stat.h>
@@ -156,13 +156,6 @@ private:
 };
 
 }  // namespace
-
-FileError SimFiles::clearAttributes(const std::string& path) {
-    if (FileError f = fault("write", path); f != FileError::None) return f;
-    if (const fs::path p = hostPath(path); !p.empty())
-        if (FileError w = wayClear(p, true); w != FileError::None) return w;
-    return type(path) == PathType::None ? FileError::NotFound : FileError::None;
-}
 
 std::unique_ptr<FolderWatch> SimFiles::watchFolders() {
     // A PC that offers no change notification, as the base platform says.

@@ -17,7 +17,9 @@ const files = {
   "drives/C/Games/big.pak": "g".repeat(4 * 1024 * 1024),
 };
 const skip = HOST_MODE === "fake" ? "needs the real host" : false;
-const app = skip ? {} : useApp({ machine: { dialogAnswer: "yes" }, files });
+// The system folders the clean takes from are given to this standard user, so the clean itself is what is seen.
+const machine = { dialogAnswer: "yes", writableFolders: ["C:\\Windows\\Temp", "C:\\Windows\\Prefetch"] };
+const app = skip ? {} : useApp({ machine, files });
 
 const onDisk = (rel) => fs.existsSync(path.join(app.host.machineDir, rel));
 
