@@ -242,9 +242,16 @@ std::string knownGameId(std::string_view title, std::string_view exeFileName) {
 // "rust" is not found in "Trust" nor "warzone" in "Warzone 2100"'s cover.
 template <size_t N>
 const char* firstWholeWords(const WordRow (&rows)[N], std::string_view title) {
-    const std::string words = " " + titleWords(title) + " ";
+    // Blanks at both ends, so each word is found whole (appended: GCC 12
+    // misreads a sum of strings here as an overlapping copy).
+    const auto padded = [](std::string_view text) {
+        std::string out(1, ' ');
+        out.append(titleWords(text)).push_back(' ');
+        return out;
+    };
+    const std::string words = padded(title);
     for (const auto& [word, value] : rows)
-        if (words.find(" " + titleWords(word) + " ") != std::string::npos) return value;
+        if (words.find(padded(word)) != std::string::npos) return value;
     return nullptr;
 }
 

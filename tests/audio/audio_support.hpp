@@ -68,6 +68,8 @@ inline Raised lastNotice(const TestPc& pc) {
 inline void apoInstalled(TestPc& pc, const std::string& config = "Include: example.txt\n") {
     pc.file(kConfig, config);
     pc.file(kApoDir + "\\EqualizerAPO.dll", "MZdll");
+    // Its installer lets every user change the config folder, as its editor does.
+    pc.machine["writableFolders"].push_back(kApoDir + "\\config");
 }
 
 }  // namespace rgw::test
