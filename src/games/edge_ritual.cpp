@@ -84,7 +84,6 @@ void preQueue(App& app) {
     }
     refreshTuneCode(app);
     queueChecklist(app);
-    if (app.settings.toasts) app.notices.balloon("Ready to queue", line, platform::BalloonIcon::Info);
     app.notices.done(line);
 }
 
@@ -115,10 +114,11 @@ void streamerMode(App& app) {
         app.edge.streamerPlanGuid = TuneSnapshot::schemeGuidIn(answer);
     }
     int closed = 0;
+    bool high = false;
     {
         auto hold = TuneSnapshot::lockChange(app);
         takeTuneSnapshot(app, {{Hive::CurrentUser, kToastsKey, "NOC_GLOBAL_SETTING_TOASTS_ENABLED"}});
-        if (!app.systools.focusOn) systools::toggleFocus(app);
+        if (!app.systools.focusOn) high = systools::startFocus(app);
         systools::refreshProcesses(app);
         for (const char* name : kRgbTools) closed += closeProcessesNamed(app, name);
         app.pc.registry.set(Hive::CurrentUser, tunes::kGameDvrKey, "AppCaptureEnabled", RegValue::dword(0));
@@ -128,8 +128,9 @@ void streamerMode(App& app) {
         std::lock_guard lock(app.edge.lock);
         app.edge.streamer = true;
     }
-    app.notices.done("Streamer mode on. RGB tools closed: " + std::to_string(closed) +
-                     ". Windows toasts muted for this account.");
+    app.notices.done(std::string("Streamer mode on. ") + (high ? "High performance, RAM trimmed. " : "") +
+                     "RGB tools closed: " + std::to_string(closed) +
+                     ". Game Bar capture off. Windows toasts muted for this account.");
 }
 
 void bootStory(App& app) {

@@ -70,7 +70,7 @@ TEST_F(AudioDevices, SetAudioWithOnlyAMicChangesOnlyTheCommunicationsDefault) {
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0]["id"], kMic);
     EXPECT_EQ(set[0]["role"], "communications");
-    EXPECT_EQ(raised(pc)[raised(pc).size() - 2], (Raised{"Done", "Chat / Discord mic set."}));
+    EXPECT_EQ(balloons(pc)[balloons(pc).size() - 2], (Raised{"Done", "Chat / Discord mic set."}));
 }
 
 TEST_F(AudioDevices, SetAudioSetsConsoleAndMultimediaForPlayback) {
@@ -106,8 +106,8 @@ TEST_F(AudioDevices, AFailingPolicyObjectIsReportedNotCalledDone) {
     App& app = pc.app();
     audio::enumerateAudioDevices(app);
     audio::setDefaultDevices(app, kSpeakers, "");
-    for (const auto& r : raised(pc)) EXPECT_NE(r.text, "Game playback device set.");
-    EXPECT_EQ(raised(pc)[raised(pc).size() - 2].kind, "Issue");
+    for (const auto& r : balloons(pc)) EXPECT_NE(r.text, "Game playback device set.");
+    EXPECT_EQ(balloons(pc)[balloons(pc).size() - 2].kind, "Issue");
 }
 
 TEST_F(AudioDevices, LoudnessOnWritesTheFourValuesAndOffDeletesTheTexts) {
