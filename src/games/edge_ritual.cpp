@@ -55,6 +55,11 @@ OverlayOutcome clearOverlays(App& app) {
 }  // namespace
 
 void preQueue(App& app) {
+    // Its steps are counted for the page's progress bar.
+    constexpr size_t kSteps = 7;
+    size_t step = 0;
+    auto next = [&] { TaskRunner::progress(step++, kSteps); };
+    next();
     systools::refreshSnapshot(app);
     systools::refreshProcesses(app);
     bool saved = false;
@@ -65,13 +70,19 @@ void preQueue(App& app) {
         saved = takeTuneSnapshot(app);
         systools::recordSessionSnapshot(app, "pre-queue");
         ramBefore = app.sys.facts().ramLoad;
+        next();
         systools::setHighPerformance(app);
+        next();
         tunes::enableGameMode(app);
         tunes::enableHags(app);
     }
+    next();
     systools::flushDns(app);
+    next();
     systools::trimRam(app);
+    next();
     overlays = clearOverlays(app);
+    next();
     const int ping = parsePing(CommandRunner::capture(app, "ping -n 1 1.1.1.1")).ms;
     systools::refreshSnapshot(app);
     const unsigned ramAfter = app.sys.facts().ramLoad;

@@ -158,6 +158,7 @@ void sayNothing(App&, const PageMessage&) {}
 std::atomic<bool> holdTask{false};
 void slowTask(App& app, const PageMessage&) {
     app.notices.plain("Working...");
+    TaskRunner::progress(1, 4);
     while (holdTask) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     app.notices.done("Freed ~621.6 MB");
     app.notices.notice("2 files were in use.");
@@ -229,6 +230,8 @@ TEST_F(TableFixture, EachLineATaskRaisesReachesThePageAsItIsRaisedAndTheStatusSh
     EXPECT_EQ(msgs[1]["busy"], true);
     EXPECT_EQ(msgs[1]["status"], "Working...");
     EXPECT_EQ(msgs[1]["taskStep"], "Working...");
+    EXPECT_EQ(msgs[1]["taskDone"], 1);
+    EXPECT_EQ(msgs[1]["taskTotal"], 4);
 
     host.posted.clear();
     holdTask = false;
@@ -246,6 +249,7 @@ TEST_F(TableFixture, EachLineATaskRaisesReachesThePageAsItIsRaisedAndTheStatusSh
     EXPECT_EQ(msgs[3]["type"], "state");
     EXPECT_EQ(msgs[3]["busy"], false);
     EXPECT_EQ(msgs[3]["taskStep"], "");
+    EXPECT_EQ(msgs[3]["taskTotal"], 0);
 }
 
 TEST_F(TableFixture, ATaskIsAcknowledgedAsStartedAndItsOutcomeFollowsWhenItEnds) {

@@ -5,7 +5,7 @@ import { createState } from "../../../src/assets/page/js/state.mjs";
 import { liveValue } from "../../../src/assets/page/js/live.mjs";
 import { selectedTotal } from "../../../src/assets/page/js/pages/clean.mjs";
 import { shaderTotal } from "../../../src/assets/page/js/pages/edge.mjs";
-import { elapsedText, taskPercent, hideSecrets } from "../../../src/assets/page/js/widgets.mjs";
+import { elapsedText, taskPercent, hideSecrets, toolCard } from "../../../src/assets/page/js/widgets.mjs";
 
 test("a folder that two ticked rows name counts once in the ticked total", () => {
   const MB = 1024 * 1024;
@@ -59,4 +59,14 @@ test("the public IP is blurred in every text the page shows, whatever else the t
     assert.ok(!html.includes("<b>"), "the rest stays escaped");
   }
   assert.equal(hideSecrets("Scan complete", "198.51.100.7"), "Scan complete");
+});
+
+test("the running card shows its step, its time and, for countable work, a bar", () => {
+  const S = { ...createState(0), busy: true, task: "scan", taskLabel: "Scan", taskStep: "Measuring Windows Temp", taskSecs: 65, taskDone: 3, taskTotal: 12 };
+  const html = toolCard(S, { title: "Scan", sub: "Measure reclaimable files.", risk: "safe", cmd: "scan" });
+  assert.match(html, /data-live="taskStep">Measuring Windows Temp</);
+  assert.match(html, /data-live="taskTime">1:05</);
+  assert.match(html, /role="progressbar"[^>]*aria-valuenow="25"/);
+  const uncounted = toolCard({ ...S, taskTotal: 0 }, { title: "Scan", sub: "", risk: "safe", cmd: "scan" });
+  assert.doesNotMatch(uncounted, /progressbar/);
 });
