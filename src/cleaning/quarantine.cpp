@@ -263,8 +263,10 @@ bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, s
     auto allowed = [&](const std::string& source) {
         return std::any_of(roots.begin(), roots.end(), [&](const std::string& r) { return liesBelow(source, r); });
     };
-    size_t failed = 0;
-    for (const auto& line : parseManifest(*content)) {
+    size_t failed = 0, done = 0;
+    const auto lines = parseManifest(*content);
+    for (const auto& line : lines) {
+        TaskRunner::progress(done++, lines.size());
         if (app.quitRequested) break;  // exit stops a restore between two files
         const std::string stored = joinPath(sessionPath, line.stored);
         const auto source = usableLine(line) ? plainPath(line.source) : std::nullopt;
@@ -317,9 +319,15 @@ void restoreLatest(App& app) {
         return;
     }
     std::string error;
-    if (CleanQuarantine::restoreSession(app, joinPath(CleanQuarantine::root(app), sessions.front()), error))
+    if (CleanQuarantine::restoreSession(app, joinPath(CleanQuarantine::root(app), sessions.front()), error)) {
+        {
+            // The measured sizes are from before the files came back.
+            std::lock_guard lock(app.clean.lock);
+            app.clean.stale = !app.clean.rows.empty();
+            if (app.clean.stale) app.clean.status = "Files restored. Scan again for current sizes.";
+        }
         app.notices.done("Restored quarantine session " + sessions.front());
-    else
+    } else
         app.notices.issue(error.empty() ? "Restore failed." : error);
 }
 

@@ -93,6 +93,20 @@ std::vector<std::string> split(std::string_view s, char sep) {
     return parts;
 }
 
+std::string cutUtf8(std::string_view s, size_t maxBytes) {
+    std::string text = validUtf8(s);
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    // Back up over continuation bytes to the start of the character the limit falls in.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+std::string outsideText(std::string_view s, size_t maxBytes) {
+    return cutUtf8(flattenControls(validUtf8(s)), maxBytes);
+}
+
 std::string flattenControls(std::string_view s) {
     std::string out(s);
     for (char& c : out)

@@ -218,7 +218,7 @@ TEST_F(AudioApo, AnotherStackRefusesEveryWriter) {
     EXPECT_FALSE(pc.exists(kActive));
     EXPECT_FALSE(pc.exists(kBackup));
     EXPECT_TRUE(pc.journal("runas").empty());
-    EXPECT_EQ(raised(pc)[raised(pc).size() - 2],
+    EXPECT_EQ(balloons(pc)[balloons(pc).size() - 2],
               (Raised{"Notice", "Another APO stack is on this PC (Art Tune / HeSuVi). RGW will not install over it."}));
     std::lock_guard lock(app.audio.lock);
     EXPECT_TRUE(app.audio.apo.otherStack);
@@ -275,7 +275,7 @@ TEST_F(AudioApoInstall, ADownloadIsConfirmedByNameSizeAndHashThenRunAndHooked) {
     EXPECT_EQ(pc.read(kConfig), kBlock + "\nInclude: example.txt\n");
     EXPECT_EQ(pc.journal("open").back()["target"], kApoDir + "\\DeviceSelector.exe");
     EXPECT_EQ(
-        raised(pc)[raised(pc).size() - 2],
+        balloons(pc)[balloons(pc).size() - 2],
         (Raised{"Done",
                 "Mix engine installed. Tick the headset you play on. Reboot if there is no sound. Then Apply mix."}));
 }
@@ -298,7 +298,7 @@ TEST_F(AudioApoInstall, BadDownloadsAreDeletedAndTheFallbackTried) {
         EXPECT_EQ(p.exists(kDataDir + "\\EqualizerAPO64.exe"), c.installerKept);
         if (!c.installerKept) {
             EXPECT_EQ(p.journal("open").back()["target"], "https://sourceforge.net/projects/equalizerapo/");
-            EXPECT_EQ(raised(p)[raised(p).size() - 2].text,
+            EXPECT_EQ(balloons(p)[balloons(p).size() - 2].text,
                       "Could not fetch the official installer. Use the SourceForge page, then hit this again.");
         }
         EXPECT_TRUE(p.journal("runas").empty());
@@ -387,7 +387,7 @@ TEST_F(AudioApoInstall, AlreadyInstalledHooksAndOpensTheSelector) {
     apo::installApo(app);
     EXPECT_EQ(pc.journal("open").back()["target"], kApoDir + "\\Configurator.exe");
     EXPECT_TRUE(pc.exists(kBackup));
-    EXPECT_EQ(raised(pc).back(), (Raised{"Mix engine", "Already installed. Tick your headset."}));
+    EXPECT_EQ(balloons(pc).back(), (Raised{"Mix engine", "Already installed. Tick your headset."}));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ inline std::string plantedEffectRecords(TestPc& pc) {
 // The notices raised (Done, Issue, Notice), without the features' own balloons.
 inline std::vector<Raised> noticesOf(const TestPc& pc) {
     std::vector<Raised> out;
-    for (auto& r : raised(pc))
+    for (auto& r : balloons(pc))
         if (r.kind == "Done" || r.kind == "Issue" || r.kind == "Notice") out.push_back(r);
     return out;
 }

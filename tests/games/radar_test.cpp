@@ -30,7 +30,7 @@ std::vector<std::string> endedPids(const TestPc& pc) {
     return out;
 }
 
-bool hasRaised(const TestPc& pc, const Raised& r) {
+bool hasRaised(TestPc& pc, const Raised& r) {
     const auto all = raised(pc);
     return std::find(all.begin(), all.end(), r) != all.end();
 }

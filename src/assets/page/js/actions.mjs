@@ -11,7 +11,6 @@ import { currentMix, styleById, SLIDERS, duckOn } from "./audio.mjs";
 import { runSpeedTest } from "./speedtest.mjs";
 import { FALLBACK_INVITE } from "./pages/help.mjs";
 import { paletteList } from "./shell.mjs";
-import { selectedTotal } from "./pages/clean.mjs";
 
 const LOCAL_ANSWER_MS = 500;
 // Below this width the activity panel is an overlay (the style sheet uses the same figure).
@@ -234,6 +233,11 @@ export const CLICK = {
     app.S.pending = null;
     render();
   },
+  // Asks Windows for the elevation prompt at once: no box of our own before the system's.
+  restartAdmin() {
+    app.S.pending = null;
+    fire("restartAsAdmin");
+  },
   palRun: (arg) => {
     app.S.pal = false;
     go(arg);
@@ -244,8 +248,9 @@ export const CLICK = {
     const i = Number(arg);
     if (S.scan[i]) S.scan[i] = { ...S.scan[i], selected: el.checked };
     native("scanToggle", { key: String(i) });
-    const total = globalThis.document.querySelector("[data-live=scanTotal]");
-    if (total) total.textContent = `${S.scan.filter((r) => r.selected).length} selected · ${selectedTotal(S.scan)}`;
+    // Its answer logs nothing and draws nothing, so the box and the total are drawn from the state now
+    // (the click's own default is cancelled).
+    render();
   },
   autoTune(id) {
     const S = app.S;

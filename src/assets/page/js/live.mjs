@@ -1,5 +1,5 @@
 // Live fields: values shown in place, refreshed on every snapshot without re-rendering the page.
-import { lastRanLabel, stat } from "./widgets.mjs";
+import { lastRanLabel, stat, elapsedText, taskSeconds, taskPercent } from "./widgets.mjs";
 import { esc, visible } from "./util.mjs";
 
 export function adapterLine(S) {
@@ -38,6 +38,11 @@ export function diskStat(S) {
   return stat("C: used", percentText(S, S.diskPct), { live: "diskPct", barPct: S.diskPct, barLive: "diskBar", sub: `${S.disk} free of ${S.diskTotal}`, subLive: "freeOf", cls: attention(S, S.diskPct) ? "stat-warn" : "" });
 }
 
+// The page's own measure failed (or never ran) and the engine's test has a result: the big numbers show that.
+export function engineSpeed(S) {
+  return !S.spd.run && S.spd.dl === "—" && Number(S.speedDl) > 0;
+}
+
 // Text (and optional tone or width) of one live field.
 export function liveValue(S, name) {
   switch (name) {
@@ -57,9 +62,12 @@ export function liveValue(S, name) {
     case "receipt": return { text: receiptText(S) || "No receipt yet. Run \u201cI'm about to queue\u201d before a match." };
     case "dna": return { text: dnaText(S) };
     case "status": return { text: S.status };
-    case "spdPing": return { text: S.spd.ping };
-    case "spdDl": return { text: S.spd.dl === "—" ? "—" : `${S.spd.dl} Mbps` };
-    case "spdBar": return { width: S.spd.pct * 100 };
+    case "spdPing": return { text: engineSpeed(S) ? (Number(S.speedPing) > 0 ? `${S.speedPing} ms` : "no reply") : S.spd.ping };
+    case "spdDl": return { text: engineSpeed(S) ? `${(Number(S.speedDl) || 0).toFixed(1)} Mbps` : S.spd.dl === "—" ? "—" : `${S.spd.dl} Mbps` };
+    case "spdBar": return { width: engineSpeed(S) ? 100 : S.spd.pct * 100 };
+    case "taskStep": return { text: S.taskStep || "Running…" };
+    case "taskTime": return { text: elapsedText(taskSeconds(S)) };
+    case "taskBar": return { width: taskPercent(S) ?? 0 };
     default: return null;
   }
 }

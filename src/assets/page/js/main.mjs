@@ -73,6 +73,21 @@ function onNative(m) {
   else if (out.live) refresh();
 }
 
+// Tells the program whether this window is in front (shown and focused): its balloons are for a
+// user who is looking elsewhere. Sent only when the answer changes.
+function reportFront(doc) {
+  let last = null;
+  const send = () => {
+    const front = doc.visibilityState === "visible" && doc.hasFocus();
+    if (front === last) return;
+    last = front;
+    native("pageFront", { key: front ? "1" : "0" });
+  };
+  for (const type of ["focus", "blur", "pagehide"]) globalThis.addEventListener?.(type, () => setTimeout(send, 0));
+  doc.addEventListener("visibilitychange", send);
+  send();
+}
+
 function bindEvents(doc) {
   globalThis.addEventListener?.("resize", () => {
     if (app.S.logOverlay && !narrowWindow()) {
@@ -212,6 +227,7 @@ export function start() {
   setInterval(refresh, 10000);
   native("hostCaps");
   native("uiReady");
+  reportFront(doc);
 }
 
 start();

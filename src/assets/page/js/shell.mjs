@@ -83,13 +83,18 @@ function activity(S, t) {
 <p class="activity-hint">Green = ok. Red = failed. CMD windows stay hidden.</p><div class="activity-list" id="activity-list">${lines}</div></aside>`;
 }
 
+// The one way to become an administrator from the page: the program starts itself elevated.
+export function restartButton(cls = "btn-ghost btn-sm") {
+  return `<button class="btn ${cls}" data-act="restartAdmin" id="restart-admin">${icon("shield", "ico ico-sm")}<span>Restart as administrator</span></button>`;
+}
+
 export function confirmBox(S) {
   if (!S.pending) return "";
   const r = riskOf(S.pending, S.admin);
   return `<div class="overlay" data-act="confirmNo"><div class="modal" role="dialog" aria-modal="true" aria-labelledby="confirm-title" data-stop>
 <div class="modal-head"><h2 id="confirm-title">${esc(labelOf(S.pending))}</h2><span class="chip ${r.admin ? "chip-admin" : "chip-ask"}">${r.chip}</span></div>
 <p class="modal-text">${esc(r.text)}</p>
-<div class="modal-actions"><button class="btn btn-ghost" data-act="confirmNo" id="confirm-no">Not now</button><button class="btn btn-primary" data-act="confirmYes" id="confirm-yes">I understand, run it</button></div></div></div>`;
+<div class="modal-actions"><button class="btn btn-ghost" data-act="confirmNo" id="confirm-no">Not now</button>${r.admin && !S.admin ? restartButton("btn-ghost") : ""}<button class="btn btn-primary" data-act="confirmYes" id="confirm-yes">I understand, run it</button></div></div></div>`;
 }
 
 export function paletteList(S) {
