@@ -164,6 +164,8 @@ bool runHostWindow(App& app, PageHost& host) {
         if (app.hostStop || app.quitRequested) break;
         app.pc.tray.waitForInput(40);
     }
+    // What a task said just before it asked to quit (an update's last line) still reaches the page.
+    guarded([&] { postTaskOutcomes(app); });
     host.stop();
     app.host = nullptr;
     return true;

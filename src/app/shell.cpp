@@ -12,6 +12,7 @@
 #include "discord/rich_presence.hpp"
 #include "games/edge_tools.hpp"
 #include "persistence/store_file.hpp"
+#include "systools/command_runner.hpp"
 #include "update/updater.hpp"
 #include "webhost/dispatcher.hpp"
 #include "webhost/page_host.hpp"
@@ -65,11 +66,13 @@ void stopAndSave(App& app) {
 // Started under their command names, like the page's own, so the page shows
 // them running and gets their outcome.
 void startQuickOptimize(App& app) {
-    app.tasks.start("quickOptimize", commandLabel("quickOptimize"), [&app] { quickOptimize(app); });
+    app.tasks.start(
+        "quickOptimize", commandLabel("quickOptimize"), [&app] { quickOptimize(app); }, TaskOrigin::Shell);
 }
 
 void startPreQueue(App& app) {
-    app.tasks.start("preQueue", commandLabel("preQueue"), [&app] { preQueueAction(app); });
+    app.tasks.start(
+        "preQueue", commandLabel("preQueue"), [&app] { preQueueAction(app); }, TaskOrigin::Shell);
 }
 
 void bringHostToFront(App& app) {
@@ -160,6 +163,21 @@ void setOpt(App& app, const PageMessage& m) {
     StoreFile::save(app);
 }
 
+// The page tells when its window comes to the front or leaves it: balloons are for a user who is elsewhere.
+void pageFront(App& app, const PageMessage& m) {
+    app.notices.setPageInFront(isOn(m.key));
+}
+
+// The elevated instance takes over through the single-instance hand-over; a
+// declined prompt leaves this one running as it was.
+void restartElevated(App& app, const PageMessage&) {
+    if (app.sys.facts().admin) {
+        app.notices.notice("Rigwarden already runs as administrator.");
+        return;
+    }
+    restartAsAdmin(app);
+}
+
 void saveSettings(App& app, const PageMessage&) {
     saveSettingsAndStore(app);
     app.notices.done("Saved.");
@@ -170,6 +188,8 @@ constexpr Command kShellCommands[] = {
     {"openSite", Runs::Inline, openSite, "Open web site"},
     {"setOpt", Runs::Inline, setOpt, "Save option"},
     {"saveSettings", Runs::Inline, saveSettings, "Save settings"},
+    {"pageFront", Runs::Inline, pageFront, "Page in front"},
+    {"restartAsAdmin", Runs::Inline, restartElevated, "Restart as administrator"},
 };
 
 }  // namespace

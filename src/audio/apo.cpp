@@ -76,21 +76,98 @@ Paths paths(App& app) {
     return p;
 }
 
-std::string hookedText(const std::string& config) {
+namespace {
+
+std::string_view blankTrimmed(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool ownInclude(std::string_view line) {
+    return iequals(blankTrimmed(line), "Include: RGW\\active.txt");
+}
+
+}  // namespace
+
+std::string hookedText(const std::string& config, size_t* kept) {
+    if (kept) *kept = 0;
     const size_t begin = config.find(kBlockBegin);
     const size_t end = config.find(kBlockEnd);
     if (begin != std::string::npos && end != std::string::npos && begin < end) {
+        const size_t innerFrom = begin + std::char_traits<char>::length(kBlockBegin);
+        std::string keep;
+        for (const auto& line : split(config.substr(innerFrom, end - innerFrom), '\n')) {
+            if (blankTrimmed(line).empty() || ownInclude(line)) continue;
+            keep += line;
+            keep += "\n";
+            if (kept) ++*kept;
+        }
         std::string out = config.substr(0, begin);
         out += kIncludeBlock;
         // The end marker's own line break stays where it was.
         out.pop_back();
-        out += config.substr(end + std::char_traits<char>::length(kBlockEnd));
+        std::string rest = config.substr(end + std::char_traits<char>::length(kBlockEnd));
+        if (!keep.empty()) {
+            // After the end marker's line.
+            size_t at = rest.find('\n');
+            if (at == std::string::npos) {
+                rest += "\n";
+                at = rest.size();
+            } else {
+                ++at;
+            }
+            rest.insert(at, keep);
+        }
+        out += rest;
         return out;
     }
     std::string out = kIncludeBlock;
     out += "\n";
     out += config;
     return out;
+}
+
+std::string oneLine(std::string_view text) {
+    const std::string valid = validUtf8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (size_t i = 0; i < valid.size();) {
+        const auto c = static_cast<unsigned char>(valid[i]);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
+        // C0 and C1 controls, DEL, and the Unicode line and paragraph separators.
+        const bool breaks = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+        if (breaks)
+            out += ' ';
+        else
+            out.append(valid, i, n);
+        i += n;
+    }
+    return out;
+}
+
+std::string devicePattern(const std::string& endpointId, const std::string& name) {
+    const std::string group = platform::endpointKeyName(endpointId);
+    // {8-4-4-4-12 hex digits}: one word that names this endpoint alone.
+    static const std::string shape = "{........-....-....-....-............}";
+    bool guid = group.size() == shape.size();
+    for (size_t i = 0; guid && i < shape.size(); ++i)
+        guid = shape[i] == '.' ? std::isxdigit(static_cast<unsigned char>(group[i])) != 0 : group[i] == shape[i];
+    if (guid) return group;
+    // Brackets split words as blanks do: "Realtek(R)" gives "Realtek" and "R", both in "Realtek(R)".
+    std::string plain = oneLine(name);
+    for (char& ch : plain)
+        if (ch == '(' || ch == ')' || ch == '[' || ch == ']' || ch == '{' || ch == '}' || ch == ';') ch = ' ';
+    std::string words;
+    for (const auto& w : split(plain, ' ')) {
+        if (w.empty()) continue;
+        if (!words.empty()) words += ' ';
+        words += w;
+    }
+    return words;
 }
 
 ApoState detectApo(App& app) {
@@ -117,10 +194,26 @@ bool hookLocked(App& app, const Paths& p) {
     const ApoState s = detectApo(app);
     if (!s.installed || s.otherStack) return false;
     auto& files = app.pc.files;
-    files.createDirectories(p.own());
-    if (files.type(p.backup()) == PathType::None && files.type(p.mainConfig()) == PathType::File)
-        files.copyNew(p.mainConfig(), p.backup());
-    FileError err = FileError::None;
+    // A config.txt that is a link or junction points somewhere else: writing it
+    // would either replace the link with a file or write wherever it points.
+    const auto main = files.status(p.mainConfig());
+    if (main.link) {
+        app.notices.notice(p.mainConfig() +
+                           " is a link. RGW did not hook into it; add \"Include: RGW\\active.txt\" "
+                           "to the file it points to yourself.");
+        return false;
+    }
+    // No hook without the backup of what was there before it.
+    FileError err = files.createDirectories(p.own());
+    const auto own = files.status(p.own());
+    if (err == FileError::None && (own.type != PathType::Directory || own.link)) err = FileError::LinkOnTheWay;
+    if (err == FileError::None && files.type(p.backup()) == PathType::None && main.type == PathType::File)
+        err = files.copyNew(p.mainConfig(), p.backup());
+    if (err != FileError::None) {
+        app.notices.issue("Could not back up " + p.mainConfig() + " into " + p.own() + " (" +
+                          platform::fileErrorText(err) + "). RGW did not hook into it.");
+        return false;
+    }
     const auto old = files.read(p.mainConfig(), &err);
     // A config.txt that exists but cannot be read is never written over.
     if (!old && err != FileError::NotFound) {
@@ -128,7 +221,8 @@ bool hookLocked(App& app, const Paths& p) {
                           "). RGW left it alone.");
         return false;
     }
-    const std::string text = hookedText(old.value_or(std::string()));
+    size_t kept = 0;
+    const std::string text = hookedText(old.value_or(std::string()), &kept);
     if (!old || text != *old) {
         err = platform::writeFileAtomic(files, p.mainConfig(), text);
         if (err != FileError::None) {
@@ -136,6 +230,9 @@ bool hookLocked(App& app, const Paths& p) {
             return false;
         }
     }
+    if (kept != 0)
+        app.notices.plain("Kept " + std::to_string(kept) + (kept == 1 ? " line" : " lines") +
+                          " you added inside RGW's block of config.txt; they now follow the block.");
     return true;
 }
 
@@ -160,7 +257,7 @@ Write writeActive(App& app, const std::string& content) {
         return Write::NotInstalled;
     }
     if (s.otherStack) {
-        app.notices.notice("Another APO stack is present. RGW will not overwrite it.");
+        app.notices.notice(kOtherStackRefusal);
         return Write::OtherStack;
     }
     if (!hookLocked(app, p)) return Write::Failed;
@@ -208,7 +305,7 @@ bool saveAbWet(App& app, const std::string& content) {
 
 std::string styleEqText(const std::string& style) {
     std::string out = "# Rigwarden original EQ \u2014 ";
-    out += style;
+    out += oneLine(style);
     out += "\n";
     for (const auto& s : kStyleEqs)
         if (style == s.style) return out + s.text;
@@ -227,7 +324,8 @@ Write writeStyleEq(App& app, const std::string& style) {
 }
 
 Write writeMix(App& app, const std::string& chain, const std::string& label) {
-    const std::string name = label.empty() ? "custom" : label;
+    // The label carries a game id, which may come from a launcher's file.
+    const std::string name = label.empty() ? "custom" : oneLine(label);
     std::string content = "# Rigwarden Mix Desk \u2014 original. No virtual cable. No fake 7.1 device.\n# ";
     content += name;
     content += "\n";
@@ -383,7 +481,7 @@ void openApoPage(App& app) {
     app.notices.plain("Opened the official Equalizer APO page (GPL). That is their software, not ours.");
 }
 
-void openDeviceSelector(App& app) {
+bool openDeviceSelector(App& app) {
     const Paths p = paths(app);
     const std::string x86 =
         app.pc.shell.knownFolder(platform::KnownFolder::ProgramFilesX86) + "\\EqualizerAPO\\DeviceSelector.exe";
@@ -391,8 +489,26 @@ void openDeviceSelector(App& app) {
         if (app.pc.files.type(exe) != PathType::File) continue;
         app.pc.shell.open(exe);
         app.notices.plain("Opened Equalizer APO Device Selector. Tick your headset, then Apply mix in RGW.");
+        return true;
+    }
+    return false;
+}
+
+void showDeviceSelector(App& app) {
+    const ApoState s = detectApo(app);
+    if (!s.installed) {
+        app.notices.notice("Equalizer APO is not installed. Use Install mix engine first.");
         return;
     }
+    if (s.otherStack) {
+        app.notices.notice(kOtherStackRefusal);
+        return;
+    }
+    hookApoConfig(app);
+    if (openDeviceSelector(app))
+        app.notices.done("Device Selector opened. Tick your headset, then Apply mix.");
+    else
+        app.notices.notice("Equalizer APO's Device Selector is not on this PC. Reinstall Equalizer APO to get it.");
 }
 
 }  // namespace rgw::apo

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/audio_state.hpp"
@@ -26,6 +27,7 @@ inline constexpr const char* kFallbackPath = "/projects/equalizerapo/files/lates
 inline constexpr const char* kProjectPath = "/projects/equalizerapo/";
 inline constexpr uint64_t kMinInstallerBytes = 400000;
 inline constexpr uint32_t kInstallWaitMs = 900000;
+inline constexpr const char* kOtherStackRefusal = "Another APO stack is present. RGW will not overwrite it.";
 
 // Equalizer APO's folders on this PC: its own registry values when they name
 // a plain drive path, else the default install folder.
@@ -42,8 +44,22 @@ struct Paths {
 };
 Paths paths(App& app);
 
-// The include block put into a main configuration's text.
-std::string hookedText(const std::string& config);
+// The include block put into a main configuration's text. Lines someone
+// added inside an old block (by hand or with Equalizer APO's editor) are kept,
+// right after the new block so they still follow the include; *kept counts them.
+std::string hookedText(const std::string& config, size_t* kept = nullptr);
+
+// Text for one line of an Equalizer APO file: valid UTF-8 with every control
+// character, line or paragraph separator made a blank, so nothing from
+// outside can start a line of its own (a "Preamp:" or a "VSTPlugin:").
+std::string oneLine(std::string_view text);
+
+// The "Device:" pattern that selects exactly one playback endpoint.
+// Equalizer APO splits a pattern at ';' and blanks and needs every word in
+// its "connection device {guid}" text: the endpoint's GUID (the id's last
+// brace group) is one word no other endpoint has. Without one, the friendly
+// name's words, split at its brackets too; empty when neither is there.
+std::string devicePattern(const std::string& endpointId, const std::string& name);
 
 ApoState detectApo(App& app);
 // Puts the include block into config.txt (one-time backup first); false when
@@ -67,7 +83,11 @@ std::string findInstaller(App& app);
 std::string downloadInstaller(App& app);
 void installApo(App& app);
 void openApoPage(App& app);
-void openDeviceSelector(App& app);
+// False when no selector program is on disk.
+bool openDeviceSelector(App& app);
+// The page's "Open device selector": hooks, then opens the selector, and says
+// when there is none to open.
+void showDeviceSelector(App& app);
 
 }  // namespace apo
 }  // namespace rgw

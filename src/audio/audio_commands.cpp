@@ -26,6 +26,7 @@ constexpr Command kAudioCommands[] = {
     {"audioPing", Runs::Inline, [](App& app, M m) { mix::playPing(app, m.key); }, "Test ping sound"},
     {"openApo", Runs::Inline, [](App& app, M) { apo::openApoPage(app); }, "Open Equalizer APO page"},
     {"installApo", Runs::Task, [](App& app, M) { apo::installApo(app); }, "Install mix engine"},
+    {"deviceSelector", Runs::Inline, [](App& app, M) { apo::showDeviceSelector(app); }, "Open device selector"},
     {"audioSave", Runs::Inline, [](App& app, M m) { profiles::saveProfile(app, m.key, m.user); }, "Save audio profile"},
     {"audioLoad", Runs::Task, [](App& app, M m) { profiles::loadProfile(app, m.key); }, "Load audio profile"},
     {"audioDel", Runs::Inline, [](App& app, M m) { profiles::deleteProfile(app, m.key); }, "Delete audio profile"},

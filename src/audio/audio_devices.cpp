@@ -21,7 +21,7 @@ std::string selectedPlayback(App& app) {
 
 // The selected playback endpoint's key; enumerates first when none is selected.
 std::string selectedEndpointKey(App& app) {
-    if (selectedPlayback(app).empty()) enumerateAudioDevices(app);
+    if (selectedPlayback(app).empty()) refreshAudioDevices(app);
     const std::string id = selectedPlayback(app);
     return id.empty() ? std::string() : endpointKey(id);
 }
@@ -29,66 +29,81 @@ std::string selectedEndpointKey(App& app) {
 // What a driver or another tool had in the effect slots before our first
 // change, so a later "off" (in this run or the next, by any account) puts it
 // back instead of deleting it. Each record is a value under the program's own
-// HKLM key, named like a store record and holding its value text: "off" runs
-// elevated and writes what a record holds into the endpoint, so records live
-// where only Administrators can write. The data folder, where an earlier
-// release kept them (audio_effects.json), is open to every program of the
-// user; that file is never read.
-bool recordedOriginal(App& app, const std::string& ref, std::optional<RegValue>& value) {
-    const auto text = app.pc.registry.get(Hive::LocalMachine, kOriginalsKey, ref);
+// key in the same hive as the value, named like a store record and holding its
+// value text: "off" runs elevated and writes what a record holds into the
+// endpoint, so the endpoint's records live where only Administrators can
+// write. The data folder, where an earlier release kept them
+// (audio_effects.json), is open to every program of the user; that file is
+// never read.
+bool recordedOriginal(App& app, Hive hive, const std::string& ref, std::optional<RegValue>& value) {
+    const auto text = app.pc.registry.get(hive, kOriginalsKey, ref);
     return text && text->type == RegType::String && TuneSnapshot::parseValueText(text->text, value);
 }
 
-// Records the values as they are now, unless already recorded.
-void recordOriginals(App& app, const std::string& key, std::initializer_list<const char*> names) {
+// Records the values as they are now, unless already recorded. Called before
+// every write of them (by a switch, a preset or a mix), so the record holds
+// what was there before the program first touched them.
+void recordOriginals(App& app, Hive hive, const std::string& key, std::initializer_list<const char*> names) {
     auto& reg = app.pc.registry;
     for (const char* name : names) {
-        const std::string ref = TuneSnapshot::keyOf({Hive::LocalMachine, key, name});
+        const std::string ref = TuneSnapshot::keyOf({hive, key, name});
         std::optional<RegValue> held;
-        if (recordedOriginal(app, ref, held)) continue;
-        reg.set(Hive::LocalMachine, kOriginalsKey, ref,
-                RegValue::str(TuneSnapshot::valueText(reg.get(Hive::LocalMachine, key, name))));
+        if (recordedOriginal(app, hive, ref, held)) continue;
+        reg.set(hive, kOriginalsKey, ref, RegValue::str(TuneSnapshot::valueText(reg.get(hive, key, name))));
     }
 }
 
-// Puts back the recorded values of names (deleting the ones that were absent)
-// and forgets each one put back; a name without a record gets the fallback.
+// Puts back the recorded values of names (deleting the ones that were absent,
+// which only the program can have written) and forgets each one put back. A
+// name without a record was never changed by the program: it stays as it is.
 // True when all worked.
-bool restoreOriginals(App& app, const std::string& key, std::initializer_list<const char*> names,
-                      const std::function<bool(const char*)>& fallback) {
+bool restoreOriginals(App& app, Hive hive, const std::string& key, std::initializer_list<const char*> names) {
     auto& reg = app.pc.registry;
     bool ok = true;
     for (const char* name : names) {
-        const std::string ref = TuneSnapshot::keyOf({Hive::LocalMachine, key, name});
+        const std::string ref = TuneSnapshot::keyOf({hive, key, name});
         std::optional<RegValue> value;
-        if (!recordedOriginal(app, ref, value)) {
-            ok = fallback(name) && ok;
-            continue;
-        }
+        if (!recordedOriginal(app, hive, ref, value)) continue;
         const bool put =
-            value ? reg.set(Hive::LocalMachine, key, name, *value)
-                  : !reg.get(Hive::LocalMachine, key, name) || reg.removeValue(Hive::LocalMachine, key, name);
+            value ? reg.set(hive, key, name, *value) : !reg.get(hive, key, name) || reg.removeValue(hive, key, name);
         // A record that stays only puts the same value back once more.
-        if (put) reg.removeValue(Hive::LocalMachine, kOriginalsKey, ref);
+        if (put) reg.removeValue(hive, kOriginalsKey, ref);
         ok = put && ok;
     }
     return ok;
 }
 
-bool deleteValue(App& app, const std::string& key, const char* name) {
-    auto& reg = app.pc.registry;
-    return !reg.get(Hive::LocalMachine, key, name) || reg.removeValue(Hive::LocalMachine, key, name);
-}
-
-// Writing below an endpoint's HKLM key needs elevation; the test spares a
-// half-done write on a machine that refuses it.
-bool canWriteEndpoint(App& app, const std::string& key) {
-    return !key.empty() && app.pc.system.isAdmin();
+bool anyRecord(App& app, Hive hive, const std::string& key, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        std::optional<RegValue> value;
+        if (recordedOriginal(app, hive, TuneSnapshot::keyOf({hive, key, name}), value)) return true;
+    }
+    return false;
 }
 
 bool dwordOn(App& app, const std::string& key, const char* name) {
     const auto v = app.pc.registry.get(Hive::LocalMachine, key, name);
     return v && v->type == RegType::Dword && v->number != 0;
+}
+
+// Raises a refusal as a Notice and hands its text to the caller.
+bool refuse(App& app, const char* text, std::string* refusal) {
+    app.notices.notice(text);
+    if (refusal) *refusal = text;
+    return false;
+}
+
+int duckingNow(App& app) {
+    // A missing value is Windows' own default: lower other sounds by 80%.
+    const auto d = app.pc.registry.get(Hive::CurrentUser, kDuckingKey, kDuckingValue);
+    if (!d || d->type != RegType::Dword || d->number > static_cast<uint64_t>(kDuckDoNothing)) return kDuckReduce80;
+    return static_cast<int>(d->number);
+}
+
+void publishDuck(App& app) {
+    const int now = duckingNow(app);
+    std::lock_guard lock(app.audio.lock);
+    app.audio.duck = now;
 }
 
 }  // namespace
@@ -97,7 +112,7 @@ std::string endpointKey(const std::string& playbackId) {
     return std::string(platform::kRenderEndpointsKey) + "\\" + platform::endpointKeyName(playbackId);
 }
 
-void enumerateAudioDevices(App& app) {
+bool refreshAudioDevices(App& app, size_t* listed) {
     auto& audio = app.pc.audio;
     std::vector<AudioDevice> list;
     std::string play, mic;
@@ -109,7 +124,7 @@ void enumerateAudioDevices(App& app) {
                 app.audio.devices.clear();
             }
             app.notices.notice("Audio enumerator failed.");
-            return;
+            return false;
         }
         const bool rec = flow == AudioFlow::Recording;
         const std::string def = audio.defaultEndpoint(flow, rec ? AudioRole::Communications : AudioRole::Multimedia);
@@ -127,7 +142,13 @@ void enumerateAudioDevices(App& app) {
         if (!play.empty()) app.audio.play = play;
         if (!mic.empty()) app.audio.mic = mic;
     }
-    app.notices.done("Audio devices: " + std::to_string(n));
+    if (listed) *listed = n;
+    return true;
+}
+
+void enumerateAudioDevices(App& app) {
+    size_t n = 0;
+    if (refreshAudioDevices(app, &n)) app.notices.done("Audio devices: " + std::to_string(n));
 }
 
 void setDefaultDevices(App& app, const std::string& playbackId, const std::string& micId) {
@@ -170,21 +191,23 @@ void setDefaultDevices(App& app, const std::string& playbackId, const std::strin
             app.notices.issue("Windows did not take the microphone. Set it in Sound settings instead.");
         }
     }
-    enumerateAudioDevices(app);
+    // Quietly: the answer is which device was set, not how many there are.
+    refreshAudioDevices(app);
 }
 
-bool setLoudness(App& app, bool on) {
+bool setLoudness(App& app, bool on, std::string* refusal) {
     const std::string key = selectedEndpointKey(app);
+    if (key.empty()) return refuse(app, kNoPlaybackDevice, refusal);
     const std::string fx = key + "\\FxProperties";
-    if (!canWriteEndpoint(app, key)) {
-        app.notices.notice("Loudness EQ needs Admin (HKLM audio device).");
-        return false;
-    }
+    const auto slots = {kLoudnessStream, kLoudnessMode, kLoudnessRelease};
     auto& reg = app.pc.registry;
-    bool ok;
+    // Off with nothing of ours there changes nothing, and needs no rights.
+    const bool change = on || dwordOn(app, fx, kLoudnessEnable) || anyRecord(app, Hive::LocalMachine, fx, slots);
+    if (change && !app.pc.system.isAdmin()) return refuse(app, kLoudnessNeedsAdmin, refusal);
+    bool ok = true;
     if (on) {
         // The enable flag is not recorded: "off" sets it to 0.
-        recordOriginals(app, fx, {kLoudnessStream, kLoudnessMode, kLoudnessRelease});
+        recordOriginals(app, Hive::LocalMachine, fx, slots);
         RegValue release;
         release.type = RegType::Binary;
         release.bytes = {0x0B, 0x00, 0x00, 0x00};
@@ -192,61 +215,85 @@ bool setLoudness(App& app, bool on) {
              reg.set(Hive::LocalMachine, fx, kLoudnessMode, RegValue::str(kLoudnessFxClsid)) &&
              reg.set(Hive::LocalMachine, fx, kLoudnessEnable, RegValue::dword(1)) &&
              reg.set(Hive::LocalMachine, fx, kLoudnessRelease, release);
-    } else {
+    } else if (change) {
         // The enable flag goes to 0; the effect slots get back what the driver had.
         ok = reg.set(Hive::LocalMachine, fx, kLoudnessEnable, RegValue::dword(0)) &&
-             restoreOriginals(app, fx, {kLoudnessStream, kLoudnessMode, kLoudnessRelease}, [&](const char* name) {
-                 return std::string_view(name) == kLoudnessRelease || deleteValue(app, fx, name);
-             });
+             restoreOriginals(app, Hive::LocalMachine, fx, slots);
     }
-    if (!ok) {
-        app.notices.notice("Loudness EQ needs Admin (HKLM audio device).");
-        return false;
-    }
+    if (!ok) return refuse(app, kLoudnessNeedsAdmin, refusal);
     std::lock_guard lock(app.audio.lock);
     app.audio.loudness = on;
     return true;
 }
 
-bool setSpatial(App& app, bool on) {
+bool setSpatial(App& app, bool on, std::string* refusal) {
     const std::string key = selectedEndpointKey(app);
+    if (key.empty()) return refuse(app, kNoPlaybackDevice, refusal);
     const std::string props = key + "\\Properties";
-    if (!canWriteEndpoint(app, key)) {
-        app.notices.notice("Spatial audio needs Admin.");
-        return false;
-    }
     auto& reg = app.pc.registry;
-    bool ok;
+    const bool change =
+        on || dwordOn(app, props, kSpatialEnable) || anyRecord(app, Hive::LocalMachine, props, {kSpatialFormat});
+    if (change && !app.pc.system.isAdmin()) return refuse(app, kSpatialNeedsAdmin, refusal);
+    bool ok = true;
     if (on) {
-        recordOriginals(app, props, {kSpatialFormat});
+        recordOriginals(app, Hive::LocalMachine, props, {kSpatialFormat});
         ok = reg.set(Hive::LocalMachine, props, kSpatialFormat, RegValue::str(kSonicClsid)) &&
              reg.set(Hive::LocalMachine, props, kSpatialEnable, RegValue::dword(1));
-    } else {
+    } else if (change) {
         ok = reg.set(Hive::LocalMachine, props, kSpatialEnable, RegValue::dword(0)) &&
-             restoreOriginals(app, props, {kSpatialFormat},
-                              [&](const char* name) { return deleteValue(app, props, name); });
+             restoreOriginals(app, Hive::LocalMachine, props, {kSpatialFormat});
     }
-    if (!ok) {
-        app.notices.notice("Spatial audio needs Admin.");
-        return false;
-    }
+    if (!ok) return refuse(app, kSpatialNeedsAdmin, refusal);
     std::lock_guard lock(app.audio.lock);
     app.audio.sonic = on;
     return true;
 }
 
-bool setRawMode(App& app, bool on) {
+bool setRawMode(App& app, bool on, std::string* refusal) {
     auto& audio = app.pc.audio;
     const std::string id = audio.defaultEndpoint(AudioFlow::Playback, AudioRole::Multimedia);
-    return !id.empty() && audio.setDisableSysFx(id, on);
+    const char* why = nullptr;
+    if (id.empty()) {
+        why = kNoPlaybackDevice;
+    } else {
+        const auto now = audio.disableSysFx(id);
+        // Already so: nothing to write.
+        if (now && (*now != 0) == on) return true;
+        if (!now && !on) return true;
+        if (audio.setDisableSysFx(id, on)) return true;
+        why = app.pc.system.isAdmin() ? kRawModeRefused : kRawModeNeedsAdmin;
+    }
+    if (refusal) *refusal = why;
+    return false;
 }
 
-void setDucking(App& app, int value) {
-    // Windows reads 3 as "Do nothing"; 2 still lowers other sounds by half.
-    const int written = value >= kDuckReduce50 ? kDuckDoNothing : std::max(value, 0);
-    app.pc.registry.set(Hive::CurrentUser, kDuckingKey, kDuckingValue, RegValue::dword(static_cast<uint32_t>(written)));
-    std::lock_guard lock(app.audio.lock);
-    app.audio.duck = written == kDuckDoNothing ? 2 : 1;
+bool setDucking(App& app, int value) {
+    if (value < kDuckMuteOthers || value > kDuckDoNothing) return true;
+    const auto stored = app.pc.registry.get(Hive::CurrentUser, kDuckingKey, kDuckingValue);
+    // Written only when it changes what Windows does, so an Apply that left
+    // the switch alone leaves the user's own value alone.
+    if (value == duckingNow(app) && (stored || value == kDuckReduce80)) return true;
+    recordOriginals(app, Hive::CurrentUser, kDuckingKey, {kDuckingValue});
+    const bool ok = app.pc.registry.set(Hive::CurrentUser, kDuckingKey, kDuckingValue,
+                                        RegValue::dword(static_cast<uint32_t>(value)));
+    publishDuck(app);
+    return ok;
+}
+
+bool setDuckingOn(App& app, bool on) {
+    if ((duckingNow(app) != kDuckDoNothing) == on) return true;
+    std::optional<RegValue> original;
+    const std::string ref = TuneSnapshot::keyOf({Hive::CurrentUser, kDuckingKey, kDuckingValue});
+    if (recordedOriginal(app, Hive::CurrentUser, ref, original)) {
+        // The user's own choice comes back: "Mute all other sounds" stays that.
+        const bool ducks = !original || original->type != RegType::Dword || original->number != kDuckDoNothing;
+        if (ducks == on) {
+            const bool ok = restoreOriginals(app, Hive::CurrentUser, kDuckingKey, {kDuckingValue});
+            publishDuck(app);
+            return ok;
+        }
+    }
+    return setDucking(app, on ? kDuckReduce80 : kDuckDoNothing);
 }
 
 void reassertPlaybackDevice(App& app) {
@@ -264,14 +311,12 @@ void readAudioState(App& app) {
     auto& audio = app.pc.audio;
     const std::string def = audio.defaultEndpoint(AudioFlow::Playback, AudioRole::Multimedia);
     const bool raw = !def.empty() && audio.disableSysFx(def).value_or(0) != 0;
-    // A missing value is Windows' own default: lower other sounds by 80%.
-    const auto d = app.pc.registry.get(Hive::CurrentUser, kDuckingKey, kDuckingValue);
-    const bool ducking = !d || d->type != RegType::Dword || d->number != kDuckDoNothing;
+    const int duck = duckingNow(app);
     std::lock_guard lock(app.audio.lock);
     app.audio.loudness = loud;
     app.audio.sonic = sonic;
     app.audio.raw = raw;
-    app.audio.duck = ducking ? 1 : 2;
+    app.audio.duck = duck;
 }
 
 std::vector<EffectValue> effectValues(App& app) {
@@ -283,6 +328,9 @@ std::vector<EffectValue> effectValues(App& app) {
         out.push_back({Hive::LocalMachine, key + "\\FxProperties", name});
     for (const char* name : {kSpatialFormat, kSpatialEnable})
         out.push_back({Hive::LocalMachine, key + "\\Properties", name});
+    // Raw mode is the default endpoint's, which need not be the selected one.
+    const std::string def = app.pc.audio.defaultEndpoint(AudioFlow::Playback, AudioRole::Multimedia);
+    if (!def.empty()) out.push_back({Hive::LocalMachine, endpointKey(def) + "\\FxProperties", kRawMode});
     return out;
 }
 

@@ -35,7 +35,8 @@ AudioProfile fromCurrentState(App& app, const std::string& name) {
     p.game = nothingActive || app.audio.game.empty() ? "cod" : app.audio.game;
     p.style = nothingActive || app.audio.style.empty() ? "steps" : app.audio.style;
     p.loudness = app.audio.loudness, p.sonic = app.audio.sonic, p.raw = app.audio.raw;
-    p.duck = app.audio.duck;
+    // A profile keeps the switch (1 on, 2 off), as its share code always has.
+    p.duck = app.audio.duck == audio::kDuckDoNothing ? 2 : 1;
     return p;
 }
 
@@ -50,7 +51,7 @@ void applyProfile(App& app, const AudioProfile& p) {
         audio::setLoudness(app, p.loudness);
         audio::setSpatial(app, p.sonic);
     }
-    audio::setDucking(app, p.duck);
+    audio::setDuckingOn(app, p.duck < 2);
     audio::reassertPlaybackDevice(app);
     audio::readAudioState(app);
     apo::detectApo(app);

@@ -17,7 +17,7 @@ struct AudioDevice {
 struct AudioProfile {
     std::string id, name, game, style;
     bool loudness = false, sonic = false, raw = false;
-    int duck = 2;
+    int duck = 2;  // 1 (or 0): lower other sounds during calls; 2 or more: leave them alone
 };
 
 // Equalizer APO as the last detection found it; replaced whole.
@@ -35,8 +35,9 @@ struct AudioState {
     std::vector<AudioDevice> devices;
     std::string play, mic;  // the selected playback and recording endpoint ids
     bool loudness = false, sonic = false, raw = false;
-    // 1: Windows lowers other sounds during calls; 2: it leaves them alone.
-    int duck = 2;
+    // Windows' UserDuckingPreference as it is: 0 mute other sounds, 1 lower
+    // them by 80% (also when the value is missing), 2 by 50%, 3 do nothing.
+    int duck = 1;
     ApoState apo;
 
     // The mix desk.

@@ -30,23 +30,47 @@ std::string selectedPlayback(App& app) {
     return app.audio.play;
 }
 
-// The name of the first playback device that is the selected or the default one.
-std::string lockedDeviceName(App& app) {
+// The "Device:" pattern of the first playback device that is the selected or the default one.
+std::string lockedDevicePattern(App& app) {
     bool listed = false;
     {
         std::lock_guard lock(app.audio.lock);
         listed = !app.audio.devices.empty();
     }
-    if (!listed) audio::enumerateAudioDevices(app);
+    if (!listed) audio::refreshAudioDevices(app);
     std::lock_guard lock(app.audio.lock);
     for (const auto& d : app.audio.devices)
-        if (!d.capture && (d.id == app.audio.play || d.isDefault)) return d.name;
+        if (!d.capture && (d.id == app.audio.play || d.isDefault)) return apo::devicePattern(d.id, d.name);
     return {};
 }
 
 void settle(App& app) {
     audio::reassertPlaybackDevice(app);
     audio::readAudioState(app);
+}
+
+// Why a write of the active file changed nothing, for the answer; empty when
+// it was written or Equalizer APO is simply not there (Windows FX only).
+std::string writeRefusal(apo::Write w) {
+    if (w == apo::Write::OtherStack) return apo::kOtherStackRefusal;
+    if (w == apo::Write::Failed) return "RGW EQ was not written.";
+    return {};
+}
+
+// Applies the effects, then answers: Done when all of it took, else a Notice
+// that carries what was refused, so the answer never says "applied" for a
+// change that did not happen.
+void applyAndAnswer(App& app, int loud, int sonic, int raw, int duck, const std::string& label,
+                    std::vector<std::string> refused) {
+    applyWindowsFx(app, loud, sonic, raw, duck, &refused);
+    if (refused.empty()) {
+        app.notices.done("Audio preset: " + label + ". Switch default device once if you don't hear it yet.");
+        app.notices.balloon("Audio preset", label, platform::BalloonIcon::Info);
+        return;
+    }
+    std::string text = "Audio preset: " + label + " \u2014 not all of it applied.";
+    for (const auto& r : refused) text += " " + r;
+    app.notices.notice(text);
 }
 
 }  // namespace
@@ -60,9 +84,13 @@ void applyMix(App& app, const std::string& text) {
     const MixSettings& m = *parsed;
     const std::string label = m.game + ":mix";
     setActive(app, m.game, m.style.empty() ? "custom" : m.style, label);
-    const std::string device = m.lock != 0 ? lockedDeviceName(app) : std::string();
-    apo::writeMix(app, buildFilterChain(m, device), label);
-    applyWindowsFx(app, m.loud, m.sonic, m.raw, m.duck, "Mix desk");
+    const std::string device = m.lock != 0 ? lockedDevicePattern(app) : std::string();
+    std::vector<std::string> refused;
+    if (m.lock != 0 && device.empty())
+        refused.push_back("No playback device to lock the mix to.");
+    else if (const auto why = writeRefusal(apo::writeMix(app, buildFilterChain(m, device), label)); !why.empty())
+        refused.push_back(why);
+    applyAndAnswer(app, m.loud, m.sonic, m.raw, m.duck, "Mix desk", std::move(refused));
 }
 
 void applyPreset(App& app, const std::string& gameIn, const std::string& styleIn) {
@@ -93,44 +121,43 @@ void applyPreset(App& app, const std::string& gameIn, const std::string& styleIn
         eq = "steps", loud = 1, sonic = game == "bf";
         label = (game.empty() ? "FPS" : game) + " \u2014 competitive steps (2\u20135 kHz lift, boom cut, loudness EQ)";
     }
-    apo::writeStyleEq(app, eq);
-    // The style written keeps the preset's own style as the active one. A style has no say on
-    // call ducking, so the user's choice of it stays.
-    int duck = 2;
+    std::vector<std::string> refused;
+    if (const auto why = writeRefusal(apo::writeStyleEq(app, eq)); !why.empty()) refused.push_back(why);
+    // The style written keeps the preset's own style as the active one.
     {
         std::lock_guard lock(app.audio.lock);
         app.audio.style = style;
         duck = app.audio.duck;
     }
-    applyWindowsFx(app, loud, sonic, raw, duck, label);
+    // A preset is about the mix: the user's own ducking choice stays.
+    applyAndAnswer(app, loud, sonic, raw, audio::kDuckKeep, label, std::move(refused));
 }
 
-void applyWindowsFx(App& app, int loud, int sonic, int raw, int duck, const std::string& label) {
+void applyWindowsFx(App& app, int loud, int sonic, int raw, int duck, std::vector<std::string>* refused) {
+    std::vector<std::string> why;
+    auto note = [&](bool ok, const std::string& text) {
+        if (!ok && !text.empty() && std::find(why.begin(), why.end(), text) == why.end()) why.push_back(text);
+    };
     {
         auto hold = TuneSnapshot::lockChange(app);
-        if (selectedPlayback(app).empty()) audio::enumerateAudioDevices(app);
+        if (selectedPlayback(app).empty()) audio::refreshAudioDevices(app);
         std::vector<TuneSnapshot::RegRef> refs;
         for (const auto& v : audio::effectValues(app)) refs.push_back({v.hive, v.key, v.name});
         takeTuneSnapshot(app, refs);
         audio::setDucking(app, duck);
-        audio::setRawMode(app, raw != 0);
+        std::string text;
+        // Raw off that did not take matters only through the effects after it.
+        note(audio::setRawMode(app, raw != 0, &text) || raw == 0, text);
         if (raw != 0) {
-            audio::setLoudness(app, false);
-            audio::setSpatial(app, false);
-            std::lock_guard lock(app.audio.lock);
-            app.audio.raw = true;
+            note(audio::setLoudness(app, false, &text), text);
+            note(audio::setSpatial(app, false, &text), text);
         } else {
-            {
-                std::lock_guard lock(app.audio.lock);
-                app.audio.raw = false;
-            }
-            audio::setLoudness(app, loud != 0);
-            audio::setSpatial(app, sonic != 0);
+            note(audio::setLoudness(app, loud != 0, &text), text);
+            note(audio::setSpatial(app, sonic != 0, &text), text);
         }
     }
     settle(app);
-    app.notices.done("Audio preset: " + label + ". Switch default device once if you don't hear it yet.");
-    app.notices.balloon("Audio preset", label, platform::BalloonIcon::Info);
+    if (refused) refused->insert(refused->end(), why.begin(), why.end());
 }
 
 void setAudioFx(App& app, const std::string& which, const std::string& value) {
@@ -139,28 +166,31 @@ void setAudioFx(App& app, const std::string& which, const std::string& value) {
         std::lock_guard lock(app.audio.lock);
         app.audio.preset = "custom";
     };
+    bool ok = true;
+    std::string why;
     if (which == "loudness") {
         audio::setRawMode(app, false);
-        audio::setLoudness(app, on);
+        ok = audio::setLoudness(app, on, &why);
         custom();
     } else if (which == "sonic") {
-        audio::setSpatial(app, on);
+        ok = audio::setSpatial(app, on, &why);
         custom();
     } else if (which == "raw") {
-        audio::setRawMode(app, on);
-        if (on) {
-            audio::setLoudness(app, false);
-            audio::setSpatial(app, false);
-        }
+        ok = audio::setRawMode(app, on, &why);
+        if (!ok)
+            app.notices.notice(why);
+        else if (on)  // loudness and spatial off follow only a raw mode that took; they say their own refusals
+            ok = audio::setLoudness(app, false) && audio::setSpatial(app, false);
         custom();
     } else if (which == "duck") {
-        audio::setDucking(app, on ? 1 : 2);
+        ok = audio::setDuckingOn(app, on);
+        if (!ok) app.notices.notice("Windows did not take the ducking setting.");
     } else {
         app.notices.notice("Unknown audio effect.");
         return;
     }
     settle(app);
-    app.notices.done("Audio " + which + (on ? " on" : " off"));
+    if (ok) app.notices.done("Audio " + which + (on ? " on" : " off"));
 }
 
 void toggleAb(App& app) {

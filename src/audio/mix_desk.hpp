@@ -20,17 +20,22 @@ struct MixSettings {
     int steps = 5;
     float q = 1.2f, harsh = 2, air = -1, width = 0;
     double pre = -6;
-    int target = 0, autoPre = 1, loud = 1, sonic = 0, raw = 0, duck = 2, lock = 0;
+    // duck: Windows' ducking value as the page shows it (0..3); any other leaves it.
+    int target = 0, autoPre = 1, loud = 1, sonic = 0, raw = 0, duck = -1, lock = 0;
 };
 
 // The page's mix text, long ("RGWEQ2|...") or short form; empty when the
 // short form has five fields or fewer that convert.
 std::optional<MixSettings> parseMixText(const std::string& text);
-std::string buildFilterChain(const MixSettings& mix, const std::string& deviceName);
+// devicePattern: the "Device:" line's pattern (apo::devicePattern), or empty for every device.
+// The auto preamp is the chain's combined peak gain plus 1.5 dB of margin.
+std::string buildFilterChain(const MixSettings& mix, const std::string& devicePattern);
 
 void applyMix(App& app, const std::string& text);
 void applyPreset(App& app, const std::string& game, const std::string& style);
-void applyWindowsFx(App& app, int loud, int sonic, int raw, int duck, const std::string& label);
+// Takes the tune snapshot and sets the effects (duck: Windows' value, or
+// audio::kDuckKeep); what was refused is added to *refused. Says nothing itself.
+void applyWindowsFx(App& app, int loud, int sonic, int raw, int duck, std::vector<std::string>* refused);
 void setAudioFx(App& app, const std::string& which, const std::string& value);
 void toggleAb(App& app);
 void audioStatus(App& app);

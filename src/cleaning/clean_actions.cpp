@@ -70,7 +70,10 @@ private:
 // drive ran short: the clean ends there, and says so.
 bool cleanTicked(App& app, uint64_t& total, void (*freed)(App&, const CleanRow&, uint64_t, std::string&),
                  std::string& details) {
-    for (const auto& row : CleanTargets::rows(app)) {
+    const auto rows = CleanTargets::rows(app);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        TaskRunner::progress(i, rows.size());
         if (!row.selected || !row.exists) continue;
         if (const auto why = CleanTargets::refusal(app, row.path, row.userSet)) {
             app.notices.notice(row.name + " skipped: " + *why + ".");
@@ -170,13 +173,16 @@ void quickOptimize(App& app) {
         if (!cleanTicked(app, total, nullptr, unused)) return;
     }
     clearThumbnails(app);
-    CommandRunner::run(app, systools::kFlushDns, nullptr);  // the runner's 30-minute limit
+    const bool flushed = CommandRunner::run(app, systools::kFlushDns, nullptr) == 0;  // the runner's 30-minute limit
     const uint64_t freeAfter = freeOnC(app);
     setResultCard(app, "Quick Optimize",
                   "Temps, thumbnails, DNS.\nAbout " + formatSize(total) + " cleaned.\nC: " + formatSize(freeBefore) +
                       " \u2192 " + formatSize(freeAfter),
                   freeBefore, freeAfter);
-    app.notices.done("Quick Optimize done.");
+    // The outcome says what moved, as the result card does.
+    app.notices.done("Quick Optimize done: ~" + formatSize(total) +
+                     (app.settings.dryRun ? " would move to quarantine (dry run)" : " moved to quarantine") +
+                     ", thumbnails cleared, DNS " + (flushed ? "flushed." : "not flushed."));
 }
 
 void deepClean(App& app) {

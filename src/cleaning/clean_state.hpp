@@ -52,6 +52,7 @@ struct CleanState {
     std::vector<CleanRow> rows;
     std::vector<StorageFolder> folders;
     std::string status = "Ready";
+    bool stale = false;             // a restore put files back since the rows were measured
     std::vector<ScanWeek> history;  // store `week` lines
     ResultCard card;
     std::vector<CrashDump> dumps;

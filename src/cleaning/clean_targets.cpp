@@ -5,6 +5,7 @@
 #include "app/app.hpp"
 #include "cleaning/manifest.hpp"
 #include "cleaning/path_tools.hpp"
+#include "common/task_runner.hpp"
 #include "common/text.hpp"
 #include "persistence/store_file.hpp"
 
@@ -167,7 +168,10 @@ std::vector<std::string> CleanTargets::restoreRoots(App& app) {
 bool CleanTargets::build(App& app) {
     std::vector<CleanRow> rows;
     bool complete = true;
-    for (const auto& t : kTargets) {
+    const size_t targets = std::size(kTargets);
+    for (size_t i = 0; i < targets; ++i) {
+        const auto& t = kTargets[i];
+        TaskRunner::progress(i, targets);
         if (t.flag && !(app.settings.*t.flag)) continue;
         complete = t.perProfile
                        ? addProfileRows(app, rows, t)
@@ -176,6 +180,7 @@ bool CleanTargets::build(App& app) {
     }
     std::lock_guard lock(app.clean.lock);
     app.clean.rows = std::move(rows);
+    app.clean.stale = false;
     return complete;
 }
 
@@ -186,12 +191,27 @@ void CleanTargets::toggle(App& app, long long index) {
         rows[index].selected = !rows[index].selected;
 }
 
+namespace {
+
+// Two rows may name one folder (User Temp is LocalAppData\\Temp): it is counted once.
+uint64_t folderBytes(const std::vector<CleanRow>& rows, bool selectedOnly) {
+    uint64_t sum = 0;
+    std::vector<std::string> counted;
+    for (const auto& r : rows) {
+        if (selectedOnly && !r.selected) continue;
+        const std::string folder = toLower(r.path);
+        if (std::find(counted.begin(), counted.end(), folder) != counted.end()) continue;
+        counted.push_back(folder);
+        sum += r.bytes;
+    }
+    return sum;
+}
+
+}  // namespace
+
 uint64_t CleanTargets::selectedBytes(App& app) {
     std::lock_guard lock(app.clean.lock);
-    uint64_t sum = 0;
-    for (const auto& r : app.clean.rows)
-        if (r.selected) sum += r.bytes;
-    return sum;
+    return folderBytes(app.clean.rows, true);
 }
 
 std::vector<CleanRow> CleanTargets::rows(App& app) {
@@ -240,8 +260,7 @@ void scanTargets(App& app) {
     if (app.settings.clearLogOnAction) app.log.clear();
     app.notices.plain("Scanning this Windows account...");
     if (!CleanTargets::build(app)) return;
-    uint64_t total = 0;
-    for (const auto& r : CleanTargets::rows(app)) total += r.bytes;
+    const uint64_t total = folderBytes(CleanTargets::rows(app), false);
     ScanHistory::record(app, app.pc.clock.unixNow(), total);
     StoreFile::save(app);
     app.notices.done("Scan complete. ~" + formatSize(total) + " (this account)");

@@ -58,32 +58,59 @@ uint64_t measurePath(platform::Files& files, const std::string& path) {
     return total;
 }
 
-FileError removeTree(platform::Files& files, const std::string& dir) {
+FileError removeTree(platform::Files& files, const std::string& dir, size_t* left) {
     // A link goes itself, never what it points at.
-    if (const auto st = files.status(dir); st.link)
-        return st.type == PathType::Directory ? files.removeEmptyDirectory(dir) : files.removeFile(dir);
+    if (const auto st = files.status(dir); st.link) {
+        const FileError e = st.type == PathType::Directory ? files.removeEmptyDirectory(dir) : files.removeFile(dir);
+        if (left && e != FileError::None) ++*left;
+        return e;
+    }
     TreeWalk walk(files);
-    if (FileError e = walk.enter(dir); e != FileError::None) return e;
+    FileError first = FileError::None;
+    // Whether an entry stays: without `left` it ends the walk, with it the walk goes on.
+    auto stays = [&](FileError e) {
+        if (e == FileError::None) return false;
+        if (first == FileError::None) first = e;
+        if (left) ++*left;
+        return left == nullptr;
+    };
+    if (FileError e = walk.enter(dir); e != FileError::None) {
+        stays(e);
+        return e;
+    }
+    std::vector<bool> kept{false};  // for each folder open in the walk: something below it stayed
     while (!walk.done()) {
         auto& f = walk.top();
         if (f.next == f.entries.size()) {
             const std::string emptied = f.dir;
+            const bool below = kept.back();
             walk.leave();
-            if (FileError e = files.removeEmptyDirectory(emptied); e != FileError::None) return e;
+            kept.pop_back();
+            // A folder whose entries stayed is not empty: only the entries count.
+            if (!below && stays(files.removeEmptyDirectory(emptied))) return first;
+            if (below && !kept.empty()) kept.back() = true;
             continue;
         }
         const DirEntry& entry = f.entries[f.next++];
         const std::string child = joinPath(f.dir, entry.name);
-        FileError e;
-        if (entry.isDir && !entry.isLink)
-            e = walk.enter(child);
-        else if (entry.isDir)
-            e = files.removeEmptyDirectory(child);  // the link itself, never what it points at
-        else
-            e = files.removeFile(child);
-        if (e != FileError::None) return e;
+        if (entry.isDir && !entry.isLink) {
+            const FileError e = walk.enter(child);
+            if (e == FileError::None) {
+                kept.push_back(false);
+            } else {
+                walk.leave();  // a folder that cannot be listed stays whole
+                if (stays(e)) return first;
+                kept.back() = true;
+            }
+            continue;
+        }
+        // The link itself, never what it points at; a file the user made read-only goes too.
+        const FileError e =
+            entry.isDir ? files.removeEmptyDirectory(child) : platform::removeFileClearing(files, child);
+        if (stays(e)) return first;
+        if (e != FileError::None) kept.back() = true;
     }
-    return FileError::None;
+    return first;
 }
 
 FileError copyTree(platform::Files& files, const std::string& from, const std::string& to) {

@@ -22,10 +22,12 @@ uint64_t measurePath(platform::Files& files, const std::string& path);
 // it removes nothing and succeeds. On failure fills *error when given.
 bool removePath(App& app, const std::string& path, std::string* error = nullptr);
 
-// Removes a folder with everything below it, whatever dryRun says; the first
-// failure ends it (what was already removed stays removed). A link is
-// removed itself.
-platform::FileError removeTree(platform::Files& files, const std::string& dir);
+// Removes a folder with everything below it, whatever dryRun says; a file's
+// read-only attribute does not stop it. Without `left` the first failure ends
+// it (what was already removed stays removed); with it, it goes on past
+// entries that cannot be removed, counts them in *left and returns the first
+// error. A link is removed itself.
+platform::FileError removeTree(platform::Files& files, const std::string& dir, size_t* left = nullptr);
 
 // Copies a folder tree to `to`, which must not exist yet: folders are made,
 // files copied (never over another), links copied as links. The first failure

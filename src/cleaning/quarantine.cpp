@@ -28,7 +28,8 @@ const char* text(FileError e) {
 // off, the copy is taken back, so the file stays in one place only.
 FileError moveFile(platform::Files& files, const std::string& from, const std::string& to, bool replace,
                    bool keepCopy) {
-    const FileError moved = files.move(from, to, replace);
+    // A file the user made read-only is put back over, or taken, all the same.
+    const FileError moved = platform::moveClearing(files, from, to, replace);
     if (moved == FileError::None) {
         // A move across volumes is a copy and a delete, and the delete can fail
         // (the file held open) while the move still reports success: then it
@@ -43,12 +44,13 @@ FileError moveFile(platform::Files& files, const std::string& from, const std::s
         return FileError::AccessDenied;
     }
     if (moved == FileError::AlreadyExists) return moved;
-    if (FileError e = replace ? files.copy(from, to) : files.copyNew(from, to); e != FileError::None) {
+    if (FileError e = replace ? platform::copyClearing(files, from, to) : files.copyNew(from, to);
+        e != FileError::None) {
         if (!replace && e != FileError::AlreadyExists) files.removeFile(to);  // a partial copy
         return e;
     }
-    const FileError e = files.removeFile(from);
-    if (e != FileError::None && !keepCopy) files.removeFile(to);
+    const FileError e = platform::removeFileClearing(files, from);
+    if (e != FileError::None && !keepCopy) platform::removeFileClearing(files, to);
     return e;
 }
 
@@ -261,8 +263,10 @@ bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, s
     auto allowed = [&](const std::string& source) {
         return std::any_of(roots.begin(), roots.end(), [&](const std::string& r) { return liesBelow(source, r); });
     };
-    size_t failed = 0;
-    for (const auto& line : parseManifest(*content)) {
+    size_t failed = 0, done = 0;
+    const auto lines = parseManifest(*content);
+    for (const auto& line : lines) {
+        TaskRunner::progress(done++, lines.size());
         if (app.quitRequested) break;  // exit stops a restore between two files
         const std::string stored = joinPath(sessionPath, line.stored);
         const auto source = usableLine(line) ? plainPath(line.source) : std::nullopt;
@@ -283,17 +287,19 @@ size_t CleanQuarantine::emptyAll(App& app, std::string& error) {
     std::vector<DirEntry> entries;
     if (FileError e = listFolder(app.pc.files, dir, entries); e != FileError::None)
         error = std::string(text(e)) + " [" + dir + "]";
-    size_t removed = 0;
+    size_t removed = 0, left = 0;
     for (const auto& e : entries) {
         // The protection quarantine's log and dp- folders share this root: only sessions go.
         if (!e.isDir || e.isLink || !isSessionName(e.name)) continue;
         const std::string session = joinPath(dir, e.name);
-        if (FileError fe = removeTree(app.pc.files, session); fe != FileError::None) {
-            error = std::string(text(fe)) + " [" + session + "]";
-            break;
+        // One file that cannot go (held open, refused) keeps only itself: the rest still goes.
+        if (FileError fe = removeTree(app.pc.files, session, &left); fe != FileError::None) {
+            if (error.empty()) error = std::string(text(fe)) + " [" + session + "]";
+            continue;
         }
         ++removed;
     }
+    if (left > 0) error += "; " + std::to_string(left) + " item(s) could not be removed";
     return removed;
 }
 
@@ -313,9 +319,15 @@ void restoreLatest(App& app) {
         return;
     }
     std::string error;
-    if (CleanQuarantine::restoreSession(app, joinPath(CleanQuarantine::root(app), sessions.front()), error))
+    if (CleanQuarantine::restoreSession(app, joinPath(CleanQuarantine::root(app), sessions.front()), error)) {
+        {
+            // The measured sizes are from before the files came back.
+            std::lock_guard lock(app.clean.lock);
+            app.clean.stale = !app.clean.rows.empty();
+            if (app.clean.stale) app.clean.status = "Files restored. Scan again for current sizes.";
+        }
         app.notices.done("Restored quarantine session " + sessions.front());
-    else
+    } else
         app.notices.issue(error.empty() ? "Restore failed." : error);
 }
 

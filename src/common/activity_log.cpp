@@ -76,7 +76,8 @@ namespace {
 thread_local NoticeCollector* currentCollector = nullptr;
 }  // namespace
 
-NoticeCollector::NoticeCollector() : outer_(currentCollector) {
+NoticeCollector::NoticeCollector(std::function<void(const RaisedNotice&)> onRaise)
+    : outer_(currentCollector), onRaise_(std::move(onRaise)) {
     currentCollector = this;
 }
 
@@ -85,7 +86,19 @@ NoticeCollector::~NoticeCollector() {
 }
 
 void NoticeCollector::record(const char* kind, const std::string& text) {
-    if (currentCollector) currentCollector->raised_.push_back({kind, text});
+    if (!currentCollector) return;
+    currentCollector->raised_.push_back({kind, text});
+    if (currentCollector->onRaise_) currentCollector->onRaise_(currentCollector->raised_.back());
+}
+
+bool NoticeCollector::active() {
+    return currentCollector != nullptr;
+}
+
+std::string withoutStamp(const std::string& line) {
+    // ActivityLog::add's prefix: "[hh:mm:ss] ".
+    if (line.size() >= 11 && line[0] == '[' && line[9] == ']' && line[10] == ' ') return line.substr(11);
+    return line;
 }
 
 void Notices::plain(const std::string& text) {
@@ -93,11 +106,29 @@ void Notices::plain(const std::string& text) {
 }
 
 void Notices::raise(const char* title, const char* kind, const std::string& text, Colour colour) {
+    // A command's or a task's notices reach the user through its answer or its
+    // outcome; only what happens on its own (a guard, a schedule) is ballooned.
+    const bool own = NoticeCollector::active();
     NoticeCollector::record(kind, log_.add(text, colour));
     log_.addTimeline(text, colour);
     if (!settings_.toasts) return;
     log_.addToast(title, text, colour);
-    balloon(title, text, balloonIconFor(colour));
+    if (!own && !pageInFront_) balloon(title, text, balloonIconFor(colour));
+}
+
+void Notices::outcomeBalloon(const std::string& label, const std::vector<RaisedNotice>& raised) {
+    if (pageInFront_) return;
+    const RaisedNotice* best = nullptr;
+    for (const auto& n : raised)
+        if (n.kind == "issue") best = &n;
+    if (!best)
+        for (const auto& n : raised)
+            if (n.kind != "plain") best = &n;
+    if (!best) return balloon("Rigwarden", label + " finished.", platform::BalloonIcon::Info);
+    const auto icon = best->kind == "issue"    ? platform::BalloonIcon::Error
+                      : best->kind == "notice" ? platform::BalloonIcon::Warning
+                                               : platform::BalloonIcon::Info;
+    balloon(label, withoutStamp(best->text), icon);
 }
 
 std::string cutToUtf16Units(std::string_view text, size_t units) {

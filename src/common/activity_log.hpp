@@ -1,7 +1,9 @@
 #pragma once
 // The activity log, the fallback window's timeline and toasts, and the notice
 // kinds every action reports through. One lock guards all three lists.
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -78,21 +80,27 @@ struct RaisedNotice {
 // the log. Collectors nest; the innermost one collects.
 class NoticeCollector {
 public:
-    NoticeCollector();
+    // onRaise, when given, hears each notice as it is raised (on the raising thread).
+    explicit NoticeCollector(std::function<void(const RaisedNotice&)> onRaise = {});
     ~NoticeCollector();
     NoticeCollector(const NoticeCollector&) = delete;
     NoticeCollector& operator=(const NoticeCollector&) = delete;
     std::vector<RaisedNotice> take() { return std::move(raised_); }
     // Adds to the current thread's collector, if one lives.
     static void record(const char* kind, const std::string& text);
+    // Whether a collector lives on this thread: the notice belongs to a command or a task.
+    static bool active();
 
 private:
     NoticeCollector* outer_;
+    std::function<void(const RaisedNotice&)> onRaise_;
     std::vector<RaisedNotice> raised_;
 };
 
-// Done / Issue / Notice: a coloured log line, a timeline entry, a toast and a
-// tray balloon. Safe from any thread.
+// Done / Issue / Notice: a coloured log line, a timeline entry, a toast and,
+// for one raised outside any command or task while the page is not in front,
+// a tray balloon (a task's outcome gets its own one, outcomeBalloon). Safe
+// from any thread.
 class Notices {
 public:
     Notices(ActivityLog& log, const Settings& settings, platform::Tray& tray)
@@ -103,6 +111,14 @@ public:
     void plain(const std::string& text);  // grey log line only
     // Balloons share one icon record, so they are serialised.
     void balloon(const std::string& title, const std::string& text, platform::BalloonIcon icon);
+    // The one balloon of a task's outcome: its last Issue, else its last word, else
+    // "<label> finished."; none while the page is in front.
+    void outcomeBalloon(const std::string& label, const std::vector<RaisedNotice>& raised);
+    // What the page last said of its window: in front (focused and shown) or not.
+    void setPageInFront(bool front) { pageInFront_ = front; }
+    bool pageInFront() const { return pageInFront_; }
+    // Wakes the UI loop so it passes on what a task just raised.
+    void wakeHost() { tray_.wake(); }
 
 private:
     void raise(const char* title, const char* kind, const std::string& text, Colour colour);
@@ -110,7 +126,11 @@ private:
     const Settings& settings_;
     platform::Tray& tray_;
     std::mutex balloonMutex_;
+    std::atomic<bool> pageInFront_{false};
 };
+
+// A raised notice's text without its "[hh:mm:ss] " time prefix.
+std::string withoutStamp(const std::string& line);
 
 platform::BalloonIcon balloonIconFor(Colour c);
 

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace rgw {
 
@@ -92,6 +93,20 @@ std::vector<std::string> split(std::string_view s, char sep) {
     return parts;
 }
 
+std::string cutUtf8(std::string_view s, size_t maxBytes) {
+    std::string text = validUtf8(s);
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    // Back up over continuation bytes to the start of the character the limit falls in.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+std::string outsideText(std::string_view s, size_t maxBytes) {
+    return cutUtf8(flattenControls(validUtf8(s)), maxBytes);
+}
+
 std::string flattenControls(std::string_view s) {
     std::string out(s);
     for (char& c : out)
@@ -151,6 +166,42 @@ std::string validUtf8(std::string_view s) {
             out.append(s.substr(i, n));
             i += n;
         }
+    }
+    return out;
+}
+
+namespace {
+
+// Code points that change how a name reads without being seen (the page's list too).
+bool isInvisible(uint32_t cp) {
+    static constexpr std::pair<uint32_t, uint32_t> kRanges[] = {
+        {0x0000, 0x001F}, {0x007F, 0x009F}, {0x00AD, 0x00AD}, {0x061C, 0x061C}, {0x115F, 0x1160},
+        {0x180E, 0x180E}, {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+        {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
+    };
+    for (const auto& [lo, hi] : kRanges)
+        if (cp >= lo && cp <= hi) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string visibleControls(std::string_view text) {
+    const std::string s = validUtf8(text);
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = utf8SequenceLength(s, i);
+        const auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(s[i + k])); };
+        uint32_t cp = byte(0);
+        if (n == 2) cp = ((cp & 0x1F) << 6) | (byte(1) & 0x3F);
+        if (n == 3) cp = ((cp & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        if (n == 4) cp = ((cp & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+        if (isInvisible(cp))
+            out += format("\\u%04X", static_cast<unsigned>(cp));
+        else
+            out.append(s, i, n);
+        i += n;
     }
     return out;
 }

@@ -32,6 +32,16 @@ bool isValidUtf8(std::string_view s);
 // s with every byte that is not part of a well-formed UTF-8 sequence replaced
 // by U+FFFD, so the text can always be written as JSON.
 std::string validUtf8(std::string_view s);
+// Text for display with each control, bidirectional override or other invisible
+// character written out as \u202E (invalid bytes as U+FFFD), so a name can't hide what it is.
+std::string visibleControls(std::string_view text);
+// The longest run of whole characters from the start of s that takes at most
+// maxBytes bytes; ill-formed bytes become U+FFFD first, so a cut never ends
+// inside a character.
+std::string cutUtf8(std::string_view s, size_t maxBytes);
+// An outside name or text as a record may hold it: well-formed, no control
+// bytes (they become spaces), at most maxBytes bytes of whole characters.
+std::string outsideText(std::string_view s, size_t maxBytes);
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, uint32_t cp);
 // Leading decimal integer (optional sign), 0 when there is none, like atoi.

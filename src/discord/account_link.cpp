@@ -108,7 +108,7 @@ bool finishLink(App& app, const DiscordConfig& c, const std::string& code, const
     }
     std::string name = textValue(me, "global_name");
     if (name.empty()) name = textValue(me, "username");
-    name = flattenControls(validUtf8(name)).substr(0, 64);
+    name = outsideText(name, 64);
     const std::string avatar = textValue(me, "avatar");
     const std::string avatarUrl =
         isImageHash(avatar) ? std::string("https://") + kCdnHost + "/avatars/" + userId + "/" + avatar + ".png"

@@ -58,7 +58,7 @@ CallbackRequest parseCallbackRequest(std::string_view head) {
             r.state = value;
         } else if (name == "error" && !seenError) {
             seenError = true;
-            r.error = value.substr(0, 64);
+            r.error = cutUtf8(value, 64);
         }
     }
     return r;

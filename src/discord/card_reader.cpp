@@ -12,7 +12,7 @@ namespace discord {
 namespace {
 
 std::string clean(std::string s, size_t max) {
-    return flattenControls(validUtf8(s)).substr(0, max);
+    return outsideText(s, max);
 }
 
 bool goodName(const std::string& name) {

@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "app/shell.hpp"
 #include "cleaning/clean_actions.hpp"
+#include "common/text.hpp"
 #include "common/version.hpp"
 #include "fallback/fallback_ui.hpp"
 #include "games/game_watcher.hpp"
@@ -157,9 +158,11 @@ void drawLogDock(App& app, Ui& ui) {
     ImGui::PushTextWrapPos(0);
     for (size_t i = first; i < timeline.size(); ++i) {
         ImGui::PushStyleColor(ImGuiCol_Text, colour(timeline[i].colour));
-        ImGui::TextWrapped("%s", timeline[i].text.c_str());
+        // Outside names in a line show their invisible characters.
+        const std::string text = visibleControls(timeline[i].text);
+        ImGui::TextWrapped("%s", text.c_str());
         ImGui::PopStyleColor();
-        noteItem(("timeline: " + timeline[i].text).c_str());
+        noteItem(("timeline: " + text).c_str());
     }
     ImGui::PopTextWrapPos();
     ImGui::EndChild();
@@ -170,8 +173,9 @@ void drawLogDock(App& app, Ui& ui) {
     clip.Begin(static_cast<int>(lines.size()));
     while (clip.Step())
         for (int i = clip.DisplayStart; i < clip.DisplayEnd; ++i) {
-            ImGui::TextColored(colour(lines[i].colour), "%s", lines[i].text.c_str());
-            noteItem(("log: " + lines[i].text).c_str());
+            const std::string text = visibleControls(lines[i].text);
+            ImGui::TextColored(colour(lines[i].colour), "%s", text.c_str());
+            noteItem(("log: " + text).c_str());
         }
     if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 4) ImGui::SetScrollHereY(1.0f);
     ImGui::EndChild();

@@ -52,8 +52,8 @@ void drawPerformance(App& app, Ui& ui) {
     if (procs.empty()) ImGui::TextDisabled("Refresh lists the running processes.");
     const ProcessRow* current = nullptr;
     for (const auto& p : procs) {
-        const std::string row =
-            format("%u  %s  %s%s", p.pid, p.name.c_str(), formatSize(p.workingSet).c_str(), p.locked ? " lock" : "");
+        const std::string row = format("%u  %s  %s%s", p.pid, visibleControls(p.name).c_str(),
+                                       formatSize(p.workingSet).c_str(), p.locked ? " lock" : "");
         ImGui::PushID(static_cast<int>(p.pid));
         if (selectable(row.c_str(), p.selected)) {
             systools::selectProcess(app, p.pid, !p.selected);
@@ -64,7 +64,7 @@ void drawPerformance(App& app, Ui& ui) {
     }
     ImGui::EndChild();
     if (current)
-        ImGui::Text("   %s  %s  whitelist/critical protected=%s", current->name.c_str(),
+        ImGui::Text("   %s  %s  whitelist/critical protected=%s", visibleControls(current->name).c_str(),
                     formatSize(current->workingSet).c_str(), current->locked ? "yes" : "no");
     else
         ImGui::TextDisabled("   Pick a process to see its details.");
@@ -78,9 +78,9 @@ void drawPerformance(App& app, Ui& ui) {
             task(app, "startupToggle", "Startup item", [i](App& a) { StartupItems::toggle(a, i); });
         ImGui::PopID();
         ImGui::SameLine();
-        ImGui::Text("%s", starts[i].name.c_str());
+        ImGui::Text("%s", visibleControls(starts[i].name).c_str());
         ImGui::SameLine();
-        ImGui::TextDisabled("%s  %s", starts[i].location.c_str(), starts[i].detail.c_str());
+        ImGui::TextDisabled("%s  %s", starts[i].location.c_str(), visibleControls(starts[i].detail).c_str());
     }
     ImGui::EndChild();
 }

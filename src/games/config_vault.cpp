@@ -72,13 +72,14 @@ std::vector<std::string> keptFiles(App& app, const VaultMapping& m, const std::s
 }
 
 // Copies each relative path from one root to the other over what is there,
-// making folders as needed; stops at the first failure.
+// making folders as needed; stops at the first failure. A config the user
+// made read-only (or hidden) is written over and keeps its attribute.
 FileError copyFiles(platform::Files& files, const std::vector<std::string>& rels, const std::string& from,
                     const std::string& to) {
     for (const auto& rel : rels) {
         const std::string target = joinPath(to, rel);
         if (FileError e = files.createDirectories(parentPath(target)); e != FileError::None) return e;
-        if (FileError e = files.copy(joinPath(from, rel), target); e != FileError::None) return e;
+        if (FileError e = platform::copyClearing(files, joinPath(from, rel), target); e != FileError::None) return e;
     }
     return FileError::None;
 }
@@ -146,7 +147,7 @@ FileError putBack(App& app, const VaultMapping& m, const std::string& game) {
         if (!madeByRestore(rel)) continue;
         const std::string path = joinPath(game, rel);
         FileError e = FileError::None;
-        if (isFile(files, path, &e)) e = files.removeFile(path);
+        if (isFile(files, path, &e)) e = platform::removeFileClearing(files, path);
         if (e != FileError::None && e != FileError::NotFound) return e;
     }
     return FileError::None;

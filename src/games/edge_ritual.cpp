@@ -55,6 +55,11 @@ OverlayOutcome clearOverlays(App& app) {
 }  // namespace
 
 void preQueue(App& app) {
+    // Its steps are counted for the page's progress bar.
+    constexpr size_t kSteps = 7;
+    size_t step = 0;
+    auto next = [&] { TaskRunner::progress(step++, kSteps); };
+    next();
     systools::refreshSnapshot(app);
     systools::refreshProcesses(app);
     bool saved = false;
@@ -65,13 +70,19 @@ void preQueue(App& app) {
         saved = takeTuneSnapshot(app);
         systools::recordSessionSnapshot(app, "pre-queue");
         ramBefore = app.sys.facts().ramLoad;
+        next();
         systools::setHighPerformance(app);
+        next();
         tunes::enableGameMode(app);
         tunes::enableHags(app);
     }
+    next();
     systools::flushDns(app);
+    next();
     systools::trimRam(app);
+    next();
     overlays = clearOverlays(app);
+    next();
     const int ping = parsePing(CommandRunner::capture(app, "ping -n 1 1.1.1.1")).ms;
     systools::refreshSnapshot(app);
     const unsigned ramAfter = app.sys.facts().ramLoad;
@@ -84,7 +95,6 @@ void preQueue(App& app) {
     }
     refreshTuneCode(app);
     queueChecklist(app);
-    if (app.settings.toasts) app.notices.balloon("Ready to queue", line, platform::BalloonIcon::Info);
     app.notices.done(line);
 }
 
@@ -115,10 +125,11 @@ void streamerMode(App& app) {
         app.edge.streamerPlanGuid = TuneSnapshot::schemeGuidIn(answer);
     }
     int closed = 0;
+    bool high = false;
     {
         auto hold = TuneSnapshot::lockChange(app);
         takeTuneSnapshot(app, {{Hive::CurrentUser, kToastsKey, "NOC_GLOBAL_SETTING_TOASTS_ENABLED"}});
-        if (!app.systools.focusOn) systools::toggleFocus(app);
+        if (!app.systools.focusOn) high = systools::startFocus(app);
         systools::refreshProcesses(app);
         for (const char* name : kRgbTools) closed += closeProcessesNamed(app, name);
         app.pc.registry.set(Hive::CurrentUser, tunes::kGameDvrKey, "AppCaptureEnabled", RegValue::dword(0));
@@ -128,8 +139,9 @@ void streamerMode(App& app) {
         std::lock_guard lock(app.edge.lock);
         app.edge.streamer = true;
     }
-    app.notices.done("Streamer mode on. RGB tools closed: " + std::to_string(closed) +
-                     ". Windows toasts muted for this account.");
+    app.notices.done(std::string("Streamer mode on. ") + (high ? "High performance, RAM trimmed. " : "") +
+                     "RGB tools closed: " + std::to_string(closed) +
+                     ". Game Bar capture off. Windows toasts muted for this account.");
 }
 
 void bootStory(App& app) {

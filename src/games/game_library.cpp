@@ -1,7 +1,11 @@
 #include "games/game_library.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <deque>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "app/app.hpp"
@@ -37,8 +41,12 @@ bool pathWithin(std::string_view path, std::string_view folder) {
     return p == f || startsWith(p, f + "\\");
 }
 
+bool samePath(std::string_view a, std::string_view b) {
+    return !a.empty() && !b.empty() && trimmedPath(a) == trimmedPath(b);
+}
+
 bool sameGame(const GameEntry& a, const GameEntry& b) {
-    return a.id == b.id || (!a.path.empty() && !b.path.empty() && trimmedPath(a.path) == trimmedPath(b.path));
+    return a.id == b.id || samePath(a.path, b.path);
 }
 
 std::string findExe(platform::Files& files, const std::string& folder, const std::string& exeName, int depth) {
@@ -72,6 +80,134 @@ std::string largestExe(platform::Files& files, const std::string& folder) {
         }
     });
     return err == FileError::None ? best : std::string();
+}
+
+std::string bestExe(platform::Files& files, const std::string& folder, std::initializer_list<std::string_view> hints) {
+    constexpr int kDepth = 5;
+    constexpr size_t kMaxFolders = 400;  // a game's own tree, not the drive
+    std::vector<std::string> keys;
+    for (auto h : hints)
+        if (std::string k = alnumLower(h); k.size() >= 3) keys.push_back(std::move(k));
+    // How well a file name fits the game: its title or folder, then an Unreal "…-Shipping" build.
+    auto fit = [&](std::string_view name) {
+        const std::string stem = alnumLower(name.substr(0, name.size() - 4));
+        int best = endsWith(stem, "shipping") ? 1 : 0;
+        for (const auto& k : keys) {
+            if (stem == k) return 3;
+            if (stem.size() >= 4 && (k.find(stem) != std::string::npos || stem.find(k) != std::string::npos)) best = 2;
+        }
+        return best;
+    };
+    struct Pick {
+        std::string path;
+        int fit = -1, depth = 0;
+        uint64_t size = 0;
+    } pick;
+    std::deque<std::pair<std::string, int>> queue{{folder, 0}};
+    size_t visited = 0;
+    while (!queue.empty() && visited++ < kMaxFolders) {
+        auto [dir, depth] = std::move(queue.front());
+        queue.pop_front();
+        files.list(dir, [&](const platform::DirEntry& e) {
+            if (e.isDir) {
+                if (!e.isLink && depth < kDepth && !holdsNoGameExe(e.name))
+                    queue.emplace_back(joinPath(dir, e.name), depth + 1);
+                return;
+            }
+            if (e.isLink || e.size == 0 || !endsWith(toLower(e.name), ".exe") || isHelperExe(e.name)) return;
+            const int f = fit(e.name);
+            // Better fit first, then nearer the top, then larger.
+            if (f > pick.fit || (f == pick.fit && (depth < pick.depth || (depth == pick.depth && e.size > pick.size))))
+                pick = {joinPath(dir, e.name), f, depth, e.size};
+        });
+    }
+    return pick.path;
+}
+
+std::string gameExe(platform::Files& files, const std::string& folder, std::string_view knownId,
+                    std::initializer_list<std::string_view> hints) {
+    for (const auto& name : knownExeNames(knownId))
+        if (std::string hit = findExe(files, folder, name, 5); !hit.empty()) return hit;
+    return bestExe(files, folder, hints);
+}
+
+std::string realCase(platform::Files& files, const std::string& path) {
+    if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return path;
+    std::string out = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])))) + ":\\";
+    bool listing = true;
+    for (const auto& part : split(std::string_view(path).substr(3), '\\')) {
+        if (part.empty()) continue;
+        std::string found;
+        if (listing)
+            files.list(out, [&](const platform::DirEntry& e) {
+                if (found.empty() && iequals(e.name, part)) found = e.name;
+            });
+        // Below a name the listing did not show, the rest stays as written.
+        if (found.empty()) listing = false;
+        out = joinPath(out, found.empty() ? part : found);
+    }
+    return out;
+}
+
+std::string shortHash(std::string_view text) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : text) h = (h ^ c) * 16777619u;
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%08x", h);
+    return std::string(buf, 6);
+}
+
+std::string alnumLower(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (isAlnum(c)) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string generatedId(std::string_view prefix, std::string_view key) {
+    constexpr size_t kWhole = 15;  // longer keys share their start too often ("Microsoft Flight Simulator …")
+    const std::string slug = alnumLower(key);
+    if (!slug.empty() && slug.size() <= kWhole) return std::string(prefix) + slug;
+    return std::string(prefix) + slug.substr(0, 8) + (slug.empty() ? "" : "_") + shortHash(toLower(key));
+}
+
+bool isDrivePath(std::string_view p) {
+    if (p.size() < 3 || !std::isalpha(static_cast<unsigned char>(p[0])) || p[1] != ':' || p[2] != '\\') return false;
+    for (unsigned char c : p)
+        if (c < 0x20) return false;
+    for (const auto& part : split(p, '\\'))
+        if (part == "..") return false;
+    return true;
+}
+
+std::vector<std::string> gamingRootFolders(std::string_view data) {
+    std::vector<std::string> out;
+    if (data.size() < 8 || data.substr(0, 4) != "RGBX") return out;
+    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(data[i])); };
+    const uint32_t count = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
+    size_t i = 8;
+    for (uint32_t n = 0; n < std::min<uint32_t>(std::max<uint32_t>(count, 1), 16) && i + 1 < data.size(); ++n) {
+        std::string folder;
+        bool ended = false;
+        for (; i + 1 < data.size(); i += 2) {
+            uint32_t u = byte(i) | byte(i + 1) << 8;
+            if (u == 0) {
+                i += 2, ended = true;
+                break;
+            }
+            if (u >= 0xD800 && u < 0xDC00 && i + 3 < data.size()) {
+                const uint32_t lo = byte(i + 2) | byte(i + 3) << 8;
+                if (lo >= 0xDC00 && lo < 0xE000) u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), i += 2;
+            }
+            appendUtf8(folder, u == '/' ? '\\' : u);
+        }
+        if (!ended) break;
+        while (!folder.empty() && folder.front() == '\\') folder.erase(0, 1);
+        // A folder on that same drive: no drive letter, no way up.
+        if (!folder.empty() && folder.find(':') == std::string::npos && isDrivePath("C:\\" + folder))
+            out.push_back(folder);
+    }
+    return out;
 }
 
 std::string locateKnownExe(App& app, const std::vector<std::string>& names) {
@@ -148,14 +284,6 @@ void oneSource(Walk&& walk) {
     }
 }
 
-std::string slug(std::string prefix, std::string_view name, size_t maxLength) {
-    for (char c : name) {
-        if (prefix.size() >= maxLength) break;
-        if (games::isAlnum(c)) prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return prefix;
-}
-
 std::string steamPath(App& app) {
     auto v = app.pc.registry.get(platform::Hive::CurrentUser, "Software\\Valve\\Steam", "SteamPath");
     if (!v || (v->type != platform::RegType::String && v->type != platform::RegType::ExpandString) || v->text.empty())
@@ -166,23 +294,75 @@ std::string steamPath(App& app) {
     return p;
 }
 
+std::string backslashed(std::string p) {
+    std::replace(p.begin(), p.end(), '/', '\\');
+    while (p.size() > 3 && p.back() == '\\') p.pop_back();
+    return p;
+}
+
+// A JSON file's object, or an empty one when it is missing or not JSON.
+nlohmann::json readJson(App& app, const std::string& path) {
+    auto text = app.pc.files.readCapped(path, 1 << 20, nullptr);
+    if (!text) return nlohmann::json::object();
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    return j.is_object() ? j : nlohmann::json::object();
+}
+
+std::string jsonText(const nlohmann::json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A line "key: value" of a flat YAML file, without its quotes.
+std::string yamlValue(std::string_view text, std::string_view key) {
+    for (auto line : split(text, '\n')) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!startsWith(line, std::string(key) + ":")) continue;
+        std::string_view v = std::string_view(line).substr(key.size() + 1);
+        while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
+        return std::string(v);
+    }
+    return {};
+}
+
 class Scan {
 public:
-    explicit Scan(App& app) : app_(app) {}
+    explicit Scan(App& app) : app_(app), files_(app.pc.files) {}
     std::vector<GameEntry> list;
 
-    void add(std::string id, std::string name, std::string cover, std::string path, std::string exe) {
-        addTo(app_, list, {std::move(id), std::move(name), std::move(cover), "", std::move(path), std::move(exe)});
+    // knownId: the fixed id the title or executable names; ownId: the launcher's
+    // own id, taken when the fixed one already stands for another install.
+    void add(const std::string& knownId, const std::string& ownId, std::string name, std::string cover,
+             std::string path, std::string exe) {
+        GameEntry e{"", flattenControls(name), std::move(cover), "", std::move(path), std::move(exe)};
+        for (const auto& g : list)
+            if (games::samePath(g.path, e.path)) return;
+        auto taken = [&](const std::string& id) {
+            return std::any_of(list.begin(), list.end(), [&](const GameEntry& g) { return g.id == id; });
+        };
+        for (const auto& id : {knownId, ownId})
+            if (!id.empty() && !taken(id)) {
+                e.id = id;
+                break;
+            }
+        if (e.id.empty()) e.id = ownId + "_" + games::shortHash(toLower(e.path));
+        addTo(app_, list, std::move(e));
     }
 
     void steam() {
-        const std::string base = steamPath(app_);
+        const std::string base = games::realCase(files_, steamPath(app_));
         std::vector<std::string> roots = {joinPath(base, "steamapps")};
-        const std::string vdfPath = joinPath(base, "steamapps\\libraryfolders.vdf");
-        if (auto vdf = app_.pc.files.read(vdfPath)) {
-            auto more = games::libraryRoots(*vdf);
-            roots.insert(roots.end(), more.begin(), more.end());
-        }
+        // Steam keeps the list in steamapps and, since 2021, also in config.
+        for (const char* at : {"steamapps\\libraryfolders.vdf", "config\\libraryfolders.vdf"})
+            if (auto vdf = files_.readCapped(joinPath(base, at), 1 << 20, nullptr))
+                for (const auto& r : games::libraryRoots(*vdf)) {
+                    const std::string real = games::realCase(files_, r);
+                    if (std::none_of(roots.begin(), roots.end(),
+                                     [&](const std::string& x) { return iequals(x, real); }))
+                        roots.push_back(real);
+                }
         // A library that cannot be read (its folder included: the list names any path) ends that library only.
         for (const auto& root : roots) oneSource([&] { steamRoot(root); });
     }
@@ -192,78 +372,194 @@ public:
         for (const auto& e : listFolder(app_, root)) {
             const std::string lower = toLower(e.name);
             if (e.isDir || !startsWith(lower, "appmanifest_") || !endsWith(lower, ".acf")) continue;
-            const auto text = app_.pc.files.read(joinPath(root, e.name));
+            const auto text = files_.readCapped(joinPath(root, e.name), 1 << 20, nullptr);
             if (!text) continue;
             const auto m = games::readManifest(*text);
-            if (m.appId.empty() || isNonGameFolder(m.name) || m.installDir.empty()) continue;
+            if (m.appId.empty() || m.installDir.empty() || isNonGameFolder(m.name) || games::isSteamTool(m.appId))
+                continue;
             const std::string folder = joinPath(joinPath(root, "common"), m.installDir);
             if (!folderExists(app_, folder)) continue;
-            const std::string exe = largestExe(app_.pc.files, folder);
-            std::string id = knownGameId(m.name, fileName(exe));
-            if (id.empty()) id = "st" + m.appId;
-            add(id, m.name, games::steamCoverFor(app_.settings.steamImageHost, m.appId), folder, exe);
+            std::string known = games::knownIdForTitle(m.name);
+            const std::string exe = games::gameExe(files_, folder, known, {m.name, m.installDir});
+            if (known.empty()) known = games::knownIdForExe(fileName(exe));
+            add(known, "st" + m.appId, m.name, games::steamCoverFor(app_.settings.steamImageHost, m.appId),
+                games::realCase(files_, folder), exe);
         }
+    }
+
+    std::string epicManifests() {
+        auto v =
+            app_.pc.registry.get(platform::Hive::CurrentUser, "Software\\Epic Games\\EpicGamesLauncher", "AppDataPath");
+        if (v && v->type == platform::RegType::String && games::isDrivePath(backslashed(v->text)))
+            return joinPath(backslashed(v->text), "Manifests");
+        const std::string data = app_.pc.shell.knownFolder(KnownFolder::ProgramData);
+        return data.empty() ? "" : joinPath(data, "Epic\\EpicGamesLauncher\\Data\\Manifests");
     }
 
     void epic() {
-        const std::string fortnite = "C:\\Program Files\\Epic Games\\Fortnite";
-        if (sourceFolderExists(app_, fortnite))
-            add("fn", "Fortnite", "", fortnite,
-                findExe(app_.pc.files, fortnite, "FortniteClient-Win64-Shipping.exe", 3));
-        const std::string root = "C:\\Program Files\\Epic Games";
-        if (sourceFolderExists(app_, root)) oneSource([&] { epicGames(root); });
+        const std::string dir = epicManifests();
+        if (dir.empty() || !sourceFolderExists(app_, dir)) return;
+        oneSource([&] {
+            for (const auto& f : listFolder(app_, dir))
+                if (!f.isDir && endsWith(toLower(f.name), ".item")) epicGame(readJson(app_, joinPath(dir, f.name)));
+        });
     }
 
-    void epicGames(const std::string& root) {
-        for (const auto& e : listFolder(app_, root)) {
-            const std::string lower = toLower(e.name);
-            if (!e.isDir || e.isLink || lower.find("launcher") != std::string::npos || lower == "directxredist")
-                continue;
-            std::string id = knownGameId(e.name, "");
-            if (id.empty()) id = slug("ep_", e.name, 18);
-            const std::string folder = joinPath(root, e.name);
-            add(id, e.name, "", folder, largestExe(app_.pc.files, folder));
+    void epicGame(const nlohmann::json& m) {
+        if (auto partial = m.find("bIsIncompleteInstall"); partial != m.end() && partial->is_boolean() && *partial)
+            return;
+        const std::string appName = jsonText(m, "AppName");
+        const std::string mainGame = jsonText(m, "MainGameAppName");
+        if (appName.empty() || startsWith(appName, "UE_") || (!mainGame.empty() && mainGame != appName)) return;
+        // The launcher files engines, plugins and other add-ons under their own categories.
+        if (auto cats = m.find("AppCategories"); cats != m.end() && cats->is_array()) {
+            bool game = false;
+            for (const auto& c : *cats)
+                if (c.is_string()) {
+                    const std::string cat = toLower(c.get<std::string>());
+                    if (cat == "engines" || cat == "plugins") return;
+                    game = game || cat == "games";
+                }
+            if (!game) return;
         }
+        const std::string install = backslashed(jsonText(m, "InstallLocation"));
+        if (!games::isDrivePath(install) || !folderExists(app_, install)) return;
+        const std::string folder = games::realCase(files_, install);
+        std::string name = jsonText(m, "DisplayName");
+        if (name.empty()) name = fileName(folder);
+        std::string known = games::knownIdForTitle(name);
+        std::string exe;
+        // The launcher starts this file; a path that leaves the install folder is not taken.
+        const std::string launch = backslashed(jsonText(m, "LaunchExecutable"));
+        if (!launch.empty() && !games::isDrivePath(launch) && launch.find(':') == std::string::npos &&
+            games::isDrivePath(joinPath(folder, launch)) && files_.type(joinPath(folder, launch)) == PathType::File)
+            exe = games::realCase(files_, joinPath(folder, launch));
+        if (exe.empty()) exe = games::gameExe(files_, folder, known, {name, fileName(folder)});
+        if (known.empty()) known = games::knownIdForExe(fileName(exe));
+        add(known, games::generatedId("ep_", appName), name, "", folder, exe);
+    }
+
+    // Every place the Xbox app installs to: the .GamingRoot at each fixed drive's root.
+    std::vector<std::string> xboxRoots() {
+        std::vector<std::string> roots;
+        for (const auto& drive : files_.fixedDrives())
+            if (auto data = files_.readCapped(joinPath(drive, ".GamingRoot"), 64 * 1024, nullptr))
+                for (const auto& f : games::gamingRootFolders(*data)) roots.push_back(joinPath(drive, f));
+        const std::string older = "C:\\XboxGames";
+        if (std::none_of(roots.begin(), roots.end(), [&](const std::string& r) { return iequals(r, older); }))
+            roots.push_back(older);
+        return roots;
     }
 
     void xbox() {
-        const std::string root = "C:\\XboxGames";
-        if (sourceFolderExists(app_, root)) oneSource([&] { xboxGames(root); });
+        for (const auto& root : xboxRoots())
+            if (sourceFolderExists(app_, root)) oneSource([&] { xboxGames(games::realCase(files_, root)); });
+    }
+
+    // The package name the Xbox app installed the game as, from its manifest.
+    std::string packageName(const std::string& content) {
+        auto xml = files_.readCapped(joinPath(content, "appxmanifest.xml"), 1 << 20, nullptr);
+        if (!xml) return {};
+        const size_t at = xml->find("<Identity");
+        if (at == std::string::npos) return {};
+        const std::string tag = xml->substr(at, xml->find('>', at) - at);
+        const size_t n = tag.find(" Name=\"");
+        if (n == std::string::npos) return {};
+        const size_t end = tag.find('"', n + 7);
+        return end == std::string::npos ? "" : tag.substr(n + 7, end - n - 7);
     }
 
     void xboxGames(const std::string& root) {
         for (const auto& e : listFolder(app_, root)) {
-            if (!e.isDir || e.isLink || isNonGameFolder(e.name)) continue;
+            // A game moved behind a junction is read through it.
+            if (!e.isDir || isNonGameFolder(e.name)) continue;
             const std::string folder = joinPath(root, e.name);
             const std::string content = joinPath(folder, "Content");
-            const std::string exe = largestExe(app_.pc.files, folderExists(app_, content) ? content : folder);
+            const std::string top = folderExists(app_, content) ? content : folder;
+            std::string known = games::knownIdForTitle(e.name);
+            const std::string exe = games::gameExe(files_, top, known, {e.name});
             if (exe.empty()) continue;
-            std::string id = knownGameId(e.name, fileName(exe));
-            if (id.empty()) id = slug("xb_", e.name, 18);
-            add(id, e.name, "", folder, exe);
+            if (known.empty()) known = games::knownIdForExe(fileName(exe));
+            const std::string package = packageName(top);
+            add(known, games::generatedId("xb_", package.empty() ? e.name : package), e.name, "", folder, exe);
         }
     }
 
-    void launchers() {
-        auto& files = app_.pc.files;
+    // Riot's own record of each product it installed.
+    void riot() {
+        const std::string data = app_.pc.shell.knownFolder(KnownFolder::ProgramData);
+        if (data.empty()) return;
+        const std::string meta = joinPath(data, "Riot Games\\Metadata");
+        if (!sourceFolderExists(app_, meta)) return;
+        oneSource([&] {
+            for (const auto& e : listFolder(app_, meta)) {
+                const std::string product = e.name.substr(0, e.name.find('.'));
+                if (!e.isDir || iequals(product, "riot_client")) continue;
+                auto yaml = files_.readCapped(joinPath(joinPath(meta, e.name), e.name + ".product_settings.yaml"),
+                                              1 << 20, nullptr);
+                if (!yaml) continue;
+                const std::string install = backslashed(yamlValue(*yaml, "product_install_full_path"));
+                if (!games::isDrivePath(install) || !folderExists(app_, install)) continue;
+                const std::string folder = games::realCase(files_, install);
+                std::string name = yamlValue(*yaml, "shortcut_name");
+                if (endsWith(toLower(name), ".lnk")) name.resize(name.size() - 4);
+                if (name.empty()) name = product;
+                std::string known = games::knownIdForTitle(name);
+                const std::string exe = games::gameExe(files_, folder, known, {name, product});
+                if (known.empty()) known = games::knownIdForExe(fileName(exe));
+                add(known, games::generatedId("riot_", product), name, "", folder, exe);
+            }
+        });
+    }
+
+    void minecraft() {
+        auto& shell = app_.pc.shell;
+        const std::string roaming = shell.knownFolder(KnownFolder::RoamingAppData);
+        const std::string local = shell.knownFolder(KnownFolder::LocalAppData);
+        if (!roaming.empty()) {
+            const std::string mc = joinPath(roaming, ".minecraft");
+            if (sourceFolderExists(app_, mc)) {
+                // The launcher starts the game with the Java it keeps in its runtime folder.
+                std::string exe = findExe(files_, joinPath(mc, "runtime"), "javaw.exe", 5);
+                if (exe.empty() && !local.empty())
+                    exe = findExe(
+                        files_,
+                        joinPath(local, "Packages\\Microsoft.4297127D64EC6_8wekyb3d8bbwe\\LocalCache\\Local\\runtime"),
+                        "javaw.exe", 5);
+                if (const std::string x86 = shell.knownFolder(KnownFolder::ProgramFilesX86);
+                    exe.empty() && !x86.empty())
+                    exe = findExe(files_, joinPath(x86, "Minecraft Launcher"), "MinecraftLauncher.exe", 1);
+                if (!exe.empty()) add("mc", "mc_java", "Minecraft", "", mc, exe);
+            }
+        }
+        // CurseForge keeps its Minecraft folder in its settings; the default is in the profile.
+        std::string cf;
+        if (!roaming.empty()) {
+            const auto settings = readJson(app_, joinPath(roaming, "CurseForge\\settings.json"));
+            if (auto m = settings.find("minecraft"); m != settings.end() && m->is_object())
+                cf = backslashed(jsonText(*m, "moddingFolder"));
+        }
+        const std::string profile = shell.knownFolder(KnownFolder::Profile);
+        if (!games::isDrivePath(cf)) cf = profile.empty() ? "" : joinPath(profile, "curseforge\\minecraft");
+        if (cf.empty() || !sourceFolderExists(app_, cf)) return;
+        cf = games::realCase(files_, cf);
+        std::string exe = findExe(files_, joinPath(cf, "Install\\runtime"), "javaw.exe", 5);
+        if (exe.empty()) exe = findExe(files_, cf, "javaw.exe", 5);
+        if (!exe.empty()) add("mc", "cf_minecraft", "Minecraft (CurseForge)", "", cf, exe);
+    }
+
+    void roblox() {
         const std::string local = app_.pc.shell.knownFolder(KnownFolder::LocalAppData);
-        if (!local.empty()) {
-            const std::string riot = joinPath(local, "Riot Games"), roblox = joinPath(local, "Roblox");
-            if (sourceFolderExists(app_, riot))
-                add("val", "Valorant", "", riot, findExe(files, riot, "VALORANT-Win64-Shipping.exe", 3));
-            if (sourceFolderExists(app_, roblox))
-                add("stroblox", "Roblox", "", roblox, findExe(files, roblox, "RobloxPlayerBeta.exe", 3));
-        }
-        const std::string profile = app_.pc.shell.knownFolder(KnownFolder::Profile);
-        if (!profile.empty()) {
-            const std::string cf = joinPath(profile, "curseforge\\minecraft");
-            if (sourceFolderExists(app_, cf))
-                add("mc", "Minecraft (CurseForge)", "", cf, findExe(files, cf, "javaw.exe", 3));
-        }
+        if (local.empty()) return;
+        const std::string roblox = joinPath(local, "Roblox");
+        if (!sourceFolderExists(app_, roblox)) return;
+        std::string exe = findExe(files_, roblox, "RobloxPlayerBeta.exe", 3);
+        if (!exe.empty()) add("", "stroblox", "Roblox", "", roblox, exe);
     }
 
 private:
     App& app_;
+    platform::Files& files_;
 };
 
 // The scanned games, then the hand-added ones in their old order. A hand-added
@@ -318,26 +614,55 @@ bool add(App& app, GameEntry entry) {
 }
 
 std::string customId(std::string_view name) {
-    std::string id = slug("usr_", name, 22);
-    return id == "usr_" ? "usr_game" : id;
+    const std::string letters = games::alnumLower(name).substr(0, 18);
+    // A name with no ASCII letter or digit ("Мор (Утопия)") is told apart by its hash.
+    return "usr_" + (letters.empty() ? games::shortHash(name) : letters);
 }
 
-void addCustom(App& app, const std::string& rawName, const std::string& folder, const std::string& cover) {
-    std::string_view name = rawName;
-    while (!name.empty() && static_cast<unsigned char>(name.front()) <= 32) name.remove_prefix(1);
-    while (!name.empty() && static_cast<unsigned char>(name.back()) <= 32) name.remove_suffix(1);
-    if (name.size() < 2) {
+namespace {
+
+// Blanks and control characters at both ends; the quotes Explorer's "Copy as path" adds.
+std::string_view trimmed(std::string_view s, bool quotes) {
+    auto trim = [](std::string_view& v) {
+        while (!v.empty() && static_cast<unsigned char>(v.front()) <= 32) v.remove_prefix(1);
+        while (!v.empty() && static_cast<unsigned char>(v.back()) <= 32) v.remove_suffix(1);
+    };
+    trim(s);
+    if (quotes && s.size() >= 2 && s.front() == '"' && s.back() == '"') {
+        s = s.substr(1, s.size() - 2);
+        trim(s);
+    }
+    return s;
+}
+
+size_t characters(std::string_view utf8) {
+    return static_cast<size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+void addCustom(App& app, const std::string& rawName, const std::string& rawFolder, const std::string& cover) {
+    const std::string name = flattenControls(trimmed(rawName, false));
+    const std::string folder(trimmed(rawFolder, true));
+    if (characters(name) < 2) {
         app.notices.issue("Enter a game name.");
         return;
     }
-    GameEntry e{customId(name), std::string(name), cover, "", folder, ""};
+    GameEntry e{customId(name), name, cover, "", folder, ""};
     if (folder.empty())
         e.path = "custom:" + e.name;
     else if (app.pc.files.type(folder) == PathType::Directory)
-        e.exe = largestExe(app.pc.files, folder);
+        e.exe = games::bestExe(app.pc.files, folder, {name, fileName(folder)});
     AddResult result;
     {
         std::lock_guard lock(app.games.libraryLock);
+        // Another name with the same letters ("Halo: 2" beside "Halo 2") gets an id of its own.
+        for (const auto& g : app.games.library)
+            if (g.id == e.id && g.name != e.name) {
+                e.id = "usr_" + games::alnumLower(name).substr(0, 11) + "_" + games::shortHash(name);
+                break;
+            }
         result = addTo(app, app.games.library, e);
     }
     if (result != AddResult::Added) {
@@ -381,7 +706,9 @@ void scan(App& app) {
         s.steam();
         s.epic();
         s.xbox();
-        s.launchers();
+        s.riot();
+        s.minecraft();
+        s.roblox();
     } catch (const std::exception&) {
         // The list and the store stay as they were: nothing is lost.
         app.notices.issue("Game scan hit a bad folder and stopped. Try again.");

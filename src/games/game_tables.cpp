@@ -1,6 +1,7 @@
 #include "games/game_tables.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "common/text.hpp"
@@ -27,23 +28,50 @@ const std::vector<ExeRow> kExeNames = {
 
 using WordRow = std::pair<const char*, const char*>;
 
-constexpr WordRow kTitleIds[] = {
-    {"counter-strike", "cs2"},
-    {"cs2", "cs2"},
-    {"grand theft auto", "gta"},
-    {"gta", "gta"},
-    {"call of duty", "cod"},
-    {"warzone", "cod"},
-    {"apex", "apex"},
-    {"rainbow six", "r6"},
-    {"siege", "r6"},
-    {"fortnite", "fn"},
-    {"valorant", "val"},
-    {"minecraft", "mc"},
-    {"battlefield", "bf"},
-    {"overwatch", "ow"},
-    {"the finals", "finals"},
-    {"marvel rivals", "rivals"},
+// How a title row matches the title's words (lower case, letters and digits;
+// every other ASCII mark splits words, "®" and "™" are dropped).
+enum class Match {
+    Whole,  // the title is exactly these words ("Warzone 2100" is not "warzone")
+    Run,    // these words occur in a row in the title, each a whole word
+};
+
+struct TitleRow {
+    const char* words;
+    Match match;
+    const char* id;
+};
+
+// The titles each fixed id is meant for. A title that names another game of
+// the series ("Call of Duty: Black Ops III", "Battlefield V" beside
+// "Battlefield 2042") gets its own id from the scan.
+constexpr TitleRow kTitleIds[] = {
+    {"counter strike 2", Match::Run, "cs2"},
+    {"cs2", Match::Run, "cs2"},
+    {"grand theft auto v", Match::Run, "gta"},
+    {"gta v", Match::Run, "gta"},
+    {"gta 5", Match::Run, "gta"},
+    {"gtav", Match::Whole, "gta"},
+    {"call of duty", Match::Whole, "cod"},
+    {"call of duty hq", Match::Whole, "cod"},
+    {"call of duty warzone", Match::Whole, "cod"},
+    {"warzone", Match::Whole, "cod"},
+    {"call of duty modern warfare", Match::Whole, "cod"},
+    {"call of duty modern warfare ii", Match::Whole, "cod"},
+    {"call of duty modern warfare iii", Match::Whole, "cod"},
+    {"call of duty black ops 6", Match::Whole, "cod"},
+    {"apex legends", Match::Run, "apex"},
+    {"rainbow six siege", Match::Run, "r6"},
+    {"fortnite", Match::Run, "fn"},
+    {"valorant", Match::Run, "val"},
+    {"minecraft", Match::Whole, "mc"},
+    {"minecraft launcher", Match::Whole, "mc"},
+    {"minecraft java edition", Match::Run, "mc"},
+    {"minecraft for windows", Match::Whole, "mc"},
+    {"minecraft curseforge", Match::Whole, "mc"},
+    {"battlefield", Match::Run, "bf"},
+    {"overwatch", Match::Run, "ow"},
+    {"the finals", Match::Whole, "finals"},
+    {"marvel rivals", Match::Run, "rivals"},
 };
 
 // Left column of the title table first, then the right one.
@@ -107,12 +135,23 @@ constexpr const char* kNonGameContainsLate[] = {"directx", "vcredist", "prereq"}
 constexpr const char* kAuxiliaryContains[] = {"crash",        "uninstall",  "vcredist", "dxsetup", "easyanticheat",
                                               "eac_launcher", "unitycrash", "report",   "overlay"};
 
-template <size_t N>
-const char* firstWord(const WordRow (&rows)[N], std::string_view haystack) {
-    for (const auto& [word, value] : rows)
-        if (haystack.find(word) != std::string_view::npos) return value;
-    return nullptr;
-}
+// What a game folder holds beside the game: launchers, crash handlers,
+// redistributables, installers and anti-cheat services (lower-cased file names).
+constexpr const char* kHelperContains[] = {"launcher", "crashpad",  "crashhandler", "redist",    "setup",
+                                           "unins",    "battleye",  "beservice",    "prereq",    "updater",
+                                           "dotnet",   "webhelper", "cefprocess",   "dxwebsetup"};
+constexpr const char* kHelperEquals[] = {"start_protected_game.exe", "gamelaunchhelper.exe"};
+
+// Folders inside a game that hold no game executable.
+constexpr const char* kNoGameExeFolders[] = {
+    "engine",           "saved",         "intermediate", "_commonredist", "commonredist",  "redist",
+    "redistributables", "__installer",   "installer",    "installers",    "directx",       "vcredist",
+    "dotnet",           "easyanticheat", "battleye",     "prereqs",       "crashreporter", "support"};
+
+// Steam apps that are tools, not games: SteamVR, Steamworks redistributables,
+// Proton and the Linux runtimes.
+constexpr const char* kSteamTools[] = {"228980",  "250820",  "1070560", "1391110", "1628350", "1493710",
+                                       "1826330", "1161040", "2180100", "2805730", "1887720", "1580130"};
 
 template <size_t N>
 bool containsAny(std::string_view s, const char* const (&words)[N]) {
@@ -148,14 +187,76 @@ const std::vector<std::string>& knownExeNames(std::string_view id) {
     return none;
 }
 
-std::string knownGameId(std::string_view a, std::string_view b) {
-    const std::string hay = toLower(a) + " " + toLower(b);
-    const char* id = firstWord(kTitleIds, hay);
-    return id ? id : "";
+std::string titleWords(std::string_view title) {
+    std::string out;
+    bool gap = true;
+    for (size_t i = 0; i < title.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(title[i]);
+        // Marks that stand beside a title, never inside a word.
+        if (title.substr(i, 2) == "\xC2\xAE" || title.substr(i, 2) == "\xC2\xA9") {
+            ++i;
+            continue;
+        }
+        if (title.substr(i, 3) == "\xE2\x84\xA2") {
+            i += 2;
+            continue;
+        }
+        const bool word = c >= 0x80 || std::isalnum(c);
+        if (!word) {
+            gap = true;
+            continue;
+        }
+        if (gap && !out.empty()) out += ' ';
+        gap = false;
+        out += static_cast<char>(std::tolower(c));
+    }
+    return out;
+}
+
+std::string knownIdForExe(std::string_view exeFileName) {
+    if (exeFileName.empty()) return {};
+    for (const auto& row : kExeNames)
+        for (const auto& name : row.names)
+            if (iequals(name, exeFileName)) return row.id;
+    return {};
+}
+
+std::string knownIdForTitle(std::string_view title) {
+    // Blanks at both ends, so each word is found whole.
+    std::string words(1, ' ');
+    words.append(titleWords(title)).push_back(' ');
+    for (const auto& row : kTitleIds) {
+        std::string want(1, ' ');
+        want.append(row.words).push_back(' ');
+        if (row.match == Match::Whole ? words == want : words.find(want) != std::string::npos) return row.id;
+    }
+    return {};
+}
+
+std::string knownGameId(std::string_view title, std::string_view exeFileName) {
+    std::string id = knownIdForExe(exeFileName);
+    return id.empty() ? knownIdForTitle(title) : id;
+}
+
+// The value of the first row whose words stand whole in the title, so
+// "rust" is not found in "Trust" nor "warzone" in "Warzone 2100"'s cover.
+template <size_t N>
+const char* firstWholeWords(const WordRow (&rows)[N], std::string_view title) {
+    // Blanks at both ends, so each word is found whole (appended: GCC 12
+    // misreads a sum of strings here as an overlapping copy).
+    const auto padded = [](std::string_view text) {
+        std::string out(1, ' ');
+        out.append(titleWords(text)).push_back(' ');
+        return out;
+    };
+    const std::string words = padded(title);
+    for (const auto& [word, value] : rows)
+        if (words.find(padded(word)) != std::string::npos) return value;
+    return nullptr;
 }
 
 std::string steamAppId(std::string_view title) {
-    const char* id = firstWord(kSteamApps, toLower(title));
+    const char* id = firstWholeWords(kSteamApps, title);
     return id ? id : "";
 }
 
@@ -169,7 +270,7 @@ std::string steamCoverUrl(std::string_view host, std::string_view title) {
 }
 
 std::string localCover(std::string_view title) {
-    const char* cover = firstWord(kLocalCovers, toLower(title));
+    const char* cover = firstWholeWords(kLocalCovers, title);
     return cover ? cover : "";
 }
 
@@ -183,6 +284,22 @@ bool isNonGameFolder(std::string_view name) {
 bool isAuxiliaryExe(std::string_view fileName) {
     const std::string n = toLower(fileName);
     return containsAny(n, kAuxiliaryContains) || n == "installscript.exe";
+}
+
+bool isHelperExe(std::string_view fileName) {
+    const std::string n = toLower(fileName);
+    return isAuxiliaryExe(n) || containsAny(n, kHelperContains) ||
+           std::any_of(std::begin(kHelperEquals), std::end(kHelperEquals), [&](const char* w) { return n == w; });
+}
+
+bool holdsNoGameExe(std::string_view folderName) {
+    const std::string n = toLower(folderName);
+    return std::any_of(std::begin(kNoGameExeFolders), std::end(kNoGameExeFolders),
+                       [&](const char* w) { return n == w; });
+}
+
+bool isSteamTool(std::string_view appId) {
+    return std::any_of(std::begin(kSteamTools), std::end(kSteamTools), [&](const char* w) { return appId == w; });
 }
 
 }  // namespace rgw::games

@@ -89,7 +89,10 @@ void checkLaunch(App& app, const std::string& id, const std::vector<platform::Pr
     app.notices.plain("Detected " + id + " launch \u2014 auto-applying tune.");
     tunes::selectGame(app, id);
     // The id goes to the task by value: the selection may change meanwhile.
-    if (!app.tasks.start("gameTune", commandLabel("gameTune"), [&app, id] { tunes::applyTune(app, id); })) return;
+    // Started by the game's launch, not the page: its outcome gets a balloon.
+    if (!app.tasks.start(
+            "gameTune", commandLabel("gameTune"), [&app, id] { tunes::applyTune(app, id); }, TaskOrigin::Shell))
+        return;
     std::lock_guard lock(app.games.tuneLock);
     app.games.launchSeen[id] = true;
 }

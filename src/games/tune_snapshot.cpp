@@ -49,7 +49,7 @@ bool isOwnMachineValue(const std::string& key, const std::string& name) {
         if (iequals(key, w.key) && iequals(name, w.name)) return true;
     if (!isEndpointEffectKey(key)) return false;
     for (const char* effect : {audio::kLoudnessStream, audio::kLoudnessMode, audio::kLoudnessEnable,
-                               audio::kLoudnessRelease, audio::kSpatialFormat, audio::kSpatialEnable})
+                               audio::kLoudnessRelease, audio::kSpatialFormat, audio::kSpatialEnable, audio::kRawMode})
         if (iequals(name, effect)) return true;
     return false;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/folder_watch.hpp"
 
@@ -14,7 +15,9 @@ namespace rgw::platform {
 
 // LinkOnTheWay: refused because a link or junction lies on the way: an
 // elevated run's change (way_check.hpp), or a walk that would start through one.
-enum class FileError { None, NotFound, AccessDenied, AlreadyExists, DiskFull, InvalidPath, LinkOnTheWay, Other };
+// InUse: another program holds the file open without sharing what the call
+// needs (ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION).
+enum class FileError { None, NotFound, AccessDenied, AlreadyExists, DiskFull, InvalidPath, LinkOnTheWay, Other, InUse };
 const char* fileErrorText(FileError e);
 
 struct DirEntry {
@@ -33,6 +36,17 @@ struct DiskSpace {
 
 enum class PathType { None, File, Directory };
 
+// The attributes that make Windows refuse a change: DeleteFileW refuses a
+// read-only file, CopyFileW a read-only or hidden target, CreateFileW with
+// CREATE_ALWAYS a read-only, hidden or system one.
+struct FileAttributes {
+    bool readOnly = false;
+    bool hidden = false;
+    bool system = false;
+    bool any() const { return readOnly || hidden || system; }
+    bool operator==(const FileAttributes&) const = default;
+};
+
 // One entry's own status: a link is reported, not followed.
 struct PathStatus {
     PathType type = PathType::None;  // None with error None: the path does not exist
@@ -41,6 +55,7 @@ struct PathStatus {
     int64_t modified = 0;
     FileError error = FileError::None;  // the status could not be read (not just absent)
     bool reparse = false;               // any reparse point (a link, a junction, a mount point, ...)
+    FileAttributes attributes;
 };
 
 // A file kept open for appending, so a run of lines costs one open. Each call
@@ -89,6 +104,8 @@ public:
     virtual FileError list(const std::string& dir, const std::function<void(const DirEntry&)>& each) = 0;
     virtual std::optional<DiskSpace> diskSpace(const std::string& root) = 0;
     virtual bool isFixedDrive(const std::string& root) = 0;
+    // The roots ("C:\\", "D:\\") of the fixed drives present now, in letter order.
+    virtual std::vector<std::string> fixedDrives();
     // The defaults build on the calls above; adapters override them with the direct calls.
     virtual PathStatus status(const std::string& path);
     // Copies a file over any existing target.
@@ -107,6 +124,8 @@ public:
     // Clears read-only, hidden and system (a folder keeps only its folder
     // attribute), so the entry can be moved or replaced.
     virtual FileError clearAttributes(const std::string& path);
+    // Sets read-only, hidden and system as given (a folder keeps its folder attribute).
+    virtual FileError setAttributes(const std::string& path, const FileAttributes& attributes);
     // Reads at most maxBytes; *truncated tells whether the file holds more.
     // Files other programs hold open (even for deleting) are read too.
     virtual std::optional<std::string> readCapped(const std::string& path, uint64_t maxBytes, bool* truncated,
@@ -123,6 +142,16 @@ public:
 // so a failed or interrupted save leaves the previous file whole.
 FileError writeFileAtomic(Files& files, const std::string& path, const std::string& data);
 
+// The calls above for files the user protected with an attribute: when
+// Windows refuses one for a read-only, hidden or system file, the attributes
+// are cleared and the call is tried once more. A target written or copied
+// over keeps the attributes it had (with those a copy brings), a file that
+// could not be removed keeps its own, and a moved file keeps its own.
+FileError removeFileClearing(Files& files, const std::string& path);
+FileError moveClearing(Files& files, const std::string& from, const std::string& to, bool replace);
+FileError copyClearing(Files& files, const std::string& from, const std::string& to);
+FileError writeClearing(Files& files, const std::string& path, const std::string& data);
+
 // ---- default bodies that other calls can stand in for; adapters override them
 
 inline PathStatus Files::status(const std::string& path) {
@@ -136,6 +165,15 @@ inline PathStatus Files::status(const std::string& path) {
             s.error = err;
     }
     return s;
+}
+
+inline std::vector<std::string> Files::fixedDrives() {
+    std::vector<std::string> out;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::string root = std::string(1, letter) + ":\\";
+        if (isFixedDrive(root) && type(root) == PathType::Directory) out.push_back(root);
+    }
+    return out;
 }
 
 inline FileError Files::copy(const std::string& from, const std::string& to) {
@@ -156,6 +194,10 @@ inline FileError Files::clearAttributes(const std::string& path) {
     const PathStatus s = status(path);
     if (s.error != FileError::None) return s.error;
     return s.type == PathType::None ? FileError::NotFound : FileError::None;
+}
+
+inline FileError Files::setAttributes(const std::string& path, const FileAttributes& attributes) {
+    return attributes.any() ? FileError::Other : clearAttributes(path);
 }
 
 inline std::optional<std::string> Files::readCapped(const std::string& path, uint64_t maxBytes, bool* truncated,

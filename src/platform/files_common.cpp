@@ -13,6 +13,7 @@ const char* fileErrorText(FileError e) {
         case FileError::DiskFull: return "disk full";
         case FileError::InvalidPath: return "invalid path";
         case FileError::LinkOnTheWay: return "link or junction on the way";
+        case FileError::InUse: return "in use by another program";
         case FileError::Other: break;
     }
     return "failed";
@@ -54,6 +55,50 @@ FileError writeFileAtomic(Files& files, const std::string& path, const std::stri
     FileError e = files.move(tmp, path, true);
     if (e != FileError::None) files.removeFile(tmp);
     return e;
+}
+
+namespace {
+
+// Runs op; when it is refused and path is a file with an attribute Windows
+// refuses it for, clears the attributes and runs op once more. When that
+// fails too, the file gets its attributes back; when it wrote over the file
+// (keep), the file keeps them, with those op gave it.
+template <class Op>
+FileError clearingFor(Files& files, const std::string& path, bool keep, Op op) {
+    const FileError first = op();
+    if (first != FileError::AccessDenied) return first;
+    const PathStatus before = files.status(path);
+    if (before.type != PathType::File || !before.attributes.any()) return first;
+    if (files.clearAttributes(path) != FileError::None) return first;
+    const FileError again = op();
+    const FileAttributes& had = before.attributes;
+    if (again != FileError::None) {
+        if (files.status(path).type == PathType::File) files.setAttributes(path, had);
+    } else if (keep) {
+        const FileAttributes now = files.status(path).attributes;
+        files.setAttributes(path, {had.readOnly || now.readOnly, had.hidden || now.hidden, had.system || now.system});
+    }
+    return again;
+}
+
+}  // namespace
+
+FileError removeFileClearing(Files& files, const std::string& path) {
+    return clearingFor(files, path, false, [&] { return files.removeFile(path); });
+}
+
+FileError moveClearing(Files& files, const std::string& from, const std::string& to, bool replace) {
+    // Only a target replaced can stand in the way: a read-only file itself moves.
+    if (!replace) return files.move(from, to, false);
+    return clearingFor(files, to, false, [&] { return files.move(from, to, true); });
+}
+
+FileError copyClearing(Files& files, const std::string& from, const std::string& to) {
+    return clearingFor(files, to, true, [&] { return files.copy(from, to); });
+}
+
+FileError writeClearing(Files& files, const std::string& path, const std::string& data) {
+    return clearingFor(files, path, true, [&] { return files.write(path, data); });
 }
 
 }  // namespace rgw::platform

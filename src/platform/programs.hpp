@@ -18,6 +18,12 @@ struct TaskAction {
     std::string arguments;
 };
 
+// What a shell shortcut (.lnk) starts.
+struct ShortcutTarget {
+    std::string path;  // the file it starts
+    std::string arguments;
+};
+
 struct ScheduledTask {
     std::string name;
     bool hidden = false;
@@ -44,6 +50,13 @@ public:
     // Tasks of the scheduler's root folder, hidden ones included; empty when
     // the scheduler cannot be reached.
     virtual std::optional<std::vector<ScheduledTask>> rootTasks() { return std::nullopt; }
+    // The file a shell shortcut starts, read from the shortcut alone (never
+    // resolved by searching the disk); nullopt when the file cannot be read as
+    // a shortcut or starts no file (a Store app, a web address).
+    virtual std::optional<ShortcutTarget> shortcutTarget(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
     // %VAR% expanded from the account's environment; the text unchanged when
     // expansion fails or would exceed 4096 characters.
     virtual std::string expandEnvironment(const std::string& text) { return text; }

@@ -64,8 +64,21 @@ void coreCheck(Protection& p, DiscordInstall& in) {
             raw.clear();
         if (in.oversize) in.clean = false;
     }
+    in.linked = in.linked || st.link;
     in.coreAsar = files.type(in.coreDir + "\\core.asar") != PathType::None;
+    std::string package;
+    bool packageCut = false;
+    if (!readFileCapped(files, in.coreDir + "\\package.json", kLoaderReadCap, package, &packageCut)) package.clear();
+    if (!package.empty()) {
+        const std::string main = packageMain(package);
+        if (!main.empty() && !isStockMain(main)) {
+            in.mainHijacked = true;
+            in.main = main;
+        }
+    }
+    in.contentHash = fnv1a(package, fnv1a(std::string_view("\0", 1), fnv1a(raw)));
     const std::string lowered = toLower(raw);
+    const std::string mainName = toLower(fileName(normalisePath(in.main)));
     for (const auto& e : listDir(files, in.coreDir)) {
         const std::string path = in.coreDir + "\\" + e.name;
         if (!e.isDir &&
@@ -73,7 +86,9 @@ void coreCheck(Protection& p, DiscordInstall& in) {
             continue;
         if (e.isDir && (iequals(e.name, "app") || iequals(e.name, "core.asar.unpacked"))) continue;
         if (!e.isDir && isScriptOrProgram(e.name)) {
-            const bool referenced = !lowered.empty() && lowered.find(toLower(e.name)) != std::string::npos;
+            const std::string name = toLower(e.name);
+            const bool referenced = (!lowered.empty() && lowered.find(name) != std::string::npos) ||
+                                    (!mainName.empty() && (name == mainName || name == mainName + ".js"));
             in.extras.push_back({path, false, referenced});
         } else {
             in.others.push_back({path, e.isDir, false});
@@ -91,17 +106,21 @@ std::vector<DiscordInstall> findDiscordInstalls(Protection& p) {
     for (const char* flavor : kFlavors) {
         const std::string root = local + "\\" + flavor;
         if (files.type(root) != PathType::Directory) continue;
+        // Folders that are links are judged by what they point at (a stealer
+        // can hide a tampered tree behind one); repair never writes through them.
         for (const auto& app : listDir(files, root)) {
-            if (!app.isDir || app.isLink || !acceptedAppFolder(app.name)) continue;
+            if (!app.isDir || !acceptedAppFolder(app.name)) continue;
             const std::string appDir = root + "\\" + app.name;
+            const bool appLinked = app.isLink || files.status(appDir + "\\modules").link;
             for (const auto& mod : listDir(files, appDir + "\\modules")) {
-                if (!mod.isDir || mod.isLink || !acceptedCoreModule(mod.name)) continue;
+                if (!mod.isDir || !acceptedCoreModule(mod.name)) continue;
                 DiscordInstall in;
                 in.flavor = flavor;
                 in.appDir = appDir;
                 in.coreDir = appDir + "\\modules\\" + mod.name + "\\discord_desktop_core";
-                // A core folder that is a link is no install: it points wherever its maker chose.
-                if (const auto st = files.status(in.coreDir); st.type != PathType::Directory || st.link) continue;
+                const auto st = files.status(in.coreDir);
+                if (st.type != PathType::Directory) continue;
+                in.linked = appLinked || mod.isLink || st.link;
                 in.path = in.coreDir + "\\index.js";
                 coreCheck(p, in);
                 out.push_back(std::move(in));
@@ -114,6 +133,22 @@ std::vector<DiscordInstall> findDiscordInstalls(Protection& p) {
         return a.appDir > b.appDir;
     });
     return out;
+}
+
+std::string packageMain(std::string_view packageJson) {
+    const auto doc = parseJson(packageJson);
+    if (!doc || !doc->isObject()) return {};
+    // JSON.parse keeps the last of repeated keys, and so does Node.
+    std::string main;
+    for (size_t i = 0; i < doc->keys.size(); ++i)
+        if (doc->keys[i] == "main") main = doc->items[i].type == JsonValue::Type::String ? doc->items[i].text : "";
+    return main;
+}
+
+bool isStockMain(std::string_view main) {
+    std::string m = toLower(normalisePath(main));
+    while (startsWith(m, ".\\")) m.erase(0, 2);
+    return m == "index.js" || m == "index";
 }
 
 bool findInstall(Protection& p, const std::string& indexPath, DiscordInstall& out) {
@@ -132,7 +167,9 @@ std::string installToJson(Protection& p, const DiscordInstall& in) {
                     ",\"coreDir\":" + dpQuote(in.coreDir) + ",\"path\":" + dpQuote(in.path) +
                     ",\"exists\":" + b(in.exists) + ",\"clean\":" + b(in.clean) + ",\"coreAsar\":" + b(in.coreAsar) +
                     ",\"oversize\":" + b(in.oversize) + ",\"tampered\":" + b(in.tampered()) +
-                    ",\"size\":" + std::to_string(in.size) + ",\"sizeText\":" + dpQuote(sizeText(in.size)) +
+                    ",\"mainHijacked\":" + b(in.mainHijacked) + ",\"main\":" + dpQuote(in.main) +
+                    ",\"linked\":" + b(in.linked) + ",\"size\":" + std::to_string(in.size) +
+                    ",\"sizeText\":" + dpQuote(sizeText(in.size)) +
                     ",\"mtime\":" + dpQuote(timeText(p.pc.clock, in.mtime)) + ",\"extras\":[";
     for (size_t i = 0; i < in.extras.size(); ++i)
         s += std::string(i ? "," : "") + "{\"path\":" + dpQuote(in.extras[i].path) +

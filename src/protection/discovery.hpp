@@ -28,12 +28,29 @@ struct DiscordInstall {
     int64_t mtime = 0;  // Unix seconds, 0 when missing
     std::vector<DiscordExtra> extras;
     std::vector<DiscordExtra> others;  // referenced is unused
-    bool tampered() const { return exists && !clean; }
+    // The core folder's package.json names another file than index.js as the
+    // module's entry ("main"): Discord then runs that file instead.
+    bool mainHijacked = false;
+    std::string main;  // package.json's "main" as written, when hijacked
+    // The app, module or core folder (or the loader) is a link or junction:
+    // it is judged by what it points at, and never written through.
+    bool linked = false;
+    uint64_t contentHash = 0;  // of the loader's and package.json's bytes, to tell one change from another
+    bool tampered() const { return (exists && !clean) || mainHijacked; }
 };
 
 inline constexpr std::string_view kStockLoaderLine = "module.exports=require('./core.asar');";
 inline constexpr std::string_view kStockLoaderText = "module.exports = require('./core.asar');\n";
 inline constexpr uint64_t kLoaderMaxClean = 256;
+inline constexpr std::string_view kStockPackageJson =
+    "{\n  \"name\": \"discord_desktop_core\",\n  \"version\": \"0.0.0\",\n  \"private\": \"true\",\n  \"main\": "
+    "\"index.js\"\n}\n";
+
+// The entry package.json names, as Node reads it (the last "main" of the top
+// object); empty when there is none or the text is not JSON.
+std::string packageMain(std::string_view packageJson);
+// Whether that entry is the loader itself ("index.js", "./index", ...).
+bool isStockMain(std::string_view main);
 
 // The loader text in the one form the stock check compares.
 std::string normaliseLoader(std::string_view text);

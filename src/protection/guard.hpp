@@ -18,6 +18,11 @@ namespace rgw::protection {
 
 class Protection;
 
+inline constexpr const char* kRewritingText =
+    "Something on this PC keeps rewriting Discord's files. RGW repaired them again. Run a Microsoft Defender full "
+    "scan and turn off startup programs you don't know (both in Discord Protection), then change your Discord "
+    "password.";
+
 class Guard {
 public:
     explicit Guard(Protection& p) : p_(p) {}
@@ -36,10 +41,15 @@ public:
     // Why the guard cannot watch, while it waits to try again; empty otherwise.
     std::string failure() const;
     void setAutoRestore(bool on) { autoRestore_ = on; }
+    // Any thread. A loader just made stock: the next change to it is news,
+    // even one with the very bytes alerted before.
+    void repaired(const std::string& path);
+    // Any thread. A loader the user restored from the quarantine stays as it
+    // is while its bytes hash to contentHash; a change after that is judged again.
+    void exempt(const std::string& path, uint64_t contentHash);
 
     // A path repaired automatically this often within this many seconds is
-    // left to the user: a stock loader the guard does not know would
-    // otherwise be rewritten (and Discord closed) in a loop.
+    // still repaired, and the user hears that something keeps rewriting it.
     static constexpr size_t kAutoRepairLimit = 2;
     static constexpr int64_t kAutoRepairWindowSeconds = 300;
     // The waits between tries of a guard that cannot watch: doubling from one
@@ -52,7 +62,9 @@ private:
     // Watches until stopped (empty) or until it cannot (why).
     std::string watchUntilStopped();
     // True when the watches must be made again: a folder that went away is back.
-    bool watchLoop(platform::FolderWatch* watch, const std::vector<std::string>& dirs);
+    // absent: flavor folders not there yet; linked: core folders behind links, watched on their own.
+    bool watchLoop(platform::FolderWatch* watch, const std::vector<std::string>& dirs,
+                   const std::vector<std::string>& absent, const std::vector<std::string>& linked);
     void pushWatching(size_t count);
     void check(const std::string& path);
     bool pause(int ms);  // false when the guard is stopping
@@ -68,8 +80,10 @@ private:
     std::string failure_;
     platform::FolderWatch* watch_ = nullptr;
     // Guard thread only.
-    std::map<std::string, std::vector<int64_t>> autoRepairs_;      // folded path -> times of automatic repairs
-    std::map<std::string, std::pair<uint64_t, int64_t>> alerted_;  // folded path -> size and time last alerted
+    std::map<std::string, std::vector<int64_t>> autoRepairs_;  // folded path -> times of automatic repairs
+    // Under the guard lock: folded path -> content hash last alerted, and of a user's restore.
+    std::map<std::string, uint64_t> alerted_;
+    std::map<std::string, uint64_t> exempt_;
 };
 
 }  // namespace rgw::protection

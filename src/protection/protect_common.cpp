@@ -47,6 +47,14 @@ size_t ProtectionEvents::waiting() {
     return queue_.size();
 }
 
+uint64_t fnv1a(std::string_view bytes, uint64_t h) {
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
 std::string normalisePath(std::string_view path) {
     std::string p(path);
     for (char& c : p)
@@ -111,6 +119,7 @@ unsigned windowsErrorCode(FileError e) {
         case FileError::DiskFull: return 112;      // ERROR_DISK_FULL
         case FileError::InvalidPath: return 123;   // ERROR_INVALID_NAME
         case FileError::LinkOnTheWay: return 448;  // ERROR_UNTRUSTED_MOUNT_POINT
+        case FileError::InUse: return 32;          // ERROR_SHARING_VIOLATION
         case FileError::Other: break;
     }
     return 31;  // ERROR_GEN_FAILURE

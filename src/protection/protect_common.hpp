@@ -41,6 +41,9 @@ bool samePath(std::string_view a, std::string_view b);
 // A full drive path ("X:\...") without "." or ".." parts.
 bool isPlainFullPath(std::string_view path);
 
+// FNV-1a, 64 bits; seed chains one text after another.
+uint64_t fnv1a(std::string_view bytes, uint64_t seed = 14695981039346656037ULL);
+
 std::string sizeText(uint64_t bytes);
 // "YYYY-MM-DD HH:MM" in local time; empty for 0.
 std::string timeText(platform::Clock& clock, int64_t unixSeconds);

@@ -59,6 +59,10 @@ std::string makeId(Protection& p) {
     return format("q%llx%04x", ms, counter & 0xFFFFu);
 }
 
+std::string storedName(const std::string& name) {
+    return format("item-%016llx", static_cast<unsigned long long>(fnv1a(name)));
+}
+
 uint64_t sizeOf(platform::Files& files, const std::string& path, bool isDir) {
     if (!isDir) return files.status(path).size;
     // A list of folders still to visit, so a deep tree costs no stack.
@@ -173,7 +177,9 @@ bool quarantineAdd(Protection& p, const std::string& path, const std::string& re
     }
     if (FileError e = files.createDirectories(itemDir); e != FileError::None)
         return fail("Cannot create quarantine folder: " + std::string(platform::fileErrorText(e)));
-    it.stored = itemDir + "\\" + it.name + (isDir ? "" : ".rgwq");
+    // Named by a hash of the original name, which the log keeps: any name
+    // the source folder holds fits, even one near the 255-character limit.
+    it.stored = itemDir + "\\" + storedName(it.name) + (isDir ? "" : ".rgwq");
 
     // The record goes in first: nothing sits in the quarantine without its way back.
     std::vector<QuarantineItem> items;
@@ -212,7 +218,7 @@ bool quarantineAdd(Protection& p, const std::string& path, const std::string& re
     return true;
 }
 
-bool quarantineRestore(Protection& p, const std::string& id, std::string* error) {
+bool quarantineRestore(Protection& p, const std::string& id, std::string* error, QuarantineItem* restored) {
     auto fail = [&](const std::string& text) {
         if (error) *error = text;
         return false;
@@ -242,6 +248,7 @@ bool quarantineRestore(Protection& p, const std::string& id, std::string* error)
     }
     items.erase(found);
     writeLog(p, items);
+    if (restored) *restored = it;
     return true;
 }
 

@@ -29,7 +29,9 @@ size_t quarantineCount(Protection& p);
 // move: the original goes; otherwise a backup copy is made.
 bool quarantineAdd(Protection& p, const std::string& path, const std::string& reason, bool move,
                    QuarantineItem* item = nullptr, std::string* error = nullptr);
-bool quarantineRestore(Protection& p, const std::string& id, std::string* error = nullptr);
+// restored: the record of what was put back.
+bool quarantineRestore(Protection& p, const std::string& id, std::string* error = nullptr,
+                       QuarantineItem* restored = nullptr);
 
 // The log's text and its reading: an empty list for an absent file, nothing
 // for one that is not a log.

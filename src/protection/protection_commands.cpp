@@ -90,9 +90,17 @@ Finding modifiedFinding(Protection& p, const DiscordInstall& in) {
     f.signedText = "mod";
     f.size = sizeText(in.size);
     f.seen = changedText(p, in.mtime);
-    f.why.push_back(in.oversize
-                        ? "File is much larger than Discord's clean one-liner (~40 bytes)."
-                        : "Contents don't match Discord's clean index.js (module.exports = require('./core.asar');).");
+    if (in.exists && !in.clean)
+        f.why.push_back(in.oversize ? "File is much larger than Discord's clean one-liner (~40 bytes)."
+                                    : "Contents don't match Discord's clean index.js (module.exports = "
+                                      "require('./core.asar');).");
+    if (in.mainHijacked)
+        f.why.push_back("package.json makes Discord's core load " + in.main +
+                        " instead of index.js (Repair puts the clean package.json back).");
+    if (in.linked)
+        f.why.push_back(
+            "This Discord folder is a link to another folder. RGW won't write through it: reinstall "
+            "Discord from discord.com.");
     if (!in.extras.empty())
         f.why.push_back(std::to_string(in.extras.size()) +
                         " unknown script/program file(s) next to index.js (Repair moves them to quarantine).");
@@ -122,21 +130,26 @@ Finding reviewFinding(Protection& p, const DiscordInstall& in, const DiscordExtr
     return f;
 }
 
+// A program signed by a valid publisher in a usual place is no finding, new or not.
 bool qualifies(const StartupEntry& e) {
-    if (e.flags.empty()) return false;
-    if (e.isNew || e.targetMissing || e.signedText == "no") return true;
-    if (e.signedText == "yes") return false;
-    for (const auto& flag : e.flags)
-        for (const char* word : {"AppData", "Temp", "Downloads", "Odd name", "missing"})
-            if (flag.find(word) != std::string::npos) return true;
-    return false;
+    if (e.flags.empty() || e.vouched) return false;
+    return e.isNew || e.targetMissing || e.signedText != "yes" || e.suspiciousPlace;
+}
+
+// How likely harm is: a standard user's stealer can only write where any
+// program of the user can (AppData, Temp, Downloads), never Program Files.
+const char* startupSeverity(const StartupEntry& e) {
+    const bool unproven = e.signedText != "yes";
+    if (unproven && e.suspiciousPlace) return e.isNew || isOddName(e.name) ? "High" : "Medium";
+    if (unproven && e.isNew) return "Medium";
+    return "Low";
 }
 
 Finding startupFinding(const StartupEntry& e) {
     Finding f;
     f.id = e.id;
     f.kind = "startup";
-    f.sev = e.signedText == "no" || e.isNew ? "Medium" : "Low";
+    f.sev = startupSeverity(e);
     f.title = e.name;
     f.sub = e.flags.empty() ? "Startup entry" : e.flags.front();
     f.path = e.path.empty() ? e.command : e.path;
@@ -251,8 +264,17 @@ void Protection::command(const std::string& cmd, const std::string& key, const s
     } else if (cmd == "dpQuarantineRestore") {
         runWorker([this, key] {
             std::string error;
-            const bool ok = quarantineRestore(*this, key, &error);
-            events.push("quarantineRestore", idAnswer(ok, key, error));
+            QuarantineItem item;
+            const bool ok = quarantineRestore(*this, key, &error, &item);
+            // The user chose to have this loader back (a client mod, say): the
+            // guard leaves it as it is now and judges only a later change.
+            DiscordInstall in;
+            const bool exempt = ok && findInstall(*this, item.original, in) && in.tampered();
+            if (exempt) guard.exempt(in.path, in.contentHash);
+            std::string answer = idAnswer(ok, key, error);
+            answer.pop_back();
+            answer += ",\"guardWatches\":" + jsonBool(exempt) + "}";
+            events.push("quarantineRestore", answer);
         });
     } else if (cmd == "dpIgnore") {
         updateSettings([&](ProtectionSettings& s) {
@@ -332,9 +354,9 @@ void Protection::runProtectionScan() {
     for (size_t i = 0; i < installs.size(); ++i) {
         const DiscordInstall& in = installs[i];
         progress(static_cast<int>(10 + (30 * (i + 1)) / installs.size()), "files", filesLabel, in.path);
-        if (!in.exists) continue;
+        if (!in.exists && !in.mainHijacked) continue;
         ++loadersChecked;
-        if (!in.clean) {
+        if (in.tampered()) {
             Finding f = modifiedFinding(*this, in);
             if (!ignored.count(f.id)) findings.push_back(std::move(f));
             continue;

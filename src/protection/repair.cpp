@@ -54,6 +54,10 @@ RepairResult repairCore(Protection& p, const std::string& indexPath, bool closeI
         r.error = "That path isn't a Discord core index.js RGW recognizes.";
         return r;
     }
+    if (in.linked) {
+        r.error = kLinkedInstallText;
+        return r;
+    }
     if (!findDiscordProcesses(p).empty()) {
         if (!closeIfRunning) {
             r.needClose = true;
@@ -68,7 +72,7 @@ RepairResult repairCore(Protection& p, const std::string& indexPath, bool closeI
             return r;
         }
     }
-    if (in.tampered()) {
+    if (in.exists && !in.clean) {
         QuarantineItem item;
         std::string error;
         if (!quarantineAdd(p, in.path, kReasonBackup, false, &item, &error)) {
@@ -82,6 +86,23 @@ RepairResult repairCore(Protection& p, const std::string& indexPath, bool closeI
         r.error = "Could not write the clean index.js (error " + std::to_string(windowsErrorCode(e)) + ").";
         return r;
     }
+    if (in.mainHijacked) {
+        // Discord loads what package.json names: the stock one names index.js.
+        const std::string package = in.coreDir + "\\package.json";
+        QuarantineItem item;
+        std::string error;
+        if (!quarantineAdd(p, package, kReasonPackage, false, &item, &error)) {
+            r.error = error.empty() ? "Could not back up the modified package.json." : error;
+            return r;
+        }
+        r.qids.push_back(item.id);
+        if (auto e = writeProtectedFile(p.pc.files, package, std::string(kStockPackageJson));
+            e != platform::FileError::None) {
+            r.error = "Could not write the clean package.json (error " + std::to_string(windowsErrorCode(e)) + ").";
+            return r;
+        }
+    }
+    p.guard.repaired(in.path);
     r.ok = true;
     return r;
 }

@@ -12,6 +12,10 @@ class Protection;
 inline constexpr const char* kDiscordProcessNames[] = {"Discord.exe", "DiscordPTB.exe", "DiscordCanary.exe",
                                                        "DiscordDevelopment.exe", "Update.exe"};
 inline constexpr const char* kReasonBackup = "Discord core index.js was modified (token-stealer style).";
+inline constexpr const char* kReasonPackage = "Discord core package.json loaded another file than index.js.";
+inline constexpr const char* kLinkedInstallText =
+    "This Discord folder is a link to another folder, so RGW won't write through it. Reinstall Discord from "
+    "discord.com.";
 inline constexpr const char* kReasonExtra = "Unknown script/program next to a tampered Discord core index.js.";
 
 // Running Discord processes whose program lies in one of Discord's folders.

@@ -7,6 +7,7 @@
 #include "protection/protect_common.hpp"
 #include "protection/protect_json.hpp"
 #include "protection/protection.hpp"
+#include "protection/startup_paths.hpp"
 
 namespace rgw::protection {
 
@@ -49,6 +50,17 @@ bool isUserRunSource(std::string_view source) {
     return source == kSourceHkcuRun || source == kSourceHkcuRunOnce;
 }
 
+// Signed programs that run whatever they are given: their signature says
+// nothing about what starts. The script and loader hosts, whose argument is
+// judged as the program, and a few that start another program.
+constexpr const char* kOtherProgramStarters[] = {"conhost.exe", "msiexec.exe", "explorer.exe"};
+
+bool isProgramHost(const std::string& path) {
+    const std::string name = toLower(fileName(path));
+    return isScriptHost(path) || std::any_of(std::begin(kOtherProgramStarters), std::end(kOtherProgramStarters),
+                                             [&](const char* host) { return name == host; });
+}
+
 }  // namespace
 
 // ---- single checks --------------------------------------------------------------------
@@ -57,14 +69,18 @@ bool StartupInventory::exists(const std::string& path) {
     return !path.empty() && p_.pc.files.type(path) != platform::PathType::None;
 }
 
-std::string StartupInventory::programOf(const std::string& command) {
+std::string StartupInventory::splitProgram(const std::string& command, std::string& rest) {
     std::string text = p_.pc.programs.expandEnvironment(command);
+    rest.clear();
     const size_t start = text.find_first_not_of(" \t");
     if (start == std::string::npos) return {};
     text.erase(0, start);
     if (text[0] == '"') {
         const size_t close = text.find('"', 1);
-        if (close != std::string::npos) return text.substr(1, close - 1);
+        if (close != std::string::npos) {
+            rest = text.substr(close + 1);
+            return text.substr(1, close - 1);
+        }
         std::string whole = text;
         while (!whole.empty() && (whole.back() == ' ' || whole.back() == '\t')) whole.pop_back();
         whole.erase(0, 1);
@@ -76,13 +92,46 @@ std::string StartupInventory::programOf(const std::string& command) {
     // Only a file ends the program: "C:\Program Files" of "C:\Program Files (x86)\…" is a folder.
     for (size_t space = firstSpace; space != std::string::npos; space = text.find(' ', space + 1)) {
         const std::string candidate = text.substr(0, space);
-        if (p_.pc.files.type(candidate) == platform::PathType::File) return candidate;
+        if (p_.pc.files.type(candidate) == platform::PathType::File) {
+            rest = text.substr(space);
+            return candidate;
+        }
     }
     if (exists(text)) return text;
+    rest = text.substr(firstSpace);
     return text.substr(0, firstSpace);
 }
 
-bool StartupInventory::isSuspiciousLocation(const std::string& path) {
+std::string StartupInventory::programOf(const std::string& command) {
+    std::string rest;
+    return collapseDots(splitProgram(command, rest));
+}
+
+std::string StartupInventory::judgedProgramOf(const std::string& command) {
+    std::string rest;
+    const std::string program = collapseDots(splitProgram(command, rest));
+    return judgedProgram(program, rest);
+}
+
+std::string StartupInventory::judgedProgram(const std::string& program, const std::string& arguments) {
+    if (!isScriptHost(program)) return program;
+    // A signed host in System32 says nothing; the script it is told to run is what starts.
+    std::string target =
+        hostedTarget(program, arguments, [this](const std::string& t) { return p_.pc.programs.expandEnvironment(t); });
+    return target.empty() ? program : target;
+}
+
+bool StartupInventory::isTransientLocation(const std::string& raw) {
+    const std::string path = collapseDots(p_.pc.programs.expandEnvironment(raw));
+    if (path.empty()) return false;
+    auto& shell = p_.pc.shell;
+    return isUnder(path, normalisePath(shell.tempFolder())) ||
+           isUnder(path, shell.knownFolder(platform::KnownFolder::Downloads));
+}
+
+bool StartupInventory::isSuspiciousLocation(const std::string& raw) {
+    // "…\Local\Microsoft\..\Temp\x.exe" lives in Temp, whatever its text begins with.
+    const std::string path = collapseDots(p_.pc.programs.expandEnvironment(raw));
     if (path.empty()) return false;
     auto& shell = p_.pc.shell;
     const std::string downloads = shell.knownFolder(platform::KnownFolder::Downloads);
@@ -100,6 +149,16 @@ bool StartupInventory::isSuspiciousLocation(const std::string& path) {
         return true;
     }
     return isUnder(path, downloads);
+}
+
+std::string StartupInventory::folderProgram(const std::string& file) {
+    std::string name = toLower(fileName(file));
+    if (endsWith(name, kOlderOffSuffix)) name.resize(name.size() - std::string_view(kOlderOffSuffix).size());
+    if (!endsWith(name, ".lnk")) return file;
+    const auto target = p_.pc.programs.shortcutTarget(file);
+    // A shortcut that can't be read (or starts no file) is judged as the file it is.
+    if (!target) return file;
+    return p_.pc.programs.expandEnvironment(target->path);
 }
 
 std::string StartupInventory::signatureOf(const std::string& path, std::string& signedText) {
@@ -151,7 +210,15 @@ std::vector<StartupEntry> StartupInventory::collect(bool withTasksAndSignatures)
             e.name = d.name;
             e.source = e.location = allUsers ? kSourceCommonFolder : kSourceUserFolder;
             e.command = e.path = joinPath(*folder, d.name);
-            e.canDisable = true;
+            // The all-users folder is the machine's: only the user's own one is offered.
+            e.canDisable = !allUsers;
+            // Turned off by the older startup tool: listed as off, under the
+            // name (and id) it has when on, so turning it on there or here is one entry.
+            const size_t older = std::string_view(kOlderOffSuffix).size();
+            if (d.name.size() > older && endsWith(toLower(d.name), kOlderOffSuffix)) {
+                e.name.resize(d.name.size() - older);
+                e.enabled = false;
+            }
             files.push_back(std::move(e));
         });
         for (auto& e : files) out.push_back(std::move(e));
@@ -160,14 +227,17 @@ std::vector<StartupEntry> StartupInventory::collect(bool withTasksAndSignatures)
         if (auto tasks = p_.pc.programs.rootTasks()) {
             for (const auto& t : *tasks) {
                 const std::string name = t.name.empty() ? "task" : t.name;
+                // One entry per task (its id is the task's): the first action that runs something odd.
                 for (const auto& a : t.actions) {
-                    const std::string program = p_.pc.programs.expandEnvironment(a.path);
+                    const std::string program = collapseDots(p_.pc.programs.expandEnvironment(a.path));
                     std::string command = program;
                     if (!a.arguments.empty()) {
                         command += ' ';
                         command += a.arguments;
                     }
-                    if (!isSuspiciousLocation(program) && !isSuspiciousLocation(programOf(command))) continue;
+                    if (!isSuspiciousLocation(judgedProgram(program, a.arguments)) &&
+                        !isSuspiciousLocation(judgedProgramOf(command)))
+                        continue;
                     StartupEntry e;
                     e.name = name;
                     e.source = kSourceTask;
@@ -175,6 +245,7 @@ std::vector<StartupEntry> StartupInventory::collect(bool withTasksAndSignatures)
                     e.location += name;
                     e.command = command;
                     out.push_back(std::move(e));
+                    break;
                 }
             }
         }
@@ -186,9 +257,11 @@ std::vector<StartupEntry> StartupInventory::collect(bool withTasksAndSignatures)
 void StartupInventory::finish(std::vector<StartupEntry>& list) {
     for (auto& e : list) {
         const bool folderFile = e.source == kSourceUserFolder || e.source == kSourceCommonFolder;
-        if (!folderFile) e.path = programOf(e.command);
-        if (e.enabled) e.publisher = signatureOf(e.path, e.signedText);
-        e.targetMissing = !folderFile && !e.path.empty() && !exists(e.path);
+        e.path = folderFile ? folderProgram(e.command) : judgedProgramOf(e.command);
+        // A file the older tool turned off is still here to be judged.
+        if (e.enabled || folderFile) e.publisher = signatureOf(e.path, e.signedText);
+        // A Startup folder file is there; only a shortcut's target can be missing.
+        e.targetMissing = !e.path.empty() && (!folderFile || e.path != e.command) && !exists(e.path);
     }
     std::vector<DisabledRecord> records;
     readDisabledLocked(records);
@@ -196,9 +269,9 @@ void StartupInventory::finish(std::vector<StartupEntry>& list) {
         bool live = false;
         for (auto& e : list) {
             if (e.id != r.id) continue;
+            // Written again after it was turned off: it starts with Windows, so it is listed as live.
             live = true;
-            e.enabled = false;
-            e.canDisable = true;
+            e.returned = true;
         }
         if (live) continue;
         StartupEntry e;
@@ -207,7 +280,7 @@ void StartupInventory::finish(std::vector<StartupEntry>& list) {
         e.source = r.source;
         e.location = r.location;
         e.command = r.command;
-        e.path = programOf(r.command);
+        e.path = judgedProgramOf(r.command);
         e.enabled = false;
         e.canDisable = true;
         e.signedText = "unknown";
@@ -227,14 +300,17 @@ void StartupInventory::finish(std::vector<StartupEntry>& list) {
     }
     const std::set<std::string> seen(baseline.begin(), baseline.end());
     for (auto& e : list) {
+        e.suspiciousPlace = isSuspiciousLocation(e.path);
+        e.vouched = e.signedText == "yes" && !isTransientLocation(e.path) && !isProgramHost(e.path);
         if (e.signedText == "no") e.flags.push_back("Unsigned");
         if (e.targetMissing) e.flags.push_back("Target file is missing");
-        if (isSuspiciousLocation(e.path)) e.flags.push_back("Lives under AppData, Temp or Downloads");
+        if (e.suspiciousPlace) e.flags.push_back("Lives under AppData, Temp or Downloads");
         if (isOddName(e.name) && e.signedText != "yes") e.flags.push_back("Odd name for a startup program");
         if (!seen.empty() && !seen.count(e.id)) {
             e.isNew = true;
             e.flags.push_back("New since last check");
         }
+        if (e.returned) e.flags.push_back("Came back after it was turned off");
     }
 }
 
@@ -275,6 +351,14 @@ bool StartupInventory::writeBaselineLocked(std::vector<std::string> ids) {
            platform::FileError::None;
 }
 
+void StartupInventory::addToBaselineLocked(const std::string& id) {
+    std::vector<std::string> ids;
+    // An unreadable baseline is left alone rather than replaced by one id.
+    if (readBaselineLocked(ids) == FileState::Unreadable) return;
+    ids.push_back(id);
+    writeBaselineLocked(ids);
+}
+
 void StartupInventory::saveBaselineFromInventory(const std::vector<StartupEntry>& entries) {
     std::vector<std::string> ids;
     for (const auto& e : entries) ids.push_back(e.id);
@@ -284,11 +368,7 @@ void StartupInventory::saveBaselineFromInventory(const std::vector<StartupEntry>
 
 void StartupInventory::allow(const std::string& id) {
     std::lock_guard lock(mutex_);
-    std::vector<std::string> ids;
-    // An unreadable baseline is left alone rather than replaced by one id.
-    if (readBaselineLocked(ids) == FileState::Unreadable) return;
-    ids.push_back(id);
-    writeBaselineLocked(ids);
+    addToBaselineLocked(id);
 }
 
 FileState StartupInventory::readDisabledLocked(std::vector<DisabledRecord>& records) {
@@ -346,12 +426,13 @@ bool StartupInventory::disable(const std::string& id, std::string& error) {
         return false;
     }
     const StartupEntry& e = *it;
-    if (!e.canDisable) {
-        error = "RGW can only disable HKCU Run keys and your Startup folder (not HKLM or tasks).";
+    if (!e.enabled) return true;  // turned off by the older startup tool: already off
+    if (e.source == kSourceCommonFolder) {
+        error = "That startup source can't be disabled by RGW yet.";
         return false;
     }
-    if (!isUserRunSource(e.source) && e.source != kSourceUserFolder) {
-        error = "That startup source can't be disabled by RGW yet.";
+    if (!e.canDisable || (!isUserRunSource(e.source) && e.source != kSourceUserFolder)) {
+        error = "RGW can only disable HKCU Run keys and your Startup folder (not HKLM or tasks).";
         return false;
     }
     DisabledRecord r;
@@ -413,10 +494,7 @@ bool StartupInventory::enable(const std::string& id, std::string& error) {
     std::vector<DisabledRecord> records;
     readDisabledLocked(records);
     const auto it = std::find_if(records.begin(), records.end(), [&](const DisabledRecord& r) { return r.id == id; });
-    if (it == records.end()) {
-        error = "No RGW-disabled entry with that id.";
-        return false;
-    }
+    if (it == records.end()) return enableOlderOff(id, error);
     const DisabledRecord r = *it;
     bool done = false;
     if (const RunSource* run = runSource(r.source); run && isUserRunSource(r.source)) {
@@ -448,11 +526,26 @@ bool StartupInventory::enable(const std::string& id, std::string& error) {
     if (!done) return false;
     std::erase_if(records, [&](const DisabledRecord& x) { return x.id == id; });
     writeDisabledLocked(records);
-    std::vector<std::string> ids;
-    if (readBaselineLocked(ids) != FileState::Unreadable) {
-        ids.push_back(id);
-        writeBaselineLocked(ids);
+    addToBaselineLocked(id);
+    return true;
+}
+
+// A file of the user's Startup folder the older startup tool turned off: its name loses the suffix.
+bool StartupInventory::enableOlderOff(const std::string& id, std::string& error) {
+    const std::vector<StartupEntry> live = collect(false);
+    const auto it = std::find_if(live.begin(), live.end(), [&](const StartupEntry& e) {
+        return e.id == id && !e.enabled && e.source == kSourceUserFolder;
+    });
+    if (it == live.end()) {
+        error = "No RGW-disabled entry with that id.";
+        return false;
     }
+    const std::string on = it->command.substr(0, it->command.size() - std::string_view(kOlderOffSuffix).size());
+    if (p_.pc.files.move(it->command, on, false) != platform::FileError::None) {
+        error = "Could not restore the Startup shortcut.";
+        return false;
+    }
+    addToBaselineLocked(id);
     return true;
 }
 
@@ -499,8 +592,9 @@ void StartupInventory::watchBegin() {
 void StartupInventory::watchCheck() {
     for (const auto& e : list()) {
         // Each new entry once a run; one turned off already (by the user or
-        // an earlier pause) has been acted on.
-        if (!e.isNew || !e.enabled) continue;
+        // an earlier pause) has been acted on. One that came back after it was
+        // turned off is a new event each time it comes back.
+        if (!(e.isNew || e.returned) || !e.enabled) continue;
         {
             std::lock_guard lock(watchMutex_);
             if (!alerted_.insert(e.id).second) continue;
@@ -508,13 +602,28 @@ void StartupInventory::watchCheck() {
         bool paused = false;
         std::string error;
         if (pauseNew_ && e.canDisable) paused = disable(e.id, error);
+        int returns = 0;
+        {
+            std::lock_guard lock(watchMutex_);
+            if (e.returned) returns = ++returns_[e.id];
+            // Paused: when it is written again, that is news again.
+            if (paused) alerted_.erase(e.id);
+        }
         std::string payload = startupEntryToJson(e);
         payload.pop_back();
-        payload += ",\"paused\":" + jsonBool(paused) + ",\"error\":" + dpQuote(error) + "}";
+        payload += ",\"returned\":" + std::to_string(returns) + ",\"paused\":" + jsonBool(paused) +
+                   ",\"error\":" + dpQuote(error) + "}";
         p_.events.push("startupAlert", payload);
         std::string body = e.name;
-        body += paused ? " tried to start with Windows. RGW paused it until you decide."
-                       : " was added to startup. Open Discord Protection to review it.";
+        if (returns > 0)
+            body += paused ? " was added to startup again after RGW turned it off. RGW paused it again (" +
+                                 std::to_string(returns) + (returns == 1 ? " time" : " times") +
+                                 "). Something on this PC keeps adding it: run a Defender scan."
+                           : " was added to startup again after it was turned off. Open Discord Protection to "
+                             "review it.";
+        else
+            body += paused ? " tried to start with Windows. RGW paused it until you decide."
+                           : " was added to startup. Open Discord Protection to review it.";
         p_.alert("Startup watch", body);
     }
 }

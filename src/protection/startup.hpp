@@ -32,6 +32,10 @@ struct StartupEntry {
     bool targetMissing = false;
     std::vector<std::string> flags;
     bool expandable = false;  // a Run value of the expandable string type
+    bool returned = false;    // live again although its record says it was turned off
+    // Not in the JSON: what the scan's findings and their severity are judged by.
+    bool suspiciousPlace = false;  // the program lives under AppData, Temp or Downloads
+    bool vouched = false;          // validly signed, in a usual place, and no host that runs another file
 };
 
 // One entry turned off here, or by the older startup tool (the one record both read).
@@ -54,6 +58,8 @@ inline constexpr const char* kSourceCommonFolder = "All users Startup folder";
 inline constexpr const char* kSourceTask = "Scheduled task";
 inline constexpr const char* kRunKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr const char* kOffSuffix = ".rgw-off";
+// What the older startup tool adds to a Startup folder file it turns off.
+inline constexpr const char* kOlderOffSuffix = ".disabled";
 
 // "s_" + source|name with every byte but ASCII letters and digits as '_',
 // cut to 103 bytes, then '_' and 16 hex digits of a hash of the exact text:
@@ -83,7 +89,15 @@ public:
     // The program of a command line: a quoted first part, else the shortest
     // space-delimited prefix that exists, else the text before the first space.
     std::string programOf(const std::string& command);
+    // The file that runs: programOf, or for a script or loader host
+    // (wscript, powershell, rundll32, ...) the script or DLL it is given.
+    std::string judgedProgramOf(const std::string& command);
+    std::string judgedProgram(const std::string& program, const std::string& arguments);
     bool isSuspiciousLocation(const std::string& path);
+    // Under Temp or Downloads: never the usual place of a program that starts with Windows.
+    bool isTransientLocation(const std::string& path);
+    // The program a Startup folder file starts: a shortcut's target, else the file itself.
+    std::string folderProgram(const std::string& file);
     // Publisher, and signed "yes", "no" or "unknown".
     std::string signatureOf(const std::string& path, std::string& signedText);
 
@@ -119,13 +133,17 @@ public:
 
 private:
     std::vector<StartupEntry> collect(bool withTasksAndSignatures);
+    // The program as written (expanded, not yet collapsed) and the text after it.
+    std::string splitProgram(const std::string& command, std::string& rest);
     void finish(std::vector<StartupEntry>& list);
     FileState readBaselineLocked(std::vector<std::string>& ids);
     bool writeBaselineLocked(std::vector<std::string> ids);
+    void addToBaselineLocked(const std::string& id);
     FileState readDisabledLocked(std::vector<DisabledRecord>& records);
     bool writeDisabledLocked(const std::vector<DisabledRecord>& records);
     void watchLoop();
     bool exists(const std::string& path);
+    bool enableOlderOff(const std::string& id, std::string& error);  // under the inventory lock
 
     Protection& p_;
     std::mutex mutex_;  // the inventory lock: inventory, disable, enable and both files
@@ -134,8 +152,9 @@ private:
     std::mutex watchMutex_;  // the thread object, the wake-up and the alerted ids
     std::condition_variable wake_;
     std::thread thread_;
-    bool alive_ = false;             // the thread has not yet decided to end
-    std::set<std::string> alerted_;  // ids alerted in this run
+    bool alive_ = false;                  // the thread has not yet decided to end
+    std::set<std::string> alerted_;       // ids alerted in this run
+    std::map<std::string, int> returns_;  // ids paused again after coming back, and how often
     // Under the inventory lock: each Run entry's command as the last inventory
     // showed it, so disabling acts only on the value the user saw.
     std::map<std::string, std::string> shown_;

@@ -69,7 +69,12 @@ bool requireAdmin(App& app, const std::string& label) {
 }
 
 void restartAsAdmin(App& app) {
-    if (app.pc.shell.runAs(app.pc.system.exePath())) app.requestQuit();
+    if (app.pc.shell.runAs(app.pc.system.exePath())) {
+        app.requestQuit();
+        return;
+    }
+    // The user said no (or Windows could not ask): this instance goes on as it was.
+    app.notices.notice("Administrator prompt declined. Rigwarden keeps running without admin rights.");
 }
 
 bool quoteCmdArgument(const std::string& text, std::string& quoted) {

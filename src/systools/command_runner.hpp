@@ -38,6 +38,7 @@ void create(App& app, const std::string& label);
 
 // False (after an Issue notice) when the process is not elevated.
 bool requireAdmin(App& app, const std::string& label);
+// Starts this program elevated and quits; a declined prompt keeps this instance, with a Notice.
 void restartAsAdmin(App& app);
 
 // Quotes one argument of a command line that cmd.exe runs, so that it stays

@@ -128,6 +128,17 @@ bool setBalanced(App& app, PlanUndo undo) {
     return switchPlan(app, kBalancedPlan, "high", "Balanced", undo);
 }
 
+bool startFocus(App& app) {
+    bool high = false;
+    if (app.sys.facts().onBattery)
+        app.notices.notice("On battery \u2014 Focus will not force High Performance.");
+    else
+        high = setHighPerformance(app);
+    trimRam(app);
+    app.systools.focusOn = true;
+    return high;
+}
+
 void toggleFocus(App& app) {
     if (app.systools.focusOn) {
         app.systools.focusOn = false;
@@ -135,13 +146,10 @@ void toggleFocus(App& app) {
         app.notices.done("Focus session ended.");
         return;
     }
-    if (app.sys.facts().onBattery)
-        app.notices.notice("On battery \u2014 Focus will not force High Performance.");
-    else
-        setHighPerformance(app);
-    trimRam(app);
-    app.systools.focusOn = true;
-    app.notices.done("Focus session on. Notifications stay on the tool side; Windows toasts still follow Settings.");
+    // Says what it did and no more: it leaves Windows notifications as they are.
+    const bool high = startFocus(app);
+    app.notices.done(std::string("Focus session on: ") + (high ? "High performance, " : "") +
+                     "RAM trimmed. Windows notifications are not changed.");
 }
 
 std::string gameSessionSummary(const std::string& game, uint64_t elapsedMs, uint32_t ramPeak, uint64_t freeStart,

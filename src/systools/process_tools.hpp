@@ -31,6 +31,9 @@ enum class PlanUndo { Push, None };
 bool setHighPerformance(App& app, PlanUndo undo = PlanUndo::Push);
 bool setBalanced(App& app, PlanUndo undo = PlanUndo::Push);
 void toggleFocus(App& app);
+// The Focus session's changes without its own line (streamer mode says what it did):
+// High performance unless on battery, a RAM trim. True when the plan switched.
+bool startFocus(App& app);
 
 // Starts, follows and ends the game session; runs at the end of every snapshot
 // refresh, whose RAM and C: figures it uses.

@@ -182,10 +182,21 @@ std::string answerJson(const std::string& cmd, const std::string& label, const s
                    said ? said->kind : "done");
 }
 
+std::string taskNoteJson(const TaskNote& n) {
+    return "{\"type\":\"taskNote\",\"cmd\":" + jsonQuote(n.cmd) + ",\"label\":" + jsonQuote(n.label) +
+           ",\"kind\":" + jsonQuote(n.notice.kind) + ",\"text\":" + ackQuote(n.notice.text) + "}";
+}
+
 void postTaskOutcomes(App& app) {
     const auto answered = app.side.takeFinished();
     const auto finished = app.tasks.takeFinished();
-    if (answered.empty() && finished.empty()) return;
+    // Taken after the outcomes: every line of a task that ended is among them, so it comes before its outcome.
+    const auto notes = app.tasks.takeNotes();
+    for (const auto& n : notes) postJson(app, taskNoteJson(n));
+    if (answered.empty() && finished.empty()) {
+        if (!notes.empty()) pushState(app);  // the running step and its progress
+        return;
+    }
     // A command may have changed what the lists show (trimmed or ended processes): read them now,
     // not at the next slow tick, so the snapshot after the outcome shows the result.
     systools::refreshProcesses(app);
@@ -216,7 +227,8 @@ Dispatched dispatch(App& app, const PageMessage& msg) {
 void onWebMessage(App& app, const std::string& text) {
     const PageMessage msg = readPageMessage(text);
     if (windowCommand(app, msg)) return;
-    const bool quiet = msg.cmd == "uiReady" || msg.cmd == "skipUpdate" || startsWith(msg.cmd, "dp");
+    const bool quiet =
+        msg.cmd == "uiReady" || msg.cmd == "skipUpdate" || msg.cmd == "pageFront" || startsWith(msg.cmd, "dp");
     NoticeCollector collect;
     Dispatched what = Dispatched::Nothing;
     try {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/activity_log.hpp"
+#include "common/task_runner.hpp"
 
 namespace rgw {
 
@@ -79,6 +80,8 @@ std::string ackJson(bool ok, bool toast, const std::string& text, const std::str
 // The answer of a command that ran (inline or beside the task slot): the last
 // Issue it raised, else the last thing it said, else "<label>: done.".
 std::string answerJson(const std::string& cmd, const std::string& label, const std::vector<RaisedNotice>& raised);
+// One line a running task raised: {"type":"taskNote","cmd","label","kind","text"}.
+std::string taskNoteJson(const TaskNote& note);
 std::string taskDoneJson(const std::string& cmd, const std::string& label, const std::vector<RaisedNotice>& notices);
 void postJson(App& app, const std::string& json);
 

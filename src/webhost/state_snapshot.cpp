@@ -1,6 +1,7 @@
 #include "webhost/state_snapshot.hpp"
 
 #include <atomic>
+#include <chrono>
 
 #include "app/app.hpp"
 #include "audio/audio_profiles.hpp"
@@ -168,17 +169,27 @@ std::string buildState(App& app) {
     }
     w.end();
     std::string status;
+    bool stale = false;
     std::vector<CleanRow> rows;
     std::vector<StorageFolder> folders;
     {
         std::lock_guard lock(app.clean.lock);
         status = app.clean.status;
+        stale = app.clean.stale;
         rows = app.clean.rows;
         folders = app.clean.folders;
     }
-    w.str("status", status).integer("diskPct", s.diskUsedPercent()).size("diskTotal", s.diskTotal);
+    // While a task runs, the status is its newest line.
     const RunningTask task = app.tasks.running();
-    w.boolean("busy", app.tasks.busy()).str("task", task.cmd).str("taskLabel", task.label);
+    const bool busy = app.tasks.busy();
+    if (busy && !task.step.empty()) status = task.step;
+    w.str("status", status).integer("diskPct", s.diskUsedPercent()).size("diskTotal", s.diskTotal);
+    w.boolean("busy", busy).str("task", task.cmd).str("taskLabel", task.label).str("taskStep", busy ? task.step : "");
+    const auto elapsed =
+        task.cmd.empty()
+            ? std::chrono::seconds(0)
+            : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - task.started);
+    w.integer("taskSecs", elapsed.count()).uinteger("taskDone", task.done).uinteger("taskTotal", task.total);
     w.str("pubIp", systools::publicIpText(app))
         .integer("speedPing", app.systools.lastPingMs)
         .number("speedDl", app.systools.speedMbps);
@@ -187,9 +198,8 @@ std::string buildState(App& app) {
     w.beginArray("installed");
     {
         std::lock_guard lock(app.games.libraryLock);
-        const size_t n = std::min<size_t>(app.games.library.size(), 48);
-        for (size_t i = 0; i < n; ++i) {
-            const auto& g = app.games.library[i];
+        // The whole list, so hand-added games (kept last) always reach the page.
+        for (const auto& g : app.games.library) {
             w.beginObject()
                 .str("id", g.id)
                 .str("name", g.name)
@@ -220,8 +230,10 @@ std::string buildState(App& app) {
             .size("size", r.bytes)
             .str("reason", r.reason)
             .boolean("selected", r.selected)
+            .str("path", r.path)
+            .uinteger("bytes", r.bytes)
             .end();
-    w.end().beginArray("procs");
+    w.end().boolean("scanStale", stale).beginArray("procs");
     for (size_t i = 0; i < procs.size() && i < 12; ++i)
         w.beginObject()
             .uinteger("pid", procs[i].pid)

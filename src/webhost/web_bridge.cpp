@@ -354,6 +354,7 @@ struct WebBridge::Impl {
                 if (--connected == 0) {
                     lostAt = app ? app->pc.clock.tickMs() : 0;
                     lost = true;
+                    if (app) app->notices.setPageInFront(false);  // a closed page is in front of nobody
                 }
                 if (app) app->pc.tray.wake();
             });

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text.hpp"
 #include "persistence/store_file.hpp"
 #include "support/test_pc.hpp"
+#include "webhost/dispatcher.hpp"
 
 namespace rgw {
 namespace {
@@ -114,6 +116,32 @@ TEST(Tray, HidingWithToastsOffShowsNoBalloon) {
     app.settings.toasts = true;
     hideToTray(app);
     EXPECT_EQ(pc.journal("balloon").at(0)["title"], "Rigwarden");
+}
+
+TEST(Tray, ATaskTheTrayStartsGetsOneBalloonForItsOutcomeOnlyWhileThePageIsNotInFront) {
+    test::TestPc pc;
+    pc.file("C:\\Users\\Gamer\\AppData\\Local\\Temp\\setup.log", std::string(3000, 't'));
+    App& app = pc.app();
+    app.settings.toasts = true;
+    startQuickOptimize(app);
+    app.tasks.wait();
+    auto balloons = pc.journal("balloon");
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0]["title"], "Quick Optimize");
+    EXPECT_TRUE(startsWith(balloons[0]["text"].get<std::string>(), "Quick Optimize done: ~"));
+
+    onWebMessage(app, R"({"cmd":"pageFront","key":"1"})");
+    startQuickOptimize(app);
+    app.tasks.wait();
+    EXPECT_EQ(pc.journal("balloon").size(), 1u);
+
+    // A command the page sent is answered on the page, in front or not.
+    onWebMessage(app, R"({"cmd":"pageFront","key":"0"})");
+    onWebMessage(app, R"({"cmd":"quickOptimize"})");
+    app.tasks.wait();
+    onWebMessage(app, R"({"cmd":"trimRam"})");
+    app.tasks.wait();
+    EXPECT_EQ(pc.journal("balloon").size(), 1u);
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST(StdioBridge, CommandsThatRunAConsoleToolAreEachAnsweredWithTheirOwnOutcome)
     // The import is a tune: started at once, its outcome names the code.
     std::vector<nlohmann::json> import;
     for (const auto& m : r.out)
-        if (m.value("cmd", "") == "importTune") import.push_back(m);
+        if (m.value("cmd", "") == "importTune" && m.value("type", "") != "taskNote") import.push_back(m);
     ASSERT_EQ(import.size(), 2u);
     EXPECT_EQ(import[0]["kind"], "start");
     EXPECT_EQ(import[1]["type"], "taskDone");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "audio/mix_desk.hpp"
 #include "audio_support.hpp"
@@ -40,8 +42,14 @@ TEST(AudioApoHook, TheIncludeBlockGoesInOnce) {
         {"", kBlock + "\n"},
         // Markers in reverse order: a fresh block on top, the old text kept.
         {"# --- RGW END ---\nx\n# --- RGW BEGIN ---\n", kBlock + "\n# --- RGW END ---\nx\n# --- RGW BEGIN ---\n"},
-        // A block already there (edited by hand) is replaced in place.
-        {"a\n# --- RGW BEGIN ---\nInclude: old.txt\n# --- RGW END ---\nb\n", "a\n" + kBlock + "b\n"},
+        // A block already there is replaced in place; what someone added inside it
+        // (by hand or with Equalizer APO's editor) follows it, in its order.
+        {"a\n# --- RGW BEGIN ---\nInclude: old.txt\n# --- RGW END ---\nb\n", "a\n" + kBlock + "Include: old.txt\nb\n"},
+        {"# --- RGW BEGIN ---\nInclude: RGW\\active.txt\nPreamp: -3 dB\n\nGraphicEQ: 25 1\n# --- RGW END ---\nb\n",
+         kBlock + "Preamp: -3 dB\nGraphicEQ: 25 1\nb\n"},
+        {"# --- RGW BEGIN ---\r\n  include: rgw\\ACTIVE.txt \r\nPreamp: -3 dB\r\n# --- RGW END ---\r\nb\r\n",
+         "# --- RGW BEGIN ---\nInclude: RGW\\active.txt\n# --- RGW END ---\r\nPreamp: -3 dB\r\nb\r\n"},
+        {"# --- RGW BEGIN ---\nInclude: RGW\\active.txt\nmine\n# --- RGW END ---", kBlock + "mine\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(apo::hookedText(c.before), c.after) << c.before;
@@ -107,6 +115,89 @@ TEST_F(AudioApo, AFailedWriteKeepsTheFilesWholeAndSaysSo) {
     EXPECT_EQ(lastNotice(pc).kind, "Issue");
 }
 
+TEST_F(AudioApo, LinesAddedInsideTheBlockAreKeptAndTheUserIsTold) {
+    apoInstalled(pc, "# --- RGW BEGIN ---\nInclude: RGW\\active.txt\n# --- RGW END ---\n\nmine\n");
+    pc.file(kBackup, "mine\n");  // made at the first hook, before the user's edit
+    pc.file(kConfig, "# --- RGW BEGIN ---\nInclude: RGW\\active.txt\nPreamp: -3 dB\n# --- RGW END ---\n\nmine\n");
+    App& app = pc.app();
+    ASSERT_EQ(apo::writeStyleEq(app, "steps"), apo::Write::Written);
+    EXPECT_EQ(pc.read(kConfig), kBlock + "Preamp: -3 dB\n\nmine\n");
+    const auto log = logTexts(app);
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Kept 1 line you added inside RGW's block of config.txt; they now follow the block."),
+              log.end());
+}
+
+TEST_F(AudioApo, NoHookIntoALinkedConfigOrWithoutItsBackup) {
+    struct Case {
+        const char* what;
+        bool link;
+        const char* op;  // a fault on that operation and path
+        const char* path;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"config.txt is a link", true, "", "", "Notice"},
+        {"the RGW folder cannot be made", false, "create", "*\\config\\RGW", "Issue"},
+        {"the backup cannot be written", false, "write", "*config.bak", "Issue"},
+    };
+    for (const auto& c : cases) {
+        TestPc p;
+        audioEndpoints(p);
+        p.machine["elevated"] = true;
+        p.file(kApoDir + "\\EqualizerAPO.dll", "MZdll");
+        p.file(kApoDir + "\\elsewhere.txt", "theirs\n");
+        std::filesystem::create_directories(p.host(kConfig).parent_path());
+        if (c.link)
+            std::filesystem::create_symlink(p.host(kApoDir + "\\elsewhere.txt"), p.host(kConfig));
+        else
+            p.file(kConfig, "theirs\n");
+        if (*c.op) p.machine["faults"] = {{{"op", c.op}, {"path", c.path}}};
+        App& app = p.app();
+        EXPECT_FALSE(apo::hookApoConfig(app)) << c.what;
+        EXPECT_EQ(apo::writeStyleEq(app, "steps"), apo::Write::Failed) << c.what;
+        EXPECT_EQ(lastNotice(p).kind, c.kind) << c.what;
+        EXPECT_EQ(p.read(kConfig), "theirs\n") << c.what;
+        EXPECT_EQ(std::filesystem::is_symlink(p.host(kConfig)), c.link) << c.what;
+        EXPECT_EQ(p.read(kApoDir + "\\elsewhere.txt"), "theirs\n") << c.what;
+        EXPECT_FALSE(p.exists(kActive)) << c.what;
+    }
+}
+
+TEST_F(AudioApo, TextFromOutsideNeverBecomesALineOfItsOwn) {
+    apoInstalled(pc);
+    App& app = pc.app();
+    const std::string evil[] = {
+        "cod\nPreamp: 20 dB\n#",  "cod\rVSTPlugin: Library D:\\a.dll",     "cod\u2028Preamp: 20 dB",
+        "cod\u0085Preamp: 20 dB", std::string("cod\x00Preamp: 20 dB", 19), "cod\xffPreamp\x0b: 20 dB",
+    };
+    for (const auto& label : evil) {
+        ASSERT_EQ(apo::writeMix(app, "Preamp: -3.00 dB\n", label + ":mix"), apo::Write::Written);
+        std::istringstream in(pc.read(kActive));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        ASSERT_EQ(lines.size(), 3u) << label;
+        EXPECT_EQ(lines[1].substr(0, 5), "# cod") << label;
+        EXPECT_EQ(lines[2], "Preamp: -3.00 dB") << label;
+        for (unsigned char ch : lines[1]) EXPECT_TRUE(ch >= 0x20 && ch != 0x7f) << label;
+        EXPECT_EQ(lines[1].find("\u2028"), std::string::npos);
+        EXPECT_EQ(lines[1].find("\u0085"), std::string::npos);
+    }
+    ASSERT_EQ(apo::writeStyleEq(app, "x\nPreamp: 20 dB"), apo::Write::Written);
+    EXPECT_EQ(pc.read(kActive), "# Rigwarden original EQ \u2014 x Preamp: 20 dB\n# RGW EQ off\n");
+}
+
+TEST(AudioApoText, OneLineKeepsPrintableTextAndBlanksEveryBreak) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Headset Earphone (Arctis Nova 7)", "Headset Earphone (Arctis Nova 7)"},
+        {"Kopfh\u00f6rer \u2014 \u97f3", "Kopfh\u00f6rer \u2014 \u97f3"},
+        {"a\r\nb\tc\x7f", "a  b c "},
+        {"a\u2028b\u2029c\u0085d", "a b c d"},
+        {"a\xc3", "a\ufffd"},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(apo::oneLine(in), want) << in;
+}
+
 TEST_F(AudioApo, AnUnreadableConfigIsNeverWrittenOver) {
     apoInstalled(pc, "mine\n");
     pc.machine["faults"] = {{{"op", "read"}, {"path", kConfig}}};
@@ -127,7 +218,7 @@ TEST_F(AudioApo, AnotherStackRefusesEveryWriter) {
     EXPECT_FALSE(pc.exists(kActive));
     EXPECT_FALSE(pc.exists(kBackup));
     EXPECT_TRUE(pc.journal("runas").empty());
-    EXPECT_EQ(raised(pc)[raised(pc).size() - 2],
+    EXPECT_EQ(balloons(pc)[balloons(pc).size() - 2],
               (Raised{"Notice", "Another APO stack is on this PC (Art Tune / HeSuVi). RGW will not install over it."}));
     std::lock_guard lock(app.audio.lock);
     EXPECT_TRUE(app.audio.apo.otherStack);
@@ -184,7 +275,7 @@ TEST_F(AudioApoInstall, ADownloadIsConfirmedByNameSizeAndHashThenRunAndHooked) {
     EXPECT_EQ(pc.read(kConfig), kBlock + "\nInclude: example.txt\n");
     EXPECT_EQ(pc.journal("open").back()["target"], kApoDir + "\\DeviceSelector.exe");
     EXPECT_EQ(
-        raised(pc)[raised(pc).size() - 2],
+        balloons(pc)[balloons(pc).size() - 2],
         (Raised{"Done",
                 "Mix engine installed. Tick the headset you play on. Reboot if there is no sound. Then Apply mix."}));
 }
@@ -207,7 +298,7 @@ TEST_F(AudioApoInstall, BadDownloadsAreDeletedAndTheFallbackTried) {
         EXPECT_EQ(p.exists(kDataDir + "\\EqualizerAPO64.exe"), c.installerKept);
         if (!c.installerKept) {
             EXPECT_EQ(p.journal("open").back()["target"], "https://sourceforge.net/projects/equalizerapo/");
-            EXPECT_EQ(raised(p)[raised(p).size() - 2].text,
+            EXPECT_EQ(balloons(p)[balloons(p).size() - 2].text,
                       "Could not fetch the official installer. Use the SourceForge page, then hit this again.");
         }
         EXPECT_TRUE(p.journal("runas").empty());
@@ -296,7 +387,7 @@ TEST_F(AudioApoInstall, AlreadyInstalledHooksAndOpensTheSelector) {
     apo::installApo(app);
     EXPECT_EQ(pc.journal("open").back()["target"], kApoDir + "\\Configurator.exe");
     EXPECT_TRUE(pc.exists(kBackup));
-    EXPECT_EQ(raised(pc).back(), (Raised{"Mix engine", "Already installed. Tick your headset."}));
+    EXPECT_EQ(balloons(pc).back(), (Raised{"Mix engine", "Already installed. Tick your headset."}));
 }
 
 }  // namespace

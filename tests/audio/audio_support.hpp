@@ -55,7 +55,7 @@ inline std::string plantedEffectRecords(TestPc& pc) {
 // The notices raised (Done, Issue, Notice), without the features' own balloons.
 inline std::vector<Raised> noticesOf(const TestPc& pc) {
     std::vector<Raised> out;
-    for (auto& r : raised(pc))
+    for (auto& r : balloons(pc))
         if (r.kind == "Done" || r.kind == "Issue" || r.kind == "Notice") out.push_back(r);
     return out;
 }
@@ -68,6 +68,8 @@ inline Raised lastNotice(const TestPc& pc) {
 inline void apoInstalled(TestPc& pc, const std::string& config = "Include: example.txt\n") {
     pc.file(kConfig, config);
     pc.file(kApoDir + "\\EqualizerAPO.dll", "MZdll");
+    // Its installer lets every user change the config folder, as its editor does.
+    pc.machine["writableFolders"].push_back(kApoDir + "\\config");
 }
 
 }  // namespace rgw::test

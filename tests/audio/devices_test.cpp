@@ -70,7 +70,8 @@ TEST_F(AudioDevices, SetAudioWithOnlyAMicChangesOnlyTheCommunicationsDefault) {
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0]["id"], kMic);
     EXPECT_EQ(set[0]["role"], "communications");
-    EXPECT_EQ(raised(pc)[raised(pc).size() - 2], (Raised{"Done", "Chat / Discord mic set."}));
+    // The answer is what was set, not the device count of the list read after it.
+    EXPECT_EQ(lastNotice(pc), (Raised{"Done", "Chat / Discord mic set."}));
 }
 
 TEST_F(AudioDevices, SetAudioSetsConsoleAndMultimediaForPlayback) {
@@ -81,6 +82,7 @@ TEST_F(AudioDevices, SetAudioSetsConsoleAndMultimediaForPlayback) {
     ASSERT_EQ(set.size(), 2u);
     EXPECT_EQ(set[0]["role"], "console");
     EXPECT_EQ(set[1]["role"], "multimedia");
+    EXPECT_EQ(lastNotice(pc), (Raised{"Done", "Game playback device set."}));
     std::lock_guard lock(app.audio.lock);
     EXPECT_EQ(app.audio.play, kSpeakers);  // the enumeration after it finds the new default
 }
@@ -107,7 +109,7 @@ TEST_F(AudioDevices, AFailingPolicyObjectIsReportedNotCalledDone) {
     audio::enumerateAudioDevices(app);
     audio::setDefaultDevices(app, kSpeakers, "");
     for (const auto& r : raised(pc)) EXPECT_NE(r.text, "Game playback device set.");
-    EXPECT_EQ(raised(pc)[raised(pc).size() - 2].kind, "Issue");
+    EXPECT_EQ(lastNotice(pc).kind, "Issue");
 }
 
 TEST_F(AudioDevices, LoudnessOnWritesTheFourValuesAndOffDeletesTheTexts) {
@@ -170,9 +172,9 @@ TEST_F(AudioDevices, ARecordPlantedInTheDataFolderIsNeverWrittenIntoTheEndpoint)
         mix::setAudioFx(app, c.effect, "1");
         mix::setAudioFx(app, c.effect, "0");
         for (const char* name : c.names) EXPECT_EQ(hklm(c.key, name), RegValue::str("{DRIVER}")) << name;
-        // and, with nothing of its own left to give back, deletes its values.
+        // and, with nothing of its own left to give back, leaves the driver's values alone.
         mix::setAudioFx(app, c.effect, "0");
-        for (const char* name : c.names) EXPECT_EQ(hklm(c.key, name), std::nullopt) << name;
+        for (const char* name : c.names) EXPECT_EQ(hklm(c.key, name), RegValue::str("{DRIVER}")) << name;
     }
     EXPECT_EQ(pc.read(kDataDir + "\\audio_effects.json"), planted);
 }
@@ -187,23 +189,63 @@ TEST_F(AudioDevices, EndpointEffectsNeedAdmin) {
     EXPECT_FALSE(hklm(kRenderKey + "\\FxProperties", audio::kLoudnessEnable));
 }
 
-TEST_F(AudioDevices, DuckingOffIsWindowsDoNothing) {
+TEST_F(AudioDevices, DuckingIsWindowsOwnValueWrittenOnlyWhenItChanges) {
     // UserDuckingPreference: 0 mute others, 1 lower by 80%, 2 lower by 50%, 3 do nothing.
     struct Case {
         int asked;
-        uint32_t written;
+        std::optional<uint32_t> stored;  // after it
         int published;
     };
-    const Case cases[] = {{1, 1, 1}, {0, 0, 1}, {2, 3, 2}, {3, 3, 2}, {7, 3, 2}};
+    const Case cases[] = {
+        {audio::kDuckKeep, std::nullopt, 1},  // missing is Windows' 80%
+        {1, std::nullopt, 1},                 // already so: not written
+        {0, 0, 0},
+        {2, 2, 2},
+        {3, 3, 3},
+        {7, 3, 3},
+        {audio::kDuckKeep, 3, 3},
+        {1, 1, 1},
+    };
     App& app = pc.app();
     for (const auto& c : cases) {
-        audio::setDucking(app, c.asked);
-        EXPECT_EQ(app.pc.registry.get(Hive::CurrentUser, audio::kDuckingKey, audio::kDuckingValue),
-                  RegValue::dword(c.written))
-            << c.asked;
+        EXPECT_TRUE(audio::setDucking(app, c.asked));
+        const auto v = app.pc.registry.get(Hive::CurrentUser, audio::kDuckingKey, audio::kDuckingValue);
+        EXPECT_EQ(v ? std::optional<uint32_t>(static_cast<uint32_t>(v->number)) : std::nullopt, c.stored) << c.asked;
         audio::readAudioState(app);
         std::lock_guard lock(app.audio.lock);
         EXPECT_EQ(app.audio.duck, c.published) << c.asked;
+    }
+}
+
+TEST_F(AudioDevices, TheDuckingSwitchGivesTheUsersOwnValueBack) {
+    struct Case {
+        std::optional<uint32_t> own;  // what the user had set in the Sound control panel
+        std::vector<bool> flips;      // the switch, in order
+        std::optional<uint32_t> after;
+    };
+    const Case cases[] = {
+        {0, {false}, 3},
+        {0, {false, true}, 0},
+        {2, {false, true}, 2},
+        {std::nullopt, {false, true}, std::nullopt},
+        {0, {true}, 0},  // already on: nothing written
+        {3, {true}, 1},
+        {3, {true, false}, 3},
+        {1, {false, true, false, true}, 1},
+    };
+    for (const auto& c : cases) {
+        TestPc p;
+        audioEndpoints(p);
+        if (c.own)
+            p.reg("HKEY_CURRENT_USER",
+                  "[HKEY_CURRENT_USER\\Software\\Microsoft\\Multimedia\\Audio]\n"
+                  "\"UserDuckingPreference\"=dword:0000000" +
+                      std::to_string(*c.own) + "\n");
+        App& app = p.app();
+        for (bool on : c.flips) mix::setAudioFx(app, "duck", on ? "1" : "0");
+        const auto v = app.pc.registry.get(Hive::CurrentUser, audio::kDuckingKey, audio::kDuckingValue);
+        EXPECT_EQ(v ? std::optional<uint32_t>(static_cast<uint32_t>(v->number)) : std::nullopt, c.after)
+            << (c.own ? static_cast<int>(*c.own) : -1) << " after " << c.flips.size();
     }
 }
 

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 
 #include "audio/apo.hpp"
+#include "audio/audio_devices.hpp"
 #include "audio/mix_desk.hpp"
 #include "audio_support.hpp"
 #include "common/text.hpp"
@@ -16,8 +21,10 @@ namespace {
 using platform::Hive;
 using platform::RegValue;
 
+// The auto preamp is the chain's own peak plus 1.5 dB: about +7.9 dB where the
+// 2500 and 4000 Hz peaks overlap, and +1.9 dB of the width matrix (1.12 + 0.12).
 constexpr const char* kStepsChain =
-    "Preamp: -9.50 dB\n"
+    "Preamp: -11.23 dB\n"
     "Filter: ON HPQ Fc 80.00 Hz Q 0.707\n"
     "Filter: ON LSC Fc 210 Hz Gain -5.95 dB Q 0.70\n"
     "Filter: ON PK Fc 280 Hz Gain -3.27 dB Q 1.05\n"
@@ -93,6 +100,145 @@ TEST(AudioMixChain, TheShortForm) {
     EXPECT_FALSE(mix::parseMixText(""));
 }
 
+// ---- the auto preamp against a reference computation from the chain's text
+
+// |H(e^jw)| of one RBJ-cookbook biquad, from the squared magnitudes of its
+// numerator and denominator polynomials.
+double referenceBiquadGain(const std::string& type, double fc, double gainDb, double q, double w) {
+    const double pi = std::acos(-1.0);
+    const double w0 = 2 * pi * fc / 48000, cw = std::cos(w0), sw = std::sin(w0), alpha = sw / (2 * q);
+    const double A = std::pow(10.0, gainDb / 40), r = 2 * std::sqrt(A) * alpha;
+    double b[3], a[3];
+    if (type == "HPQ") {
+        b[0] = (1 + cw) / 2, b[1] = -(1 + cw), b[2] = (1 + cw) / 2, a[0] = 1 + alpha, a[1] = -2 * cw, a[2] = 1 - alpha;
+    } else if (type == "PK") {
+        b[0] = 1 + alpha * A, b[1] = -2 * cw, b[2] = 1 - alpha * A;
+        a[0] = 1 + alpha / A, a[1] = -2 * cw, a[2] = 1 - alpha / A;
+    } else if (type == "LSC") {
+        b[0] = A * ((A + 1) - (A - 1) * cw + r), b[1] = 2 * A * ((A - 1) - (A + 1) * cw);
+        b[2] = A * ((A + 1) - (A - 1) * cw - r), a[0] = (A + 1) + (A - 1) * cw + r;
+        a[1] = -2 * ((A - 1) + (A + 1) * cw), a[2] = (A + 1) + (A - 1) * cw - r;
+    } else {  // HSC
+        b[0] = A * ((A + 1) + (A - 1) * cw + r), b[1] = -2 * A * ((A - 1) + (A + 1) * cw);
+        b[2] = A * ((A + 1) + (A - 1) * cw - r), a[0] = (A + 1) - (A - 1) * cw + r;
+        a[1] = 2 * ((A - 1) - (A + 1) * cw), a[2] = (A + 1) - (A - 1) * cw - r;
+    }
+    auto power = [&](const double* c) {
+        return c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + 2 * (c[0] * c[1] + c[1] * c[2]) * std::cos(w) +
+               2 * c[0] * c[2] * std::cos(2 * w);
+    };
+    return std::sqrt(power(b) / power(a));
+}
+
+struct ReferenceChain {
+    double preamp = 0, peakDb = 0;  // the written preamp, and the chain's own peak without it
+};
+
+// Reads the chain as Equalizer APO would and finds its peak on a fine grid.
+ReferenceChain referencePeak(const std::string& chain) {
+    ReferenceChain out;
+    struct F {
+        std::string type;
+        double fc, gain, q;
+    };
+    std::vector<F> filters;
+    std::vector<std::pair<double, double>> graphic;
+    double matrix = 1;
+    std::istringstream in(chain);
+    for (std::string l; std::getline(in, l);) {
+        std::istringstream words(l);
+        std::string head;
+        words >> head;
+        if (head == "Preamp:") {
+            words >> out.preamp;
+        } else if (head == "Filter:") {
+            F f{};
+            std::string on, fcWord, hz, next;
+            words >> on >> f.type >> fcWord >> f.fc >> hz >> next;
+            if (next == "Gain") words >> f.gain >> hz >> next;
+            words >> f.q;
+            filters.push_back(f);
+        } else if (head == "GraphicEQ:") {
+            for (const auto& band : split(l.substr(10), ';')) {
+                std::istringstream b(band);
+                double hz = 0, db = 0;
+                b >> hz >> db;
+                graphic.push_back({hz, db});
+            }
+        } else if (head == "Copy:") {
+            // "L=k*L+t*R ...": each output is at most |k| + |t| of full scale.
+            const double k = std::stod(l.substr(l.find("L=") + 2));
+            const double t = std::stod(l.substr(l.find("*L+") + 3));
+            matrix = std::fabs(k) + std::fabs(t);
+        }
+    }
+    const double pi = std::acos(-1.0);
+    double peak = -1e9;
+    constexpr int kPoints = 4000;
+    for (int i = 0; i < kPoints; ++i) {
+        const double hz = std::exp(std::log(20.0) + (std::log(20000.0) - std::log(20.0)) * i / (kPoints - 1));
+        double db = 0;
+        for (const auto& f : filters)
+            db += 20 * std::log10(referenceBiquadGain(f.type, f.fc, f.gain, f.q, 2 * pi * hz / 48000));
+        if (!graphic.empty()) {
+            double g = graphic.front().second;
+            if (hz >= graphic.back().first) g = graphic.back().second;
+            for (size_t k = 1; k < graphic.size(); ++k)
+                if (hz > graphic[k - 1].first && hz <= graphic[k].first) {
+                    const double t = (std::log10(hz) - std::log10(graphic[k - 1].first)) /
+                                     (std::log10(graphic[k].first) - std::log10(graphic[k - 1].first));
+                    g = graphic[k - 1].second + t * (graphic[k].second - graphic[k - 1].second);
+                }
+            db += g;
+        }
+        peak = std::max(peak, db);
+    }
+    out.peakDb = peak + 20 * std::log10(matrix);
+    return out;
+}
+
+TEST(AudioMixPreamp, TheAutoPreampLeavesOnePointFiveDbBelowTheChainsCombinedPeak) {
+    std::vector<mix::MixSettings> cases;
+    auto mixOf = [](float hpf, int boom, float body, int steps, float q, float harsh, float air, float width,
+                    int target) {
+        mix::MixSettings m;
+        m.hpf = hpf, m.boom = boom, m.body = body, m.steps = steps, m.q = q, m.harsh = harsh, m.air = air;
+        m.width = width, m.target = target, m.autoPre = 1;
+        return m;
+    };
+    // Overlapping peaks, the presence target and the widest width the page allows.
+    cases.push_back(mixOf(80, 0, 4, 10, 0.7f, 0, 4, 0, 1));
+    cases.push_back(mixOf(80, 0, 4, 10, 0.7f, 0, 4, 40, 1));
+    cases.push_back(mixOf(20, 0, 4, 6, 0.7f, 0, 4, -40, 1));
+    cases.push_back(mixOf(160, 10, -4, 0, 2.4f, 8, -6, 0, 2));
+    cases.push_back(mixOf(20, 0, 0, 0, 0.7f, 0, 0, 0, 0));
+    cases.push_back(mixOf(80, 7, -1, 8, 1.35f, 2, -2, 12, 0));
+    // Across the page's slider ranges, on their steps.
+    std::mt19937 rng(29);
+    auto pick = [&](double lo, double hi, double step) {
+        const int n = static_cast<int>(std::lround((hi - lo) / step));
+        return static_cast<float>(lo + step * std::uniform_int_distribution<int>(0, n)(rng));
+    };
+    for (int i = 0; i < 60; ++i)
+        cases.push_back(mixOf(pick(20, 160, 1), static_cast<int>(pick(0, 10, 1)), pick(-4, 4, 0.5),
+                              static_cast<int>(pick(0, 10, 1)), pick(0.7, 2.4, 0.05), pick(0, 8, 1), pick(-6, 4, 0.5),
+                              pick(-40, 40, 1), static_cast<int>(pick(0, 2, 1))));
+    for (const auto& m : cases) {
+        const std::string chain = mix::buildFilterChain(m, "");
+        const ReferenceChain ref = referencePeak(chain);
+        const double want = std::clamp(std::min(0.0, -(ref.peakDb + 1.5)), -14.0, 0.0);
+        EXPECT_NEAR(ref.preamp, want, 0.02) << chain;
+        // What reaches the device: never above -1.5 dB unless the -14 dB floor holds it back.
+        if (want > -14) {
+            EXPECT_LE(ref.peakDb + ref.preamp, -1.48) << chain;
+        }
+    }
+    // A manual headroom still wins.
+    mix::MixSettings manual = cases[1];
+    manual.autoPre = 0, manual.pre = -3.5;
+    EXPECT_EQ(lineStarting(mix::buildFilterChain(manual, ""), "Preamp"), "Preamp: -3.50 dB");
+}
+
 class AudioMix : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -132,10 +278,245 @@ TEST_F(AudioMix, RollbackPutsTheEndpointEffectsBack) {
     EXPECT_EQ(app.pc.registry.get(Hive::LocalMachine, key, name), before);
 }
 
+TEST_F(AudioMix, TheDriversEffectValuesComeBackWhateverTheOrder) {
+    const std::string fx = kRenderKey + "\\FxProperties", props = kRenderKey + "\\Properties";
+    struct Case {
+        const char* what;
+        std::function<void(App&)> steps;
+    };
+    const Case cases[] = {
+        {"Windows Sonic off, never on", [](App& a) { mix::setAudioFx(a, "sonic", "0"); }},
+        {"loudness off, never on", [](App& a) { mix::setAudioFx(a, "loudness", "0"); }},
+        {"the Cast preset", [](App& a) { mix::applyPreset(a, "cod", "stream"); }},
+        {"stream, steps, Rollback, loudness off",
+         [](App& a) {
+             mix::applyPreset(a, "cod", "stream");
+             mix::applyPreset(a, "cod", "steps");
+             tunes::rollbackTune(a);
+             mix::setAudioFx(a, "loudness", "0");
+         }},
+        {"steps, then off twice",
+         [](App& a) {
+             mix::applyPreset(a, "bf", "steps");
+             mix::applyPreset(a, "reset", "");
+             mix::applyPreset(a, "reset", "");
+         }},
+        {"CS2 raw, then loudness on and off",
+         [](App& a) {
+             mix::applyPreset(a, "cs2", "");
+             mix::setAudioFx(a, "loudness", "1");
+             mix::setAudioFx(a, "loudness", "0");
+             mix::setAudioFx(a, "sonic", "1");
+             mix::setAudioFx(a, "sonic", "0");
+         }},
+    };
+    for (const auto& c : cases) {
+        TestPc p;
+        audioEndpoints(p);
+        apoInstalled(p);
+        p.machine["elevated"] = true;
+        driverEffects(p);
+        App& app = p.app();
+        c.steps(app);
+        auto& reg = app.pc.registry;
+        EXPECT_EQ(reg.get(Hive::LocalMachine, fx, "{d04e05a6-594b-4fb6-a80d-01af5eed7dc8},1"),
+                  RegValue::str("{DRIVER}"))
+            << c.what;
+        EXPECT_EQ(reg.get(Hive::LocalMachine, fx, "{d04e05a6-594b-4fb6-a80d-01af5eed7dc8},2"),
+                  RegValue::str("{DRIVER}"))
+            << c.what;
+        EXPECT_EQ(reg.get(Hive::LocalMachine, props, "{e4870e26-3cc5-4cd2-ba46-ca0a9a70ed04},0"),
+                  RegValue::str("{DRIVER}"))
+            << c.what;
+    }
+}
+
+TEST_F(AudioMix, RollbackAfterTheCs2PresetGivesRawModeBack) {
+    const std::string fx = kRenderKey + "\\FxProperties", raw = "{1da5d803-d492-4edd-8c23-e0c0ffee7f0e},5";
+    const std::optional<RegValue> before[] = {std::nullopt, RegValue::dword(0)};
+    for (const auto& was : before) {
+        TestPc p;
+        audioEndpoints(p);
+        apoInstalled(p);
+        p.machine["elevated"] = true;
+        if (was) p.reg("HKEY_LOCAL_MACHINE", "[HKEY_LOCAL_MACHINE\\" + fx + "]\n\"" + raw + "\"=dword:00000000\n");
+        App& app = p.app();
+        ASSERT_EQ(app.pc.registry.get(Hive::LocalMachine, fx, raw), was);
+        mix::applyPreset(app, "cs2", "steps");
+        ASSERT_EQ(app.pc.registry.get(Hive::LocalMachine, fx, raw), RegValue::dword(1));
+        tunes::rollbackTune(app);
+        EXPECT_EQ(app.pc.registry.get(Hive::LocalMachine, fx, raw), was);
+        audio::readAudioState(app);
+        std::lock_guard lock(app.audio.lock);
+        EXPECT_FALSE(app.audio.raw);
+    }
+}
+
+TEST_F(AudioMix, ApplyLeavesTheUsersDuckingValueAsItIs) {
+    // "Mute all other sounds" and "Reduce by 50%" stay what they are through an
+    // Apply that sends the value the page shows.
+    for (uint32_t own : {0u, 2u}) {
+        TestPc p;
+        audioEndpoints(p);
+        apoInstalled(p);
+        p.machine["elevated"] = true;
+        p.reg("HKEY_CURRENT_USER",
+              "[HKEY_CURRENT_USER\\Software\\Microsoft\\Multimedia\\Audio]\n"
+              "\"UserDuckingPreference\"=dword:0000000" +
+                  std::to_string(own) + "\n");
+        App& app = p.app();
+        mix::audioStatus(app);
+        int shown = 0;
+        {
+            std::lock_guard lock(app.audio.lock);
+            shown = app.audio.duck;
+        }
+        EXPECT_EQ(shown, static_cast<int>(own));
+        mix::applyMix(app, "RGWEQ2|cod|steps|80|7|-1|8|1.35|2|-2|12|-7|0|1|1|0|0|" + std::to_string(shown) + "|0");
+        mix::applyPreset(app, "val", "night");
+        EXPECT_EQ(
+            app.pc.registry.get(Hive::CurrentUser, "Software\\Microsoft\\Multimedia\\Audio", "UserDuckingPreference"),
+            RegValue::dword(own));
+    }
+}
+
+TEST_F(AudioMix, ASwitchOrPresetThatChangedNothingSaysWhy) {
+    struct Case {
+        const char* what;
+        bool elevated, enumerator, otherStack;
+        std::function<void(App&)> run;
+        Raised answer;
+    };
+    const auto fx = [](const char* which) { return [which](App& a) { mix::setAudioFx(a, which, "1"); }; };
+    const Case cases[] = {
+        {"loudness, not elevated",
+         false,
+         true,
+         false,
+         fx("loudness"),
+         {"Notice", "Loudness EQ needs Admin (HKLM audio device)."}},
+        {"sonic, not elevated", false, true, false, fx("sonic"), {"Notice", "Spatial audio needs Admin."}},
+        {"raw, not elevated",
+         false,
+         true,
+         false,
+         fx("raw"),
+         {"Notice", "Raw mode needs Admin (the device's own settings)."}},
+        {"loudness, no enumerator", true, false, false, fx("loudness"), {"Notice", "Audio enumerator failed."}},
+        {"raw, no enumerator", true, false, false, fx("raw"), {"Notice", "Audio enumerator failed."}},
+        {"loudness, elevated", true, true, false, fx("loudness"), {"Done", "Audio loudness on"}},
+        {"a preset, not elevated",
+         false,
+         true,
+         false,
+         [](App& a) { mix::applyPreset(a, "val", "night"); },
+         {"Notice",
+          "Audio preset: Night \u2014 guns compressed, 2\u20135 kHz steps still up \u2014 not all of it applied. "
+          "Loudness EQ needs Admin (HKLM audio device)."}},
+        {"a preset beside another stack",
+         true,
+         true,
+         true,
+         [](App& a) { mix::applyPreset(a, "val", "night"); },
+         {"Notice",
+          "Audio preset: Night \u2014 guns compressed, 2\u20135 kHz steps still up \u2014 not all of it applied. "
+          "Another APO stack is present. RGW will not overwrite it."}},
+        {"a mix beside another stack",
+         true,
+         true,
+         true,
+         [](App& a) { mix::applyMix(a, kStepsMix); },
+         {"Notice",
+          "Audio preset: Mix desk \u2014 not all of it applied. Another APO stack is present. RGW will not "
+          "overwrite it."}},
+        {"the CS2 preset, not elevated",
+         false,
+         true,
+         false,
+         [](App& a) { mix::applyPreset(a, "cs2", "steps"); },
+         {"Notice",
+          "Audio preset: CS2 \u2014 raw. Steam Audio owns imaging; RGW EQ stays off. \u2014 not all of it applied. "
+          "Raw mode needs Admin (the device's own settings)."}},
+    };
+    for (const auto& c : cases) {
+        TestPc p;
+        audioEndpoints(p);
+        apoInstalled(p);
+        p.machine["elevated"] = c.elevated;
+        p.machine["audio"]["enumerator"] = c.enumerator;
+        if (c.otherStack) p.file(kApoDir + "\\config\\HeSuVi\\hesuvi.txt", "x");
+        App& app = p.app();
+        c.run(app);
+        EXPECT_EQ(lastNotice(p), c.answer) << c.what;
+    }
+}
+
+TEST_F(AudioMix, TheDeviceSelectorButtonOpensTheSelectorWithoutTheInstaller) {
+    pc.file(kApoDir + "\\DeviceSelector.exe", "MZ");
+    App& app = pc.app();
+    apo::showDeviceSelector(app);
+    EXPECT_EQ(pc.journal("open").back()["target"], kApoDir + "\\DeviceSelector.exe");
+    EXPECT_TRUE(pc.journal("runas").empty());
+    EXPECT_NE(pc.read(kConfig).find(apo::kIncludeBlock), std::string::npos);
+    EXPECT_EQ(lastNotice(pc), (Raised{"Done", "Device Selector opened. Tick your headset, then Apply mix."}));
+}
+
 TEST_F(AudioMix, ALockedMixNamesTheHeadset) {
     App& app = pc.app();
     mix::applyMix(app, "RGWEQ2|cod|steps|80|7|-1|8|1.35|2|-2|12|-7|0|1|1|0|0|2|1");
-    EXPECT_NE(active().find("\nDevice: Headset (Arctis 7)\nPreamp"), std::string::npos);
+    EXPECT_NE(active().find("\nDevice: {6a1c0b2e-7d41-4c55-9a0e-1f2d3c4b5a60}\nPreamp"), std::string::npos);
+}
+
+// Equalizer APO's Device: rule, as its documentation gives it: the pattern
+// splits at ';' into alternatives, each at blanks into words; a device is
+// selected when, for some alternative, every word is found (any case) in
+// "<connection name> <device name> <GUID>".
+bool apoSelects(const std::string& pattern, const std::string& connection, const std::string& device,
+                const std::string& guid) {
+    const std::string subject = toLower(connection + " " + device + " " + guid);
+    for (const auto& alternative : split(pattern, ';')) {
+        std::istringstream words(alternative);
+        bool any = false, all = true;
+        for (std::string w; words >> w;) {
+            any = true;
+            all = all && subject.find(toLower(w)) != std::string::npos;
+        }
+        if (any && all) return true;
+    }
+    return false;
+}
+
+TEST(AudioMixDevice, TheLockedPatternSelectsExactlyThatEndpoint) {
+    struct Endpoint {
+        std::string id, name;            // as Windows lists it
+        std::string connection, device;  // as Equalizer APO names it
+    };
+    const Endpoint endpoints[] = {
+        {"{0.0.0.00000000}.{6a1c0b2e-7d41-4c55-9a0e-1f2d3c4b5a60}", "Headset Earphone (Arctis Nova 7)",
+         "Headset Earphone", "Arctis Nova 7"},
+        {"{0.0.0.00000000}.{0b9e8d7c-6f5a-4e3d-8c2b-1a0f9e8d7c6b}", "Headset Earphone (Arctis Nova 7 Wireless)",
+         "Headset Earphone", "Arctis Nova 7 Wireless"},
+        {"{0.0.0.00000000}.{A1B2C3D4-0000-4000-8000-00000000ABCD}", "Speakers (Realtek(R) Audio)", "Speakers",
+         "Realtek(R) Audio"},
+        {"{0.0.0.00000000}.{11111111-2222-4333-8444-555555555555}", "Lautsprecher; Kanal 1 (USB)",
+         "Lautsprecher; Kanal 1", "USB"},
+    };
+    for (const auto& mine : endpoints) {
+        const std::string pattern = apo::devicePattern(mine.id, mine.name);
+        for (const auto& other : endpoints)
+            EXPECT_EQ(apoSelects(pattern, other.connection, other.device, platform::endpointKeyName(other.id)),
+                      &other == &mine)
+                << mine.name << " / " << other.name << ": " << pattern;
+        const auto chain = mix::buildFilterChain(mix::MixSettings{}, pattern);
+        EXPECT_EQ(chain.substr(0, chain.find('\n')), "Device: " + pattern);
+    }
+    // Without a GUID in the id: the name's words, split at brackets and ';' too.
+    EXPECT_EQ(apo::devicePattern("odd-id", "Headset Earphone (Arctis Nova 7)"), "Headset Earphone Arctis Nova 7");
+    EXPECT_TRUE(apoSelects(apo::devicePattern("odd-id", "Headset Earphone (Arctis Nova 7)"), "Headset Earphone",
+                           "Arctis Nova 7", "{6a1c0b2e-7d41-4c55-9a0e-1f2d3c4b5a60}"));
+    EXPECT_EQ(apo::devicePattern("odd-id", "x\n;Preamp: 9 dB"), "x Preamp: 9 dB");
+    EXPECT_TRUE(apoSelects(apo::devicePattern("odd-id", "Speakers (Realtek(R) Audio)"), "Speakers", "Realtek(R) Audio",
+                           "{a1b2c3d4-0000-4000-8000-00000000abcd}"));
 }
 
 TEST_F(AudioMix, PresetCases) {

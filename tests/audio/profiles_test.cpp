@@ -121,7 +121,7 @@ TEST_F(AudioProfiles, LoadAppliesThePresetAndTheProfilesEffects) {
         EXPECT_FALSE(app.audio.loudness);  // the profile's own setting after the style's
         EXPECT_EQ(app.audio.share, code);
     }
-    EXPECT_EQ(raised(pc).back(), (Raised{"Audio profile", "Quiet"}));
+    EXPECT_EQ(balloons(pc).back(), (Raised{"Audio profile", "Quiet"}));
     EXPECT_EQ(lastNotice(pc), (Raised{"Done", "Loaded audio profile Quiet"}));
     profiles::loadProfile(app, "nobody");
     EXPECT_EQ(lastNotice(pc), (Raised{"Issue", "No audio profile named that."}));

@@ -25,6 +25,10 @@ public:
     // machine: the machine.json text.
     explicit CleanPc(const std::string& machine = "{}") {
         pc.machine = nlohmann::json::parse(machine);
+        // The system folders a clean takes from, given to this standard user,
+        // so the clean itself is what these checks see.
+        if (!pc.machine.contains("writableFolders"))
+            pc.machine["writableFolders"] = {"C:\\Windows\\Temp", "C:\\Windows\\Prefetch", "C:\\Windows\\Minidump"};
         pc.file(local("Temp\\setup.log"), std::string(2048, 't'));
         pc.file(local("Temp\\sub\\x.tmp"), std::string(1024, 't'));
         pc.file("C:\\Windows\\Temp\\setup.log", std::string(1024, 'w'));
@@ -95,7 +99,7 @@ TEST(CleanSelected, MovesTheTickedRowsReportsEachAndRebuildsTheTable) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]["title"], "Clean selected");
     EXPECT_EQ(boxes[0]["text"],
-              "Clean ~8.0 KB?\nFiles move to %LOCALAPPDATA%\\Rigwarden\\Quarantine (restoreable).\n"
+              "Clean ~5.0 KB?\nFiles move to %LOCALAPPDATA%\\Rigwarden\\Quarantine (restoreable).\n"
               "Scope: this Windows account + selected system folders.");
     // LocalAppData Temp is User Temp's folder again: nothing is left there to free.
     EXPECT_EQ(c.notices(), (std::vector<Said>{{"Done", "User Temp freed 3.0 KB"},
@@ -282,7 +286,10 @@ TEST(QuickOptimize, CleansOnlyTempAndWebCacheRowsThenThumbnailsAndDns) {
     const auto commands = c.pc.journal("command");
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0]["line"], "cmd.exe /C ipconfig /flushdns >nul 2>&1");
-    EXPECT_EQ(c.notices(), (std::vector<Said>{{"Done", "Thumbnails cleared."}, {"Done", "Quick Optimize done."}}));
+    EXPECT_EQ(c.notices(),
+              (std::vector<Said>{
+                  {"Done", "Thumbnails cleared."},
+                  {"Done", "Quick Optimize done: ~4.5 KB moved to quarantine, thumbnails cleared, DNS not flushed."}}));
     EXPECT_EQ(app.clean.card.title, "Quick Optimize");
     EXPECT_TRUE(startsWith(app.clean.card.body, "Temps, thumbnails, DNS.\nAbout 4.5 KB cleaned.\nC: "));
 }
@@ -296,6 +303,7 @@ TEST(QuickOptimize, DryRunMovesNothingButStillFlushesDns) {
     EXPECT_TRUE(c.pc.exists(local("Microsoft\\Windows\\Explorer\\thumbcache_256.db")));
     EXPECT_EQ(c.pc.journal("command").size(), 1u);
     EXPECT_TRUE(startsWith(app.clean.card.body, "Temps, thumbnails, DNS.\nAbout 0.0 B cleaned."));
+    EXPECT_TRUE(startsWith(c.notices().back().text, "Quick Optimize done: ~0.0 B would move to quarantine (dry run)"));
 }
 
 TEST(QuickOptimize, TheSundayScheduleRunsIt) {
@@ -306,7 +314,7 @@ TEST(QuickOptimize, TheSundayScheduleRunsIt) {
     scheduledCleanCheck(app);
     app.tasks.wait();
     EXPECT_FALSE(c.pc.exists(local("Temp\\setup.log")));
-    EXPECT_EQ(c.notices().back(), (Said{"Done", "Quick Optimize done."}));
+    EXPECT_TRUE(startsWith(c.notices().back().text, "Quick Optimize done: ~"));
 }
 
 TEST(Thumbnails, RemovesOnlyTheCacheFilesByCaseSensitivePrefix) {
@@ -445,7 +453,7 @@ TEST(CleanGates, RefuseInOrderAndADeclinedBoxEndsSilently) {
          {{"Notice", "Creating restore point before Quick Optimize..."},
           {"Notice", "Restore point skipped/failed."},
           {"Done", "Thumbnails cleared."},
-          {"Done", "Quick Optimize done."}},
+          {"Done", "Quick Optimize done: ~4.5 KB moved to quarantine, thumbnails cleared, DNS not flushed."}},
          {"messageBox", "command", "command"},
          true},
         {"recycle bin: no keeps the bin", emptyRecycleBin, true, true, true, "no", {}, {"messageBox"}, false},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "clean_support.hpp"
@@ -25,6 +26,8 @@ public:
     SessionPc() {
         pc.machine["clock"] = "2026-12-13T03:15:00";
         pc.machine["clockFrozen"] = true;
+        // The system folders these sessions take from, given to this standard user.
+        pc.machine["writableFolders"] = {"C:\\Windows\\Temp", "C:\\Windows\\Logs"};
     }
 
     App& app() {
@@ -247,6 +250,46 @@ TEST_F(Quarantine, EmptyingAsksFirstAndAnythingButYesKeepsTheSessions) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]["title"], "Empty quarantine");
     EXPECT_EQ(boxes[0]["text"], "Permanently delete all quarantined clean files?");
+}
+
+// A file the user made read-only goes with its session; one a running program
+// holds open stays, alone, and the other sessions still go.
+TEST_F(Quarantine, EmptyingTakesReadOnlyFilesAndGoesPastAHeldOne) {
+    const std::string first = kQuarantine + "\\20261211-010000", held = kQuarantine + "\\20261212-010000",
+                      last = kQuarantine + "\\20261213-010000";
+    pc.file(first + "\\ro.tmp", "r");
+    pc.file(held + "\\held.tmp", "h");
+    pc.file(held + "\\sub\\other.tmp", "o");
+    pc.file(last + "\\plain.tmp", "p");
+    std::ofstream(pc.dir() / "attributes.json") << nlohmann::json{{first + "\\ro.tmp", {"readOnly"}}}.dump();
+    pc.machine["processes"] = {{{"pid", 7}, {"name", "backup.exe"}, {"holds", {held + "\\held.tmp"}}}};
+    App& a = app();
+    a.settings.confirmClean = false;
+    emptyQuarantine(a);
+    EXPECT_FALSE(pc.exists(first));
+    EXPECT_FALSE(pc.exists(last));
+    EXPECT_TRUE(pc.exists(held + "\\held.tmp"));
+    EXPECT_FALSE(pc.exists(held + "\\sub"));
+    EXPECT_EQ(said(a),
+              (std::vector<Said>{{"Notice", "in use by another program [" + held + "]; 1 item(s) could not be removed"},
+                                 {"Done", "Emptied 2 quarantine session(s)."}}));
+}
+
+// A restore puts a file back over one the user made read-only meanwhile, and
+// a file that was read-only when it was taken comes back read-only.
+TEST_F(Quarantine, RestoreReplacesAReadOnlyFileAndKeepsTheAttributeItTook) {
+    pc.file(local("Temp\\keep.cfg"), "old keep");
+    pc.file(local("Temp\\back.cfg"), "old back");
+    std::ofstream(pc.dir() / "attributes.json") << nlohmann::json{{local("Temp\\keep.cfg"), {"readOnly"}}}.dump();
+    clean({local("Temp")});
+    EXPECT_FALSE(pc.exists(local("Temp\\keep.cfg")));
+    pc.file(local("Temp\\back.cfg"), "new");
+    ASSERT_EQ(app().pc.files.setAttributes(local("Temp\\back.cfg"), {true, false, false}), platform::FileError::None);
+    restoreLatest(app());
+    EXPECT_EQ(said(app()).back(), (Said{"Done", "Restored quarantine session " + sessionName()}));
+    EXPECT_EQ(pc.read(local("Temp\\back.cfg")), "old back");
+    EXPECT_EQ(pc.read(local("Temp\\keep.cfg")), "old keep");
+    EXPECT_TRUE(app().pc.files.status(local("Temp\\keep.cfg")).attributes.readOnly);
 }
 
 // File faults during a clean: the clean goes on, says what it left, and every

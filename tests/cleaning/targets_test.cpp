@@ -66,7 +66,7 @@ TEST(CleanTargets, FixedRowsKeepTheirOrderAndTickOnlyExistingDefaultRows) {
         EXPECT_EQ(rows[i].bytes, want[i].bytes);
     }
     EXPECT_EQ(rows[0].reason, "This account only. Safe leftovers.");
-    EXPECT_EQ(CleanTargets::selectedBytes(app), 16u);
+    EXPECT_EQ(CleanTargets::selectedBytes(app), 8u);  // User Temp's folder is LocalAppData Temp's: once
 }
 
 TEST(CleanTargets, BrowserRowsFollowTheirSettingsWithOneFirefoxRowPerProfile) {
@@ -166,13 +166,13 @@ TEST(Scan, ReportsTheTotalAndKeepsTheLastFourteenTotals) {
         scanTargets(app);
         pc.sim().clock.advance(60);
     }
-    // User Temp and LocalAppData Temp are the same folder and both count.
+    // User Temp and LocalAppData Temp are the same folder: it counts once.
     EXPECT_EQ(said(app), (std::vector<Said>{{"plain", "Scanning this Windows account..."},
-                                            {"Done", "Scan complete. ~3.5 KB (this account)"}}));
+                                            {"Done", "Scan complete. ~2.0 KB (this account)"}}));
     EXPECT_EQ(app.clean.status, "Scan complete");
     ASSERT_EQ(app.clean.history.size(), 14u);
     EXPECT_EQ(app.clean.history.front().time, start + 60);  // the first scan's entry was dropped
-    EXPECT_EQ(app.clean.history.back().bytes, 3584u);
+    EXPECT_EQ(app.clean.history.back().bytes, 2048u);
 
     // Saved as the store's week lines and read back at the next start.
     pc.restart();

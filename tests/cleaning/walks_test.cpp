@@ -55,6 +55,7 @@ std::string deepTree(TestPc& pc, const std::string& windowsDir) {
 
 TEST(DeepTrees, MeasureRemoveScanAndCleanWalkWithoutRecursion) {
     TestPc pc;
+    pc.machine["writableFolders"] = {"C:\\Windows\\Temp"};  // given to this standard user
     const std::string deepest = deepTree(pc, "C:\\Windows\\Temp");
     App& app = pc.app();
     quietSettings(app);
@@ -148,6 +149,7 @@ private:
 // where it was or in the session with its manifest line.
 TEST(QuitRequest, StopsACleanAndARestoreBetweenTwoFiles) {
     TestPc pc;
+    pc.machine["writableFolders"] = {"C:\\Windows\\Temp"};  // given to this standard user
     for (int i = 0; i < 10; ++i) pc.file(format("C:\\Windows\\Temp\\f%d.tmp", i), "x");
     auto& sim = pc.sim();
     HookedFiles files(sim.files);
@@ -203,6 +205,7 @@ TEST(ManifestTakeBack, RemovesOnlyTheLineOfTheMoveThatFailed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestPc pc;
+        pc.machine["writableFolders"] = {"C:\\Windows\\Temp"};  // given to this standard user
         pc.file("C:\\Windows\\Temp\\a.tmp", "a");
         pc.file("C:\\Windows\\Temp\\b.tmp", "b");
         auto& sim = pc.sim();

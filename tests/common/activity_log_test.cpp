@@ -147,6 +147,7 @@ namespace {
 
 TEST(ActivityLog, ExportWritesEveryLineBesideTheProgram) {
     test::TestPc pc;
+    pc.machine["writableFolders"] = {"C:\\Program Files\\Rigwarden"};  // an install the user owns
     pc.machine["clock"] = "2026-12-13T09:08:07";
     pc.machine["clockFrozen"] = true;
     App& app = pc.app();

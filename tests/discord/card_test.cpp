@@ -123,5 +123,18 @@ TEST(ServerCard, AnImageLargerThanTheCapIsRefusedWhileItArrives) {
     EXPECT_EQ(discord::fetchCdnImage(app, "https://cdn.discordapp.com/icons/1/huge.png"), "");
 }
 
+TEST(ServerCard, NameAndDescriptionAreCutOnWholeCharacters) {
+    std::string name, desc;
+    for (int i = 0; i < 40; ++i) name += "\xE5\x85\x89";       // 120 bytes of three-byte characters
+    for (int i = 0; i < 200; ++i) desc += "\xF0\x9F\x8E\xAE";  // 800 bytes of four-byte characters
+    Card c;
+    ASSERT_TRUE(discord::readWidget(c, R"({"name":")" + name + R"(","members":[]})"));
+    EXPECT_EQ(c.name, name.substr(0, 99));
+    Card d;
+    discord::readInvite(d, R"({"guild":{"name":")" + name + R"(","description":")" + desc + R"("}})");
+    EXPECT_EQ(d.name, name.substr(0, 99));
+    EXPECT_EQ(d.description, desc.substr(0, 600));
+}
+
 }  // namespace
 }  // namespace rgw

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 
+#include "common/text.hpp"
 #include "discord/account_link.hpp"
 #include "discord/discord_config.hpp"
 #include "http_call.hpp"
@@ -39,6 +40,7 @@ struct LinkRig {
 
     LinkRig() {
         pc.machine["loopbackPorts"] = {{"17891", 0}};
+        pc.machine["writableFolders"] = {"C:\\Program Files\\Rigwarden"};  // an install the user owns
         api.push_back(answer("/api/oauth2/token", std::string(R"({"access_token":")") + kAccessToken + "\"}", "POST"));
         api.push_back(answer(
             "/api/v10/users/@me",
@@ -348,6 +350,19 @@ TEST_F(Link, UserWithoutAvatarAndIdsThatAreNotIds) {
     EXPECT_EQ(a.discord.linkName, "nelly");
     EXPECT_EQ(a.discord.linkAvatar, "");
     for (const auto& e : pc.journal("https")) EXPECT_EQ(e.value("path", "").find(".."), std::string::npos);
+}
+
+TEST_F(Link, ALongNameIsCutOnWholeCharacters) {
+    std::string name = "a";
+    for (int i = 0; i < 40; ++i) name += "\xC3\xA4";  // 81 bytes
+    api.insert(api.begin(), answer("/api/v10/users/@me",
+                                   R"({"id":"80351110224678912","username":"nelly","global_name":")" + name + "\"}"));
+    configured();
+    App& a = start();
+    link(std::string("code=") + kCode + "&state=" + browser().second);
+    a.tasks.wait();
+    EXPECT_EQ(a.discord.linkName, name.substr(0, 63));
+    for (const auto& l : lines(a)) EXPECT_TRUE(isValidUtf8(l)) << l;
 }
 
 TEST_F(Link, UserIdThatIsNotAnIdStopsTheLink) {

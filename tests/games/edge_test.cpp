@@ -236,8 +236,11 @@ TEST(Streamer, OnThenOffPutsBackThePlanAndRollbackUnmutesToasts) {
     const auto before = regEntries(pc);
     App& app = pc.app();
     edge::streamerMode(app);
-    EXPECT_EQ(raised(pc).back(),
-              (Raised{"Done", "Streamer mode on. RGB tools closed: 1. Windows toasts muted for this account."}));
+    // It says every change it made, and nothing it did not: no Focus line that toasts still follow Settings.
+    EXPECT_EQ(raised(pc).back(), (Raised{"Done",
+                                         "Streamer mode on. High performance, RAM trimmed. RGB tools closed: 1. Game "
+                                         "Bar capture off. Windows toasts muted for this account."}));
+    for (const auto& r : raised(pc)) EXPECT_EQ(r.text.find("follow Settings"), std::string::npos) << r.text;
     EXPECT_EQ(get(pc, Hive::CurrentUser, edge::kToastsKey, "NOC_GLOBAL_SETTING_TOASTS_ENABLED"), RegValue::dword(0));
     EXPECT_TRUE(app.systools.focusOn);
     edge::streamerMode(app);

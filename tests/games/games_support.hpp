@@ -30,6 +30,7 @@ inline void steamGame(TestPc& pc, const std::string& root, const std::string& ap
 // registry files compare byte for byte with them.
 inline void settleRegistry(TestPc& pc) {
     auto& reg = pc.sim().registry;
+    platform::sim::AsAdministrator probe;  // the machine's own form, whoever runs the program
     for (auto hive : {platform::Hive::CurrentUser, platform::Hive::LocalMachine}) {
         reg.set(hive, "Software\\Probe", "x", platform::RegValue::dword(1));
         reg.removeKey(hive, "Software\\Probe");

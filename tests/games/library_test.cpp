@@ -44,11 +44,15 @@ TEST(PathWithin, ComparesWholeFolderNames) {
 TEST(GameTables, IdsComeFromTheNameAndTheExecutablesFileName) {
     EXPECT_EQ(games::knownGameId("Call of Duty HQ", "cod.exe"), "cod");
     EXPECT_EQ(games::knownGameId("Some Game", "r5apex.exe"), "apex");
-    EXPECT_EQ(games::knownGameId("Minecraft Dungeons", ""), "mc");
+    EXPECT_EQ(games::knownGameId("Minecraft Dungeons", ""), "");
     EXPECT_EQ(games::steamCoverUrl("img.example", "Minecraft Dungeons"),
               "https://img.example/steam/apps/1672970/header.jpg");
     EXPECT_EQ(games::steamCoverUrl("img.example", "Call of Duty: Black Ops"),
               "https://img.example/steam/apps/1962663/header.jpg");
+    // Cover words stand whole in the title, never inside another word.
+    EXPECT_EQ(games::steamCoverUrl("img.example", "Trust No One"), "");
+    EXPECT_EQ(games::steamCoverUrl("img.example", "Rust"), "https://img.example/steam/apps/252490/header.jpg");
+    EXPECT_EQ(games::localCover("Minecraftia Tycoon"), "");
     EXPECT_TRUE(games::isNonGameFolder("Steamworks Common Redistributables"));
     EXPECT_TRUE(games::isAuxiliaryExe("UnityCrashHandler64.exe"));
 }
@@ -68,12 +72,24 @@ protected:
         steamGame(pc, kSteam, "228980", "Steamworks Common Redistributables", "Steamworks Shared", "x.exe");
         steamGame(pc, kSteam, "1493710", "Proton Experimental", "Proton - Experimental", "proton.exe");
         steamGame(pc, kLib2, "892970", "Valheim", "Valheim", "valheim.exe");
-        // Its executable sits one level down: the scan lists the game with no executable.
+        // Its executable sits two levels down.
         steamGame(pc, kLib2, "570", "Dota 2", "dota 2 beta", "");
         pc.file(std::string(kLib2) + "\\common\\dota 2 beta\\game\\bin\\dota2.exe", "exe");
+        // A folder Epic's launcher has no record of is not an Epic game.
         pc.file(R"(C:\Program Files\Epic Games\Call of Duty\cod.exe)", "exe");
+        pc.file(R"(C:\ProgramData\Epic\EpicGamesLauncher\Data\Manifests\8B1C.item)",
+                R"({"FormatVersion": 0, "bIsIncompleteInstall": false, "LaunchExecutable": "RocketLeague.exe",)"
+                R"( "AppCategories": ["public", "games", "applications"], "DisplayName": "Rocket League",)"
+                R"( "InstallLocation": "C:\\Program Files\\Epic Games\\Rocket League", "AppName": "Sugar",)"
+                R"( "MainGameAppName": "Sugar"})");
         pc.file(R"(C:\Program Files\Epic Games\Rocket League\RocketLeague.exe)", "exe");
         pc.file(R"(C:\Program Files\Epic Games\Epic Games Launcher\launcher.exe)", "exe");
+    }
+    // VALORANT as Riot's client records it.
+    void riotValorant() {
+        pc.file(R"(C:\ProgramData\Riot Games\Metadata\valorant.live\valorant.live.product_settings.yaml)",
+                "product_install_full_path: \"C:/Riot Games/VALORANT/live\"\nshortcut_name: \"VALORANT.lnk\"\n");
+        pc.file(R"(C:\Riot Games\VALORANT\live\VALORANT-Win64-Shipping.exe)", "x");
     }
     TestPc pc;
 };
@@ -82,11 +98,11 @@ TEST_F(Library, SteamLibrariesListedTwiceAndHelperManifestsGiveEachGameOnce) {
     steamWithTwoLibraries();
     App& app = pc.app();
     GameLibrary::scan(app);
-    EXPECT_EQ(ids(app), (std::vector<std::string>{"cod", "st570", "st892970", "ep_rocketleague"}));
+    EXPECT_EQ(ids(app), (std::vector<std::string>{"cod", "st570", "st892970", "ep_sugar"}));
     const auto cod = GameLibrary::find(app, "cod");
     EXPECT_EQ(cod.cover, "https://shared.cloudflare.steamstatic.com/steam/apps/1962663/header.jpg");
     EXPECT_EQ(cod.exe, std::string(kSteam) + R"(\common\Call of Duty\cod.exe)");
-    EXPECT_EQ(GameLibrary::find(app, "st570").exe, "");
+    EXPECT_EQ(GameLibrary::find(app, "st570").exe, std::string(kLib2) + R"(\common\dota 2 beta\game\bin\dota2.exe)");
     // A library folder named "Apex Games" does not make its games Apex.
     EXPECT_EQ(GameLibrary::find(app, "st892970").name, "Valheim");
     EXPECT_EQ(GameLibrary::find(app, "st892970").path, R"(D:\Apex Games\steamapps\common\Valheim)");
@@ -111,13 +127,14 @@ TEST_F(Library, AnEmptyMachineFindsNoGames) {
 TEST_F(Library, OtherLaunchersAndHandAddedGamesComeBackAfterAScan) {
     pc.file(R"(C:\XboxGames\Forza Horizon 5\Content\ForzaHorizon5.exe)", "exe!");
     pc.file(R"(C:\XboxGames\GameSave\x.exe)", "exe");
-    pc.file(R"(C:\Users\Gamer\AppData\Local\Riot Games\VALORANT\live\VALORANT-Win64-Shipping.exe)", "x");
+    riotValorant();
     pc.file(R"(C:\Users\Gamer\curseforge\minecraft\Install\runtime\bin\javaw.exe)", "x");
     App& app = pc.app();
     GameLibrary::addCustom(app, "My Mod Pack", "", "");
     GameLibrary::scan(app);
     EXPECT_EQ(ids(app), (std::vector<std::string>{"xb_forzahorizon5", "val", "mc", "usr_mymodpack"}));
     EXPECT_EQ(GameLibrary::find(app, "mc").exe, R"(C:\Users\Gamer\curseforge\minecraft\Install\runtime\bin\javaw.exe)");
+    EXPECT_EQ(GameLibrary::find(app, "val").exe, R"(C:\Riot Games\VALORANT\live\VALORANT-Win64-Shipping.exe)");
     EXPECT_EQ(GameLibrary::find(app, "usr_mymodpack").path, "custom:My Mod Pack");
 }
 
@@ -125,9 +142,10 @@ TEST_F(Library, AScanThatStopsKeepsTheListAndTheStore) {
     App& app = pc.app();
     GameLibrary::addCustom(app, "Old Favourite", "", "");
     const std::string store = pc.read(R"(C:\Users\Gamer\AppData\Local\Rigwarden\rgw.store)");
-    // The Epic folder exists but its status cannot be read.
-    pc.file(R"(C:\Program Files\Epic Games\Fortnite\x.exe)", "x");
-    pc.sim().addFault({"stat", R"(C:\Program Files\Epic Games\Fortnite)", platform::FileError::AccessDenied});
+    // Epic's manifest folder exists but its status cannot be read.
+    pc.file(R"(C:\ProgramData\Epic\EpicGamesLauncher\Data\Manifests\x.item)", "{}");
+    pc.sim().addFault(
+        {"stat", R"(C:\ProgramData\Epic\EpicGamesLauncher\Data\Manifests)", platform::FileError::AccessDenied});
     GameLibrary::scan(app);
     EXPECT_EQ(raised(pc).back(), (Raised{"Issue", "Game scan hit a bad folder and stopped. Try again."}));
     EXPECT_EQ(ids(app), (std::vector<std::string>{"usr_oldfavourite"}));
@@ -137,21 +155,21 @@ TEST_F(Library, AScanThatStopsKeepsTheListAndTheStore) {
 TEST_F(Library, AnErrorInsideOneSourceEndsThatSourceOnly) {
     steamWithTwoLibraries();
     pc.file(R"(C:\XboxGames\Forza Horizon 5\Content\ForzaHorizon5.exe)", "exe!");
-    pc.file(R"(C:\Users\Gamer\AppData\Local\Riot Games\VALORANT\live\VALORANT-Win64-Shipping.exe)", "x");
+    riotValorant();
     const struct {
         const char* op;
         const char* path;
         std::vector<std::string> want;
     } cases[] = {
         // A game folder whose status cannot be read ends its library; the games before it stay.
-        {"stat",
-         R"(D:\Apex Games\steamapps\common\Valheim)",
-         {"cod", "st570", "ep_rocketleague", "xb_forzahorizon5", "val"}},
-        {"list", R"(D:\Apex Games\steamapps)", {"cod", "ep_rocketleague", "xb_forzahorizon5", "val"}},
-        {"stat", R"(D:\Apex Games\steamapps)", {"cod", "ep_rocketleague", "xb_forzahorizon5", "val"}},
-        {"list", R"(C:\Program Files\Epic Games)", {"cod", "st570", "st892970", "xb_forzahorizon5", "val"}},
-        {"stat", R"(C:\XboxGames\Forza Horizon 5\Content)", {"cod", "st570", "st892970", "ep_rocketleague", "val"}},
-        {"list", R"(C:\XboxGames)", {"cod", "st570", "st892970", "ep_rocketleague", "val"}},
+        {"stat", R"(D:\Apex Games\steamapps\common\Valheim)", {"cod", "st570", "ep_sugar", "xb_forzahorizon5", "val"}},
+        {"list", R"(D:\Apex Games\steamapps)", {"cod", "ep_sugar", "xb_forzahorizon5", "val"}},
+        {"stat", R"(D:\Apex Games\steamapps)", {"cod", "ep_sugar", "xb_forzahorizon5", "val"}},
+        {"list",
+         R"(C:\ProgramData\Epic\EpicGamesLauncher\Data\Manifests)",
+         {"cod", "st570", "st892970", "xb_forzahorizon5", "val"}},
+        {"stat", R"(C:\XboxGames\Forza Horizon 5\Content)", {"cod", "st570", "st892970", "ep_sugar", "val"}},
+        {"list", R"(C:\XboxGames)", {"cod", "st570", "st892970", "ep_sugar", "val"}},
     };
     App& app = pc.app();
     for (const auto& c : cases) {
@@ -173,7 +191,8 @@ TEST_F(Library, HandAddedNamesAreTrimmedAndGiveBoundedIds) {
         {"  \t Blaster Arena \n", "usr_blasterarena"},
         {std::string(30, 'a'), "usr_" + std::string(18, 'a')},
         {"\xC3\x89t\xC3\xA9!? \xC3\xA0", "usr_t"},
-        {"!!?? \xC3\x89\xC3\xA9", "usr_game"},
+        // No ASCII letter or digit: a short hash of the name.
+        {"!!?? \xC3\x89\xC3\xA9", "usr_0924b5"},
     };
     for (const auto& c : cases) {
         GameLibrary::addCustom(app, c.name, "", "");

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 const std::string kLocal = R"(C:\Users\Gamer\AppData\Local)";
 const std::string kDrivers = R"(C:\Windows\System32\drivers)";
 
-bool hasRaised(const TestPc& pc, const Raised& r) {
+bool hasRaised(TestPc& pc, const Raised& r) {
     const auto all = raised(pc);
     return std::find(all.begin(), all.end(), r) != all.end();
 }

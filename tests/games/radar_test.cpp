@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "common/text.hpp"
 #include "games/edge_radar.hpp"
@@ -29,7 +30,7 @@ std::vector<std::string> endedPids(const TestPc& pc) {
     return out;
 }
 
-bool hasRaised(const TestPc& pc, const Raised& r) {
+bool hasRaised(TestPc& pc, const Raised& r) {
     const auto all = raised(pc);
     return std::find(all.begin(), all.end(), r) != all.end();
 }
@@ -328,6 +329,20 @@ TEST_F(VaultRestore, AFailedCopyPutsTheConfigsBack) {
     EXPECT_TRUE(hasRaised(pc, {"Issue", "Restore failed."}));
     EXPECT_EQ(pc.read(game("a.cfg")), "mine now");
     EXPECT_FALSE(pc.exists(game(R"(sub\b.cfg)")));
+}
+
+// A config the user made read-only (so the game cannot change it) is restored
+// over and stays read-only; the copy set aside goes with a later restore.
+TEST_F(VaultRestore, ARestoreWritesOverAReadOnlyConfigAndKeepsItReadOnly) {
+    std::ofstream(pc.dir() / "attributes.json") << nlohmann::json{{game("a.cfg"), {"readOnly"}}}.dump();
+    App& app = pc.app();
+    ASSERT_TRUE(vaultRestore(app, "val"));
+    EXPECT_EQ(pc.read(game("a.cfg")), "saved");
+    EXPECT_TRUE(app.pc.files.status(game("a.cfg")).attributes.readOnly);
+    ASSERT_TRUE(vaultRestore(app, "val"));
+    ASSERT_TRUE(vaultTakeBack(app, "val"));
+    EXPECT_EQ(pc.read(game("a.cfg")), "saved");
+    EXPECT_TRUE(app.pc.files.status(game("a.cfg")).attributes.readOnly);
 }
 
 TEST_F(VaultRestore, ASecondRestoreKeepsWhatTheFirstOneReplaced) {

@@ -33,20 +33,26 @@ TEST(StdioTune, AGameStartedWhileRunningIsTunedAndRollbackRestoresTheRegistry) {
     // Rollback is sent once the tune is seen in the journal (at most a minute).
     const std::string cmd = "(for i in $(seq 600); do grep -q 'Tune applied for Counter-Strike 2' '" + journal +
                             "' 2>/dev/null && break; sleep 0.1; done; echo '{\"cmd\":\"rollback\"}') | " +
-                            std::string(RGW_EXE) + " --machine '" + pc.dir().string() + "' --ui stdio > /dev/null 2>&1";
+                            std::string(RGW_EXE) + " --machine '" + pc.dir().string() + "' --ui stdio > '" +
+                            (pc.dir() / "stdout.txt").string() + "' 2>/dev/null";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
+    // The launch's tune gets its outcome balloon; the page's rollback is answered on the page only.
     std::vector<std::string> texts;
     for (const auto& b : pc.journal("balloon")) texts.push_back(b.value("text", ""));
     EXPECT_NE(
         std::find(texts.begin(), texts.end(), "Tune applied for Counter-Strike 2. Restart the game if it was open."),
         texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(),
-                        "Rolled back the last tune snapshot. Put back: Game Mode, GPU scheduling, fullscreen "
-                        "optimizations."),
+    EXPECT_EQ(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& t) { return t.rfind("Rolled back the last tune snapshot.", 0) == 0; }),
               texts.end());
+    std::ifstream out(pc.dir() / "stdout.txt");
+    const std::string page{std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>()};
+    EXPECT_NE(page.find("Rolled back the last tune snapshot. Put back: Game Mode, GPU scheduling, fullscreen "
+                        "optimizations."),
+              std::string::npos);
     EXPECT_EQ(registryFiles(pc), before);
 }
 

@@ -105,6 +105,7 @@ TEST(KeptFiles, SettingsThatCannotBeReadAreNotSavedOver) {
 
 TEST(KeptFiles, AnOlderFileThatCannotBeReadPostponesTheWholeMigration) {
     test::TestPc pc;
+    pc.machine["writableFolders"] = {"C:\\Program Files\\Rigwarden"};  // an install the user owns
     pc.machine["faults"] = {{{"op", "read"}, {"path", kExe + "rigwarden_history.txt"}, {"error", "accessDenied"}}};
     pc.file(kExe + "rigwarden_history.txt", "100 2000");
     pc.file(kData + "tunes.txt", "cod\n");

@@ -64,6 +64,7 @@ TEST(OlderSettings, ReadsTheWhitespaceFormat) {
 
 TEST(LoadOrder, OlderSettingsTextIsMigratedAndSettingsJsonWritten) {
     test::TestPc pc;
+    pc.machine["writableFolders"] = {"C:\\Program Files\\Rigwarden"};  // an install the user owns
     pc.file(kExe + "rigwarden_settings.txt", "1 0 0 0 2.5 1 1 0 1 1 1 0 4 1 1 0 1 0.5 0.5 0.5 1\nsteam.exe\n1 1\n");
     pc.file(kExe + "rigwarden_history.txt", "100 2000 200 4000 bad");
     pc.file(kData + "tunes.txt", "cod fn\n");
@@ -165,6 +166,7 @@ TEST(AtomicSave, AFailedWriteKeepsThePreviousFiles) {
 
 TEST(Profile, ImportAppliesAtOnceAndExportNeedsSettings) {
     test::TestPc pc;
+    pc.machine["writableFolders"] = {"C:\\Program Files\\Rigwarden"};  // an install the user owns
     App& app = pc.app();
     loadPersistedState(app);
     importProfile(app);
@@ -191,6 +193,7 @@ TEST(Profile, ImportAppliesAtOnceAndExportNeedsSettings) {
 TEST(Profile, SettingsThatDecideWhatCodeRunsStayOnThisPc) {
     const std::string theirKey = "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3";
     test::TestPc pc;
+    pc.machine["writableFolders"] = {"C:\\Program Files\\Rigwarden"};  // an install the user owns
     App& app = pc.app();
     loadPersistedState(app);
     app.settings.updateFeed = "https://mirror.example.org/rgw/feed.json";

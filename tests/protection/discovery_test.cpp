@@ -93,5 +93,56 @@ TEST(DiscordDiscovery, SortsTheNeighbours) {
     EXPECT_NE(json.find("\"isDir\":false,\"referenced\":true}"), std::string::npos);
 }
 
+TEST(DiscordDiscovery, PackageJsonMainOtherThanTheLoaderIsTampering) {
+    const struct {
+        const char* package;
+        bool hijacked;
+    } cases[] = {
+        {"{\"name\":\"discord_desktop_core\",\"main\":\"index.js\"}", false},
+        {"{\"main\":\"./index\"}", false},
+        {"{\"main\":\".\\\\INDEX.JS\"}", false},
+        {"{\"name\":\"discord_desktop_core\"}", false},
+        {"not json", false},
+        {"{\"main\":\"evil.js\"}", true},
+        {"{\"main\":\"index.js\",\"main\":\"./evil\"}", true},  // Node keeps the last
+    };
+    for (const auto& c : cases) {
+        TestPc pc;
+        install(pc, coreDir(), kStock);
+        pc.file(coreDir() + "\\evil.js", "steal()");
+        pc.file(coreDir() + "\\package.json", c.package);
+        const auto found = findDiscordInstalls(pc.app().protection);
+        ASSERT_EQ(found.size(), 1u) << c.package;
+        const DiscordInstall& in = found[0];
+        EXPECT_TRUE(in.clean) << c.package;  // the loader itself is stock
+        EXPECT_EQ(in.mainHijacked, c.hijacked) << c.package;
+        EXPECT_EQ(in.tampered(), c.hijacked) << c.package;
+        ASSERT_EQ(in.extras.size(), 1u);
+        EXPECT_EQ(in.extras[0].referenced, c.hijacked) << c.package;
+    }
+}
+
+// A folder of an install that is a link is judged by what it points at.
+TEST(DiscordDiscovery, InstallsBehindLinksAreListedAndJudged) {
+    TestPc pc;
+    install(pc, coreDir(), kStock);
+    const std::string tree = "C:\\Stash\\app";
+    install(pc, tree + "\\modules\\discord_desktop_core-1\\discord_desktop_core", kEvil);
+    pc.junction(kLocal + "\\Discord\\app-1.0.9999", tree);
+    install(pc, "C:\\Stash\\module\\discord_desktop_core", kEvil);
+    pc.junction(kLocal + "\\DiscordPTB\\app-1.0.5\\modules\\discord_desktop_core-3", "C:\\Stash\\module");
+    const auto found = findDiscordInstalls(pc.app().protection);
+    std::vector<std::string> got;
+    for (const auto& in : found)
+        got.push_back(in.path.substr(kLocal.size() + 1) + (in.tampered() ? " tampered" : " clean") +
+                      (in.linked ? " linked" : ""));
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "Discord\\app-1.0.9999\\modules\\discord_desktop_core-1\\discord_desktop_core\\index.js "
+                       "tampered linked",
+                       "Discord\\app-1.0.9001\\modules\\discord_desktop_core-1\\discord_desktop_core\\index.js clean",
+                       "DiscordPTB\\app-1.0.5\\modules\\discord_desktop_core-3\\discord_desktop_core\\index.js "
+                       "tampered linked"}));
+}
+
 }  // namespace
 }  // namespace rgw::test

@@ -9,6 +9,7 @@
 #include "protect_support.hpp"
 #include "protection/protect_json.hpp"
 #include "protection/protect_quarantine.hpp"
+#include "protection/repair.hpp"
 
 namespace rgw::test {
 namespace {
@@ -93,24 +94,104 @@ TEST_F(DiscordGuard, RestoresAtOnceAndClosesDiscord) {
     EXPECT_TRUE(pc.sim().processes.list().empty());
 }
 
-// A loader put back by its owner (a future stock loader the guard does not
-// know) is not rewritten, and Discord closed, in a loop.
-TEST_F(DiscordGuard, StopsRestoringAPathAfterTwoRepairsInAFewMinutes) {
+// A stealer that rewrites the loader again and again never gets to keep it:
+// each rewrite is repaired, and past two in a few minutes the user hears that
+// something on the PC keeps rewriting Discord, with what to do about it.
+TEST_F(DiscordGuard, KeepsRepairingARewrittenLoaderAndSaysSomethingKeepsRewritingIt) {
     start(true);
-    for (int round = 1; round <= 3; ++round) {
+    for (int round = 1; round <= 4; ++round) {
         pc.file(loader(), kEvil + "// round " + std::to_string(round));
         std::vector<std::string> mine;
         ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", mine));
         for (auto& m : mine) seen.push_back(m);
     }
     const auto a = alerts();
-    ASSERT_EQ(a.size(), 3u);
-    EXPECT_NE(a[0].find("\"restored\":true"), std::string::npos);
-    EXPECT_NE(a[1].find("\"restored\":true"), std::string::npos);
-    EXPECT_NE(a[2].find("\"restored\":false"), std::string::npos);
-    EXPECT_NE(a[2].find("two automatic repairs"), std::string::npos);
-    EXPECT_NE(pc.read(loader()).find("round 3"), std::string::npos);
-    EXPECT_EQ(protection::quarantineList(p()).size(), 2u);
+    ASSERT_EQ(a.size(), 4u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NE(a[i].find("\"restored\":true"), std::string::npos) << i;
+        EXPECT_EQ(a[i].find("\"rewriting\":true") != std::string::npos, i >= 2) << i;
+    }
+    EXPECT_EQ(pc.read(loader()), kStock);
+    EXPECT_EQ(protection::quarantineList(p()).size(), 4u);
+    waitForEvent(pc.app(), "", seen, 0);
+    EXPECT_EQ(countHolding(seen, "Something on this PC keeps rewriting Discord's files."), 2u);
+    EXPECT_EQ(countHolding(seen, "Microsoft Defender full scan and turn off startup programs"), 2u);
+}
+
+// Restore off: the same infection again, its time set back as before, after
+// the user repaired the first one, is a new alert: the guard goes by content.
+TEST_F(DiscordGuard, TheSameRewriteAfterARepairIsAlertedAgainWhateverItsTime) {
+    start(false);
+    const auto back = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    for (int round = 1; round <= 2; ++round) {
+        pc.file(loader(), kEvil);
+        fs::last_write_time(pc.host(loader()), back);
+        std::vector<std::string> mine;
+        ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", mine)) << round;
+        for (auto& m : mine) seen.push_back(m);
+        ASSERT_TRUE(protection::repairInstall(p(), loader(), true).ok);  // the tab's Repair
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));    // the guard sees it stock
+    }
+    EXPECT_EQ(alerts().size(), 2u);
+}
+
+// The user put a changed loader back from the quarantine (a client mod): the
+// guard leaves it as it is, and watches it again once it changes.
+TEST_F(DiscordGuard, ALoaderTheUserRestoredIsLeftAloneUntilItChangesAgain) {
+    start(true);
+    pc.file(loader(), kEvil);
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"restored\":true", seen));
+    const auto items = protection::quarantineList(p());
+    ASSERT_EQ(items.size(), 1u);
+    p().command("dpQuarantineRestore", items[0].id, "");
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"quarantineRestore\"", seen));
+    EXPECT_EQ(countHolding(seen, "{\"ok\":true,\"id\":\"" + items[0].id + "\",\"error\":\"\",\"guardWatches\":true}"),
+              1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // room for the guard to undo it
+    waitForEvent(pc.app(), "", seen, 0);
+    EXPECT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(pc.read(loader()), kEvil);
+    pc.file(loader(), kEvil + "// changed by something else");
+    std::vector<std::string> later;
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", later));
+    EXPECT_EQ(countHolding(later, "\"restored\":true"), 1u);
+    EXPECT_EQ(pc.read(loader()), kStock);
+}
+
+// A flavor installed while the guard runs is watched at once, and the guard
+// still counts as running.
+TEST_F(DiscordGuard, AFlavorInstalledWhileTheGuardRunsIsWatched) {
+    start(false);
+    install(pc, coreDir("DiscordCanary", "app-1.0.50"), kStock);
+    ASSERT_TRUE(waitForEvent(pc.app(), "{\"running\":true,\"watching\":3}", seen));
+    EXPECT_TRUE(p().guard.running());
+    pc.file(loader("DiscordCanary", "app-1.0.50"), kEvil);
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", seen));
+    EXPECT_EQ(countHolding(seen, "\"path\":" + protection::dpQuote(loader("DiscordCanary", "app-1.0.50"))), 1u);
+}
+
+// Installs behind links: a change in the folder a link points at is seen,
+// for a link there from the start and for one made while the guard runs.
+TEST_F(DiscordGuard, ChangesBehindLinkedInstallFoldersRaiseTheAlert) {
+    const std::string elsewhere = "C:\\Stash\\core";
+    install(pc, elsewhere, kStock);
+    pc.junction(coreDir("Discord", "app-1.0.9001", "discord_desktop_core-2"), elsewhere);
+    const std::string tree = "C:\\Stash\\app";
+    install(pc, tree + "\\modules\\discord_desktop_core-1\\discord_desktop_core", kStock);
+    start(false);
+    pc.file(elsewhere + "\\index.js", kEvil);
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", seen));
+    EXPECT_EQ(countHolding(
+                  seen, "\"path\":" + protection::dpQuote(coreDir("Discord", "app-1.0.9001", "discord_desktop_core-2") +
+                                                          "\\index.js")),
+              1u);
+    pc.junction(kLocal + "\\Discord\\app-1.0.9999", tree);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the guard takes in the new link
+    pc.file(tree + "\\modules\\discord_desktop_core-1\\discord_desktop_core\\index.js", kEvil);
+    std::vector<std::string> later;
+    ASSERT_TRUE(waitForEvent(pc.app(), "\"ev\":\"guardAlert\"", later));
+    EXPECT_EQ(countHolding(later, "\"path\":" + protection::dpQuote(loader("Discord", "app-1.0.9999"))), 1u);
+    EXPECT_EQ(pc.read(elsewhere + "\\index.js"), kEvil);  // nothing is written through a link
 }
 
 // More changes at once than the notification buffer holds: the guard looks

@@ -35,7 +35,8 @@ TEST(PlantedJunction, ARepairThroughTheBridgeLeavesTheProgramFolderAlone) {
     for (size_t at = 0; (at = key.find('\\', at)) != std::string::npos; at += 2) key.insert(at, "\\");
     program.send("{\"cmd\":\"dpRepair\",\"key\":\"" + key + "\"}");
     ASSERT_TRUE(program.waitForOutput("\"ev\":\"repair\",\"payload\":{\"ok\":false"));
-    EXPECT_TRUE(program.waitForOutput("That path isn't a Discord core index.js RGW recognizes."));
+    EXPECT_TRUE(
+        program.waitForOutput("This Discord folder is a link to another folder, so RGW won't write through it."));
     expectUntouched(pc);
 }
 
@@ -46,7 +47,7 @@ TEST(PlantedJunction, ARepairFindsNoInstallInACoreFolderThatIsAJunction) {
         plant(pc, elevated);
         const auto r = protection::repairInstall(pc.app().protection, loader(), false);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, "That path isn't a Discord core index.js RGW recognizes.");
+        EXPECT_EQ(r.error, protection::kLinkedInstallText);
         EXPECT_TRUE(protection::quarantineList(pc.app().protection).empty());
         expectUntouched(pc);
     }

@@ -29,6 +29,13 @@ inline void install(TestPc& pc, const std::string& dir, const std::string& loade
     pc.file(dir + "\\index.js", loaderText);
 }
 
+// The user's Run key holding Steam only: the baseline a startup watch starts from.
+inline void runKeyWithSteam(TestPc& pc) {
+    pc.reg("HKEY_CURRENT_USER",
+           "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n\"Steam\"=\"C:\\\\Steam\\\\steam."
+           "exe\"\n");
+}
+
 // Messages the channel holds, drained.
 inline std::vector<std::string> drainEvents(App& app) {
     std::vector<std::string> out;

@@ -4,6 +4,7 @@
 
 #include "common/text.hpp"
 #include "protect_support.hpp"
+#include "protection/protect_common.hpp"
 #include "protection/protect_quarantine.hpp"
 
 namespace rgw::test {
@@ -35,7 +36,12 @@ TEST_F(ProtectionQuarantine, BacksUpAndMovesWithTheirRecords) {
     ASSERT_TRUE(quarantineAdd(p(), loader(), "why", false, &backup, &error)) << error;
     ASSERT_TRUE(quarantineAdd(p(), coreDir() + "\\evil.js", "why", true, &moved, &error)) << error;
     EXPECT_NE(backup.id, moved.id);  // made within one millisecond of a frozen clock
-    EXPECT_EQ(backup.stored, kQuarantine + "\\dp-" + backup.id + "\\index.js.rgwq");
+    // Stored under a name made from the original's, which the record keeps.
+    EXPECT_EQ(parentPath(backup.stored), kQuarantine + "\\dp-" + backup.id);
+    EXPECT_EQ(fileName(backup.stored),
+              format("item-%016llx.rgwq", static_cast<unsigned long long>(protection::fnv1a("index.js"))));
+    EXPECT_EQ(backup.name, "index.js");
+    EXPECT_EQ(backup.original, loader());
     EXPECT_EQ(pc.read(backup.stored), kEvil);
     EXPECT_TRUE(pc.exists(loader()));
     EXPECT_FALSE(pc.exists(coreDir() + "\\evil.js"));
@@ -208,6 +214,33 @@ TEST_F(ProtectionQuarantine, AFolderThatCannotBeRenamedIsCopiedLinksAndAll) {
             EXPECT_FALSE(anyItem);  // the partial copy and its item folder are gone
         }
     }
+}
+
+// A planted file whose name is as long as a name may be still fits in the
+// quarantine, and goes back under its own name; an item stored by an older
+// version under its original name still restores.
+TEST_F(ProtectionQuarantine, AnyLegalNameIsStoredAndAnOlderRecordStillRestores) {
+    const std::string longName = std::string(248, 's') + ".js";  // 251 characters
+    pc.file(coreDir() + "\\" + longName, "steal()");
+    QuarantineItem moved;
+    std::string error;
+    ASSERT_TRUE(quarantineAdd(p(), coreDir() + "\\" + longName, "why", true, &moved, &error)) << error;
+    EXPECT_FALSE(pc.exists(coreDir() + "\\" + longName));
+    EXPECT_LE(fileName(moved.stored).size(), 255u);
+    EXPECT_EQ(pc.read(moved.stored), "steal()");
+    EXPECT_EQ(moved.name, longName);
+    ASSERT_TRUE(quarantineRestore(p(), moved.id, &error)) << error;
+    EXPECT_EQ(pc.read(coreDir() + "\\" + longName), "steal()");
+
+    const std::string older = kQuarantine + "\\dp-q1\\evil.js.rgwq";
+    pc.file(older, "old()");
+    std::filesystem::remove(pc.host(coreDir() + "\\evil.js"));
+    QuarantineItem record;
+    record.id = "q1", record.kind = "moved", record.name = "evil.js", record.original = coreDir() + "\\evil.js";
+    record.stored = older, record.reason = "why", record.when = "2026-12-01 10:00", record.size = 5;
+    pc.file(kLog, protection::quarantineLogText({record}));
+    ASSERT_TRUE(quarantineRestore(p(), "q1", &error)) << error;
+    EXPECT_EQ(pc.read(coreDir() + "\\evil.js"), "old()");
 }
 
 }  // namespace

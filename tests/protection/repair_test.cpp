@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protect_support.hpp"
+#include "protection/discovery.hpp"
 #include "protection/protect_quarantine.hpp"
 
 namespace rgw::test {
@@ -111,6 +112,29 @@ TEST(DiscordRepair, DiscordThatCannotBeEndedStopsTheRepair) {
     EXPECT_TRUE(r.needClose);
     EXPECT_NE(r.error.find("Discord is still running."), std::string::npos);
     EXPECT_EQ(pc.read(loader()), kEvil);
+}
+
+// package.json made to load evil.js: the repair puts the stock package.json
+// back (the changed one kept in the quarantine) and moves evil.js aside.
+TEST(DiscordRepair, AHijackedMainIsPutBackAndItsTargetMovedAside) {
+    TestPc pc;
+    install(pc, coreDir(), kStock);
+    pc.file(coreDir() + "\\evil.js", "steal()");
+    const std::string hijack = "{\"name\":\"discord_desktop_core\",\"main\":\"evil.js\"}";
+    pc.file(coreDir() + "\\package.json", hijack);
+    const auto r = repairInstall(pc.app().protection, loader(), false);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(pc.read(coreDir() + "\\package.json"), std::string(protection::kStockPackageJson));
+    EXPECT_EQ(protection::packageMain(protection::kStockPackageJson), "index.js");
+    EXPECT_EQ(pc.read(loader()), kStock);
+    EXPECT_FALSE(pc.exists(coreDir() + "\\evil.js"));
+    const auto list = protection::quarantineList(pc.app().protection);
+    ASSERT_EQ(list.size(), 2u);
+    for (const auto& it : list) EXPECT_EQ(pc.read(it.stored), it.name == "package.json" ? hijack : "steal()");
+    protection::DiscordInstall in;
+    ASSERT_TRUE(protection::findInstall(pc.app().protection, loader(), in));
+    EXPECT_FALSE(in.tampered());
 }
 
 }  // namespace

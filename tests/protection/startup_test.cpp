@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "protect_support.hpp"
+#include "protection/startup_paths.hpp"
 #include "systools/startup_items.hpp"
 
 namespace rgw::test {
@@ -22,6 +25,7 @@ const std::string kDp = kLocal + "\\Rigwarden\\discord-protect\\";
 void setRun(App& app, Hive hive, const std::string& name, const std::string& command, bool expand = false) {
     RegValue v = RegValue::str(command);
     if (expand) v.type = RegType::ExpandString;
+    platform::sim::AsAdministrator installer;  // the program's installer wrote an HKLM entry
     app.pc.registry.set(hive, kRun, name, v);
 }
 
@@ -489,6 +493,122 @@ TEST(StartupRecord, OlderRecordsMoveIntoTheSharedOneOnce) {
     const auto list = app.protection.startup.list();
     ASSERT_TRUE(find(list, "Tool"));
     EXPECT_FALSE(find(list, "Tool")->enabled);
+}
+
+}  // namespace
+}  // namespace rgw::test
+
+namespace rgw::test {
+namespace {
+
+TEST(StartupPaths, DotsAndSeparatorsCollapseWithinTheRoot) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"C:\\Users\\Gamer\\AppData\\Local\\Microsoft\\..\\Temp\\st.exe",
+         "C:\\Users\\Gamer\\AppData\\Local\\Temp\\st.exe"},
+        {"C:/Users/./Gamer//x.exe", "C:\\Users\\Gamer\\x.exe"},
+        {"C:\\..\\..\\Windows\\x.exe", "C:\\Windows\\x.exe"},
+        {"C:\\a\\..", "C:\\"},
+        {"\\\\server\\share\\..\\..\\x.exe", "\\\\server\\share\\x.exe"},
+        {"relative\\..\\x.exe", "relative\\..\\x.exe"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(protection::collapseDots(c.in), c.out) << c.in;
+}
+
+TEST(StartupPaths, AScriptHostIsJudgedByTheScriptItRuns) {
+    const auto expand = [](const std::string& t) { return t.rfind("%APPDATA%", 0) == 0 ? kRoaming + t.substr(9) : t; };
+    const struct {
+        const char* host;
+        const char* args;
+        std::string target;
+    } cases[] = {
+        {"C:\\Windows\\System32\\wscript.exe", "//B \"C:\\Users\\Gamer\\AppData\\Roaming\\x\\stealer.vbs\"",
+         kRoaming + "\\x\\stealer.vbs"},
+        {"powershell.exe", "-NoProfile -ExecutionPolicy Bypass -File %APPDATA%\\x\\..\\s.ps1", kRoaming + "\\s.ps1"},
+        {"pwsh", "-Command \"& 'C:\\Temp\\a.ps1'\"", "C:\\Temp\\a.ps1"},
+        {"RUNDLL32.EXE", "\"C:\\Users\\Gamer\\AppData\\Roaming\\x\\s.dll\",DllMain", kRoaming + "\\x\\s.dll"},
+        {"regsvr32", "/s /i:C:\\Temp\\s.sct scrobj.dll", "C:\\Temp\\s.sct"},
+        {"cmd.exe", "/c start \"\" \"C:\\Temp\\s.exe\"", "C:\\Temp\\s.exe"},
+        {"node.exe", "C:\\Temp\\s.js --silent", "C:\\Temp\\s.js"},
+        {"mshta.exe", "vbscript:Execute(\"x\")", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(protection::isScriptHost(c.host)) << c.host;
+        EXPECT_EQ(protection::hostedTarget(c.host, c.args, expand), c.target) << c.args;
+    }
+    EXPECT_FALSE(protection::isScriptHost("C:\\Tools\\cmdtool.exe"));
+}
+
+// Tasks and Run values that hide their program behind a host or ".." are in
+// the inventory, flagged by where the program really lives.
+TEST(StartupInventory, TasksThroughScriptHostsAndDottedPathsAreListedAndFlagged) {
+    TestPc pc;
+    const std::string vbs = kRoaming + "\\x\\stealer.vbs";
+    pc.file(vbs, "x");
+    pc.file(kLocal + "\\Temp\\st.exe", "MZ");
+    pc.file("C:\\Windows\\System32\\wscript.exe", "MZ");
+    pc.machine["signatures"] = {{"C:\\Windows\\System32\\wscript.exe", {{"signed", true}, {"publisher", "Microsoft"}}}};
+    pc.machine["scheduledTasks"] = {
+        {{"name", "VbsTask"},
+         {"actions", {{{"path", "C:\\Windows\\System32\\wscript.exe"}, {"arguments", "//B \"" + vbs + "\""}}}}},
+        {{"name", "DotTask"}, {"actions", {{{"path", "%LOCALAPPDATA%\\Microsoft\\..\\Temp\\st.exe"}}}}},
+    };
+    App& app = pc.app();
+    setRun(app, Hive::CurrentUser, "Dotted", kLocal + "\\Microsoft\\..\\Temp\\st.exe");
+    setRun(app, Hive::CurrentUser, "Hosted", "wscript.exe //B \"" + vbs + "\"");
+    const auto list = app.protection.startup.list();
+    const std::string lives = "Lives under AppData, Temp or Downloads";
+    for (const auto& [name, path] :
+         std::vector<std::pair<std::string, std::string>>{{"VbsTask", vbs},
+                                                          {"DotTask", kLocal + "\\Temp\\st.exe"},
+                                                          {"Dotted", kLocal + "\\Temp\\st.exe"},
+                                                          {"Hosted", vbs}}) {
+        const StartupEntry* e = find(list, name);
+        ASSERT_TRUE(e) << name;
+        EXPECT_EQ(e->path, path) << name;
+        EXPECT_NE(std::find(e->flags.begin(), e->flags.end(), lives), e->flags.end()) << name;
+        EXPECT_FALSE(e->targetMissing) << name;
+    }
+}
+
+// A paused entry its writer puts back starts with Windows again: it is listed
+// as live and caught again each time, and the times are counted.
+TEST(StartupWatch, APausedEntryThatComesBackIsCaughtAgainEachTime) {
+    TestPc pc;
+    App& app = pc.app();
+    auto& inv = app.protection.startup;
+    setRun(app, Hive::CurrentUser, "Steam", "C:\\Steam\\steam.exe");
+    inv.watchBegin();
+    inv.watchStart(true);
+    inv.watchStop();
+    const std::string stealer = kRoaming + "\\x\\stealer.exe";
+    setRun(app, Hive::CurrentUser, "WindowsUpdater", stealer);
+    inv.watchCheck();
+    ASSERT_EQ(countHolding(drainEvents(app), "\"returned\":0,\"paused\":true"), 1u);
+    ASSERT_FALSE(app.pc.registry.get(Hive::CurrentUser, kRun, "WindowsUpdater"));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        setRun(app, Hive::CurrentUser, "WindowsUpdater", stealer);
+        const auto list = inv.list();
+        const StartupEntry* back = find(list, "WindowsUpdater");
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->enabled);
+        EXPECT_EQ(std::count(back->flags.begin(), back->flags.end(), "Came back after it was turned off"), 1);
+        inv.watchCheck();
+        const auto events = drainEvents(app);
+        EXPECT_EQ(countHolding(events, "\"ev\":\"startupAlert\""), 1u);
+        EXPECT_EQ(countHolding(events, "\"returned\":" + std::to_string(round) + ",\"paused\":true,\"error\":\"\"}"),
+                  1u);
+        EXPECT_EQ(countHolding(events, "WindowsUpdater was added to startup again after RGW turned it off."), 1u);
+        EXPECT_FALSE(app.pc.registry.get(Hive::CurrentUser, kRun, "WindowsUpdater"));
+        inv.watchCheck();  // gone again: nothing more to say
+        EXPECT_EQ(countHolding(drainEvents(app), "startupAlert"), 0u);
+    }
+    ASSERT_EQ(inv.disabledRecords().size(), 1u);
+    EXPECT_EQ(inv.disabledRecords()[0].command, stealer);
 }
 
 }  // namespace

@@ -15,9 +15,7 @@ TEST(TabEndToEnd, StatusScanStartupListDisableEnableAndTheWatch) {
     const std::string startup =
         "C:\\Users\\Gamer\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\Tool.lnk";
     pc.file(startup, "L");
-    pc.reg("HKEY_CURRENT_USER",
-           "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n\"Steam\"=\"C:\\\\Steam\\\\steam."
-           "exe\"\n");
+    runKeyWithSteam(pc);
     pc.sim();
     LiveProgram program(pc.dir());
     ASSERT_TRUE(program.started());
@@ -51,6 +49,43 @@ TEST(TabEndToEnd, StatusScanStartupListDisableEnableAndTheWatch) {
     ASSERT_TRUE(program.waitForOutput("\"name\":\"svc_new\""));
     EXPECT_TRUE(program.waitForOutput("\"paused\":true,\"error\":\"\"}"));
     EXPECT_TRUE(program.waitForOutput("svc_new tried to start with Windows. RGW paused it until you decide."));
+}
+
+// Only entries RGW can turn off are offered to be: machine-wide Run values, the
+// all-users Startup folder and tasks are listed with canDisable false.
+TEST(TabEndToEnd, OnlyEntriesThatCanBeTurnedOffOfferIt) {
+    TestPc pc;
+    const std::string common = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp\\All.lnk";
+    pc.file(common, "L");
+    pc.file("C:\\Users\\Gamer\\AppData\\Local\\Temp\\t.exe", "MZ");
+    pc.machine["scheduledTasks"] = {
+        {{"name", "Tasky"}, {"actions", {{{"path", "C:\\Users\\Gamer\\AppData\\Local\\Temp\\t.exe"}}}}}};
+    pc.reg("HKEY_CURRENT_USER",
+           "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n\"Mine\"=\"C:\\\\m.exe\"\n");
+    pc.reg("HKEY_LOCAL_MACHINE",
+           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\n\"Machine\"=\"C:\\\\x.exe\"\n");
+    pc.sim();
+    LiveProgram program(pc.dir());
+    ASSERT_TRUE(program.started());
+    program.send("{\"cmd\":\"dpStartupList\"}");
+    ASSERT_TRUE(program.waitForOutput("\"ev\":\"startupList\""));
+    const struct {
+        const char* name;
+        bool canDisable;
+    } cases[] = {{"Mine", true}, {"Machine", false}, {"All.lnk", false}, {"Tasky", false}};
+    const std::string out = program.output();
+    for (const auto& c : cases) {
+        const size_t at = out.find(std::string("\"name\":\"") + c.name + "\"");
+        ASSERT_NE(at, std::string::npos) << c.name;
+        const size_t flag = out.find("\"canDisable\":", at);
+        ASSERT_NE(flag, std::string::npos) << c.name;
+        EXPECT_EQ(out.compare(flag + 13, c.canDisable ? 4 : 5, c.canDisable ? "true" : "false"), 0) << c.name;
+    }
+    const std::string id = protection::startupId("All users Startup folder", "All.lnk");
+    program.send("{\"cmd\":\"dpStartupDisable\",\"key\":\"" + id + "\"}");
+    EXPECT_TRUE(program.waitForOutput("\"ev\":\"startupDisable\",\"payload\":{\"ok\":false,\"id\":\"" + id +
+                                      "\",\"error\":\"That startup source can't be disabled by RGW yet.\"}"));
+    EXPECT_TRUE(pc.exists(common));
 }
 
 }  // namespace

@@ -268,6 +268,37 @@ TEST(ProtectionScan, StartupFindingsBaselineAndHonestRows) {
     EXPECT_TRUE(findingIds(runScan(app).result).empty());
 }
 
+TEST(ProtectionScan, SeverityFollowsHowLikelyHarmIsAndSignedProgramsInTheirPlaceAreNoFinding) {
+    const std::string roaming = "C:\\Users\\Gamer\\AppData\\Roaming";
+    const struct {
+        const char* name;
+        std::string program;
+        bool isSigned;
+        const char* sev;  // "": no finding
+    } cases[] = {
+        {"Tool", "C:\\Program Files\\Tool\\tool.exe", false, "Low"},
+        {"Helper", roaming + "\\Helper\\helper.exe", false, "Medium"},
+        {"a1b2c3d4e5", roaming + "\\x\\a1b2c3d4e5.exe", false, "High"},
+        {"Chat", roaming + "\\Chat\\chat.exe", true, ""},
+        {"Dl", "C:\\Users\\Gamer\\Downloads\\dl.exe", true, "Low"},
+    };
+    TestPc pc;
+    for (const auto& c : cases) {
+        pc.file(c.program, "MZ");
+        if (c.isSigned) pc.machine["signatures"][c.program] = {{"signed", true}, {"publisher", "Someone"}};
+    }
+    App& app = pc.app();
+    for (const auto& c : cases)
+        app.pc.registry.set(Hive::CurrentUser, kRun, c.name, platform::RegValue::str(c.program));
+    const Scan s = runScan(app);
+    for (const auto& c : cases) {
+        std::string sev;
+        for (const auto& f : s.result.find("findings")->items)
+            if (f.stringOr("title") == c.name) sev = f.stringOr("sev");
+        EXPECT_EQ(sev, c.sev) << c.name;
+    }
+}
+
 TEST(ProtectionScan, AnUnparseableBaselineIsRebuilt) {
     TestPc pc;
     pc.file(kDp + "startup-baseline.json", "{broken");

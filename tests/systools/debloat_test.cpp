@@ -65,7 +65,7 @@ std::vector<std::string> sortedLines(const std::string& text) {
     return lines;
 }
 
-bool raisedText(const TestPc& pc, const Raised& r) {
+bool raisedText(TestPc& pc, const Raised& r) {
     const auto all = raised(pc);
     return std::find(all.begin(), all.end(), r) != all.end();
 }

@@ -187,8 +187,8 @@ TEST(FocusSession, TwiceTurnsItOnAndOffWithTwoUndoEntries) {
               (std::vector<Raised>{{"Done", "High performance."},
                                    {"Done", "Trimmed working sets on 1 processes. Apps stay open."},
                                    {"Done",
-                                    "Focus session on. Notifications stay on the tool side; Windows toasts still "
-                                    "follow Settings."}}));
+                                    "Focus session on: High performance, RAM trimmed. Windows notifications are "
+                                    "not changed."}}));
     send(app, "focus");
     EXPECT_FALSE(app.systools.focusOn);
     EXPECT_EQ(raised(pc).back(), (Raised{"Done", "Focus session ended."}));

@@ -68,6 +68,7 @@ protected:
         auto& reg = pc.sim().registry;
         reg.set(Hive::CurrentUser, kRun, "Steam", RegValue::str(kSteam));
         reg.set(Hive::CurrentUser, kRun, "Discord", expand("%LOCALAPPDATA%\\Discord\\Update.exe --processStart"));
+        platform::sim::AsAdministrator installer;  // Windows' own entry, put there by its setup
         reg.set(Hive::LocalMachine, kRun, "SecurityHealth", expand("%windir%\\system32\\SecurityHealthSystray.exe"));
         return app;
     }
@@ -104,6 +105,7 @@ TEST_F(Startup, ValueDataOver1024BytesEndsThatKey) {
     reg.set(Hive::CurrentUser, kRun, "B", RegValue::str(std::string(1023, 'b')));  // 1024 bytes with its zero
     reg.set(Hive::CurrentUser, kRun, "C", RegValue::str(std::string(1024, 'c')));  // one byte too many
     reg.set(Hive::CurrentUser, kRun, "D", RegValue::str("d.exe"));
+    platform::sim::AsAdministrator installer;
     reg.set(Hive::LocalMachine, kRun, "E", RegValue::str("e.exe"));  // other key: still listed
     StartupItems::list(app);
     std::vector<std::string> names;

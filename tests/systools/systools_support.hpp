@@ -1,7 +1,7 @@
 #pragma once
 // What a test of the system tools looks at: the notices raised (kind and
-// text, from the tray balloons the simulated PC records), the command lines
-// run and the log's plain lines.
+// text, from the log's coloured lines), the command lines run and the log's
+// plain lines.
 #include <string>
 #include <vector>
 
@@ -21,9 +21,25 @@ inline std::ostream& operator<<(std::ostream& o, const Raised& r) {
     return o << r.kind << ": " << r.text;
 }
 
-inline std::vector<Raised> raised(const TestPc& pc) {
+// Every tray balloon shown, notices and the features' own: an action called
+// outside any command or task, with the page not in front, balloons each notice.
+inline std::vector<Raised> balloons(const TestPc& pc) {
     std::vector<Raised> out;
     for (const auto& b : pc.journal("balloon")) out.push_back({b.value("title", ""), b.value("text", "")});
+    return out;
+}
+
+// The Done, Issue and Notice lines of the log, oldest first, without their time prefix.
+inline std::vector<Raised> raised(TestPc& pc) {
+    auto same = [](const Colour& a, const Colour& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    std::vector<Raised> out;
+    for (const auto& l : pc.app().log.lines()) {
+        const char* kind = same(l.colour, kDoneGreen)     ? "Done"
+                           : same(l.colour, kIssueRed)    ? "Issue"
+                           : same(l.colour, kNoticeAmber) ? "Notice"
+                                                          : nullptr;
+        if (kind) out.push_back({kind, withoutStamp(l.text)});
+    }
     return out;
 }
 

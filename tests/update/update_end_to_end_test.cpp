@@ -56,6 +56,7 @@ TEST(UpdateEndToEnd, AnOfferedBuildIsVerifiedSwappedInHiddenAndTheProgramQuits) 
         const std::string build = fakeExe(120000, 'n');
         pc.machine["user"] = user;
         pc.machine["exeFolder"] = folder;
+        pc.machine["writableFolders"] = {folder};  // an install the user owns
         pc.file(exe, fakeExe(100000, 'o'));
         pc.file(profile + "\\AppData\\Local\\Rigwarden\\settings.json",
                 nlohmann::json{{"updateKey", key.publicKey()}, {"firstRunDone", true}}.dump());
@@ -79,11 +80,8 @@ TEST(UpdateEndToEnd, AnOfferedBuildIsVerifiedSwappedInHiddenAndTheProgramQuits) 
 
         const std::string out = slurp(pc.dir() / "stdout.txt");
         EXPECT_NE(out.find("Rigwarden 99 is out."), std::string::npos);
-        bool verified = false;  // the Done notice, as its tray balloon shows it
-        for (const auto& b : pc.journal("balloon"))
-            verified = verified || (b.value("title", "") == "Done" &&
-                                    b.value("text", "") == "Update verified (SHA-256). Restarting...");
-        EXPECT_TRUE(verified) << user;
+        // The Done notice reaches the page that asked; no balloon for it.
+        EXPECT_NE(out.find("Update verified (SHA-256). Restarting..."), std::string::npos) << user;
         EXPECT_EQ(pc.read(exe + ".new"), build);
         EXPECT_EQ(pc.read(exe), fakeExe(100000, 'o'));
         std::vector<std::string> paths;
@@ -117,6 +115,7 @@ TEST(UpdateEndToEnd, AGenuineOldBuildOfferedAsANewOneIsRefusedAndTheProgramStays
     ReleaseKey key{pc.dir() / "keys"};
     RGW_NEED_MINISIGN(key);
     const std::string exe = "C:\\Program Files\\Rigwarden\\rigwarden.exe";
+    pc.machine["writableFolders"] = {"C:\\Program Files\\Rigwarden"};  // an install the user owns
     pc.file(exe, fakeExe(100000, 'o'));
     pc.file("C:\\Users\\Gamer\\AppData\\Local\\Rigwarden\\settings.json",
             nlohmann::json{{"updateKey", key.publicKey()}, {"firstRunDone", true}}.dump());
@@ -131,10 +130,10 @@ TEST(UpdateEndToEnd, AGenuineOldBuildOfferedAsANewOneIsRefusedAndTheProgramStays
     program.send(R"({"cmd":"uiReady"})");
     ASSERT_TRUE(program.waitForOutput(R"("type":"update","avail":true)"));
     program.send(R"({"cmd":"doUpdate"})");
-    const auto refused = awaitJournal(pc, "balloon", [](const nlohmann::json& b) { return b["title"] == "Issue"; });
-    ASSERT_TRUE(refused);
-    EXPECT_EQ((*refused)["text"],
-              "Update refused: its signature is for another version than the offered 99.0. File deleted.");
+    // The refusal is the download's outcome, on the page that asked.
+    ASSERT_TRUE(program.waitForOutput(
+        "Update refused: its signature is for another version than the offered 99.0. File deleted."));
+    EXPECT_TRUE(pc.journal("balloon").empty());
     EXPECT_TRUE(pc.journal("startHidden").empty());
     EXPECT_FALSE(pc.exists(exe + ".new"));
     // Still running and answering.

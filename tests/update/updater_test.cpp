@@ -314,6 +314,8 @@ const std::string kOffered = "2.0";  // later than any build of 1.15
 
 class UpdateRun : public ::testing::Test {
 protected:
+    // An install the user owns: the standard user may replace the program.
+    UpdateRun() { pc.machine["writableFolders"] = {"C:\\Program Files\\Rigwarden"}; }
     TestPc pc;
     ReleaseKey key{pc.dir() / "keys" / "release"};
     std::string build = fakeExe(90000);

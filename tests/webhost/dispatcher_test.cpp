@@ -29,9 +29,13 @@ public:
     std::optional<std::string> nextMessage() override { return std::nullopt; }
     void show(App&) override {}
     std::vector<std::string> posted;
-    std::vector<nlohmann::json> parsed() const {
+    // Every posted message but those of the given type.
+    std::vector<nlohmann::json> parsed(const std::string& without = {}) const {
         std::vector<nlohmann::json> out;
-        for (const auto& p : posted) out.push_back(nlohmann::json::parse(p));
+        for (const auto& p : posted) {
+            auto j = nlohmann::json::parse(p);
+            if (without.empty() || j.value("type", "") != without) out.push_back(std::move(j));
+        }
         return out;
     }
 };
@@ -154,6 +158,7 @@ void sayNothing(App&, const PageMessage&) {}
 std::atomic<bool> holdTask{false};
 void slowTask(App& app, const PageMessage&) {
     app.notices.plain("Working...");
+    TaskRunner::progress(1, 4);
     while (holdTask) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     app.notices.done("Freed ~621.6 MB");
     app.notices.notice("2 files were in use.");
@@ -206,6 +211,47 @@ TEST_F(TableFixture, AnInlineCommandIsAnsweredWithWhatItDidAndARefusalIsNotOk) {
     EXPECT_EQ(msgs[2]["text"], "Open audio: done.");
 }
 
+TEST_F(TableFixture, EachLineATaskRaisesReachesThePageAsItIsRaisedAndTheStatusShowsIt) {
+    holdTask = true;
+    onWebMessage(app, R"({"cmd":"slow"})");
+    // The task is past its first line and held before the next (a bound against hanging).
+    for (int i = 0; i < 5000 && app.tasks.running().step.empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    host.posted.clear();
+    postTaskOutcomes(app);
+    auto msgs = host.parsed();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0]["type"], "taskNote");
+    EXPECT_EQ(msgs[0]["cmd"], "slow");
+    EXPECT_EQ(msgs[0]["label"], "Clean selected files");
+    EXPECT_EQ(msgs[0]["kind"], "plain");
+    EXPECT_EQ(msgs[0]["text"].get<std::string>().substr(11), "Working...");
+    EXPECT_EQ(msgs[1]["type"], "state");
+    EXPECT_EQ(msgs[1]["busy"], true);
+    EXPECT_EQ(msgs[1]["status"], "Working...");
+    EXPECT_EQ(msgs[1]["taskStep"], "Working...");
+    EXPECT_EQ(msgs[1]["taskDone"], 1);
+    EXPECT_EQ(msgs[1]["taskTotal"], 4);
+
+    host.posted.clear();
+    holdTask = false;
+    app.tasks.wait();
+    postTaskOutcomes(app);
+    msgs = host.parsed();
+    ASSERT_EQ(msgs.size(), 4u);
+    // The rest of its lines, in the order raised, then its outcome.
+    EXPECT_EQ(msgs[0]["type"], "taskNote");
+    EXPECT_EQ(msgs[0]["kind"], "done");
+    EXPECT_EQ(msgs[1]["type"], "taskNote");
+    EXPECT_EQ(msgs[1]["kind"], "notice");
+    EXPECT_EQ(msgs[1]["text"].get<std::string>().substr(11), "2 files were in use.");
+    EXPECT_EQ(msgs[2]["type"], "taskDone");
+    EXPECT_EQ(msgs[3]["type"], "state");
+    EXPECT_EQ(msgs[3]["busy"], false);
+    EXPECT_EQ(msgs[3]["taskStep"], "");
+    EXPECT_EQ(msgs[3]["taskTotal"], 0);
+}
+
 TEST_F(TableFixture, ATaskIsAcknowledgedAsStartedAndItsOutcomeFollowsWhenItEnds) {
     app.notices.done("Scan complete ~799.9 MB");
     holdTask = true;
@@ -221,6 +267,10 @@ TEST_F(TableFixture, ATaskIsAcknowledgedAsStartedAndItsOutcomeFollowsWhenItEnds)
     EXPECT_EQ(msgs[1]["task"], "slow");
     EXPECT_EQ(msgs[1]["taskLabel"], "Clean selected files");
 
+    // Its first line is passed on before the refusal below, so that answer stands alone.
+    for (int i = 0; i < 5000 && app.tasks.running().step.empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    postTaskOutcomes(app);
     host.posted.clear();
     onWebMessage(app, R"({"cmd":"slow"})");  // refused while the first runs
     postTaskOutcomes(app);                   // nothing has ended yet
@@ -235,7 +285,7 @@ TEST_F(TableFixture, ATaskIsAcknowledgedAsStartedAndItsOutcomeFollowsWhenItEnds)
     app.tasks.wait();
     postTaskOutcomes(app);
     postTaskOutcomes(app);  // an outcome is sent once
-    msgs = host.parsed();
+    msgs = host.parsed("taskNote");
     ASSERT_EQ(msgs.size(), 2u);
     EXPECT_EQ(msgs[0]["type"], "taskDone");
     EXPECT_EQ(msgs[0]["cmd"], "slow");
@@ -389,10 +439,11 @@ TEST_F(DispatchFixture, StateMembersComeInTheirFixedOrder) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items()) keys.push_back(k);
     const std::vector<std::string> want = {
-        "type",  "ver",       "updateAvail", "updateUrl", "updateMsg", "ram",       "disk",   "admin", "reboot",
-        "gpu",   "host",      "tunes",       "status",    "diskPct",   "diskTotal", "busy",   "task",  "taskLabel",
-        "pubIp", "speedPing", "speedDl",     "discord",   "installed", "nic",       "ipv4",   "dns",   "gw",
-        "scan",  "procs",     "folders",     "edge",      "audioFx",   "drives",    "ramHist"};
+        "type",      "ver",       "updateAvail", "updateUrl", "updateMsg", "ram",       "disk",      "admin",
+        "reboot",    "gpu",       "host",        "tunes",     "status",    "diskPct",   "diskTotal", "busy",
+        "task",      "taskLabel", "taskStep",    "taskSecs",  "taskDone",  "taskTotal", "pubIp",     "speedPing",
+        "speedDl",   "discord",   "installed",   "nic",       "ipv4",      "dns",       "gw",        "scan",
+        "scanStale", "procs",     "folders",     "edge",      "audioFx",   "drives",    "ramHist"};
     EXPECT_EQ(keys, want);
     EXPECT_EQ(j["nic"], "Ethernet \"LAN\"");
     EXPECT_EQ(j["host"], "PC\"one\"\\\nx");  // tab dropped, line break kept as \n
@@ -432,7 +483,7 @@ struct SlowToolFixture : ::testing::Test {
     // The acknowledgements and outcomes posted for one command.
     std::vector<nlohmann::json> answersTo(const std::string& cmd) const {
         std::vector<nlohmann::json> out;
-        for (const auto& m : host.parsed())
+        for (const auto& m : host.parsed("taskNote"))  // a running task's own lines are no answer
             if (m.value("cmd", "") == cmd) out.push_back(m);
         return out;
     }

@@ -13,6 +13,7 @@ const std::string kUi = "C:\\Program Files\\Rigwarden\\ui\\";
 
 TEST(PageAssets, WritesThePageCoversAndProtectionFiles) {
     test::TestPc pc;
+    pc.machine["writableFolders"] = {"C:\\Program Files\\Rigwarden"};  // an install the user owns
     App& app = pc.app();
     EXPECT_EQ(writePageAssets(app), kUi + "app.html");
     for (const char* name : {"app.html", "covers\\fn.jpg", "covers\\val.jpg", "covers\\mc.jpg",
@@ -23,6 +24,7 @@ TEST(PageAssets, WritesThePageCoversAndProtectionFiles) {
 
 TEST(PageAssets, KeepsAnEditedPageButReplacesAStalePageItWroteItself) {
     test::TestPc pc;
+    pc.machine["writableFolders"] = {"C:\\Program Files\\Rigwarden"};  // an install the user owns
     App& app = pc.app();
     writePageAssets(app);
 

@@ -2,6 +2,7 @@
 // writes is one JSON message.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "common/text.hpp"
+#include "support/live_program.hpp"
 #include "support/test_pc.hpp"
 #include "systools/network_tools.hpp"
 
@@ -105,6 +108,87 @@ TEST(StdioBridge, OutsideTextWithControlCharactersLeavesEveryLineValidJson) {
     }
     EXPECT_TRUE(sawAck);
     EXPECT_TRUE(sawState);
+}
+
+std::vector<nlohmann::json> outputLines(const std::string& text) {
+    std::vector<nlohmann::json> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+TEST(StdioBridge, ALongTasksLinesArriveWhileItRunsAndTheStatusNamesItsStep) {
+    test::TestPc pc;
+    pc.machine["elevated"] = true;
+    pc.machine["dialogAnswer"] = "yes";
+    // SFC takes a while: its lines must come before it ends.
+    pc.commands = nlohmann::json::array({
+        {{"match", "cmd\\.exe /C sfc /scannow"},
+         {"exit", 0},
+         {"output", "Verification 100% complete."},
+         {"delayMs", 3000}},
+        {{"match", ".*"}, {"exit", 0}, {"output", ""}},
+    });
+    pc.sim();
+    LiveProgram program(pc.dir());
+    program.send(R"({"cmd":"sfc"})");
+    std::string out;
+    for (int i = 0; i < 400 && (out = program.output()).find("SFC running") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // A snapshot while it runs names the step.
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        out = program.output();
+        if (out.find(R"("status":"SFC running)") != std::string::npos) break;
+    }
+    const auto during = outputLines(out);
+    EXPECT_EQ(program.finish(), 0);
+    bool noted = false, stepShown = false;
+    for (const auto& m : during) {
+        EXPECT_NE(m.value("type", ""), "taskDone") << "the outcome came before the lines were checked";
+        if (m.value("type", "") == "taskNote" && m.value("cmd", "") == "sfc" &&
+            m.value("text", "").find("SFC running") != std::string::npos)
+            noted = true;
+        if (m.value("type", "") == "state" && m.value("busy", false) &&
+            m.value("taskStep", "").starts_with("SFC running")) {
+            stepShown = startsWith(m.value("status", ""), "SFC running");
+            EXPECT_GE(m.value("taskSecs", -1), 0);
+        }
+    }
+    EXPECT_TRUE(noted);
+    EXPECT_TRUE(stepShown);
+    // Every line it raised is in its outcome too, after the notes.
+    const auto all = outputLines(program.output());
+    size_t lastNote = 0, done = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].value("type", "") == "taskNote") lastNote = i;
+        if (all[i].value("type", "") == "taskDone") done = i;
+    }
+    EXPECT_GT(done, lastNote);
+}
+
+TEST(StdioBridge, RestartAsAdminFromThePageQuitsWhenAcceptedAndKeepsRunningWhenDeclined) {
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accepted" : "declined");
+        test::TestPc pc;
+        pc.machine["dialogAnswer"] = accept ? "yes" : "no";
+        pc.sim();
+        test::LiveProgram program(pc.dir());
+        ASSERT_TRUE(program.started());
+        program.send(R"({"cmd":"restartAsAdmin"})");
+        if (accept) {
+            EXPECT_EQ(program.waitForExit(), 0);
+        } else {
+            ASSERT_TRUE(program.waitForOutput("Administrator prompt declined."));
+            program.send(R"({"cmd":"uiReady"})");
+            EXPECT_TRUE(program.waitForOutput(R"("type":"state")"));
+            EXPECT_EQ(kill(program.pid(), 0), 0);  // still running: its input is still open
+        }
+        const auto runs = pc.journal("runas");
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0]["accepted"], accept);
+        EXPECT_EQ(runs[0]["target"], pc.sim().system.exePath());
+    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -156,12 +157,78 @@ TEST_F(FilesTest, OpenFilesRefuseDeleteAndReplace) {
     HANDLE h =
         CreateFileW(wide(path("held")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(pc.files.removeFile(path("held")), FileError::AccessDenied);
+    EXPECT_EQ(pc.files.removeFile(path("held")), FileError::InUse);
     EXPECT_EQ(pc.files.move(path("other"), path("held"), true), FileError::AccessDenied);
-    EXPECT_EQ(pc.files.write(path("held"), "x"), FileError::AccessDenied);
+    EXPECT_EQ(pc.files.write(path("held"), "x"), FileError::InUse);
     CloseHandle(h);
     EXPECT_EQ(pc.files.read(path("held")).value_or(""), "held");
     EXPECT_EQ(pc.files.removeFile(path("held")), FileError::None);
+}
+
+// DeleteFileW refuses a read-only file; the files layer clears the attribute
+// and tries again, and a file written or copied over keeps it.
+TEST_F(FilesTest, ReadOnlyFilesAreRefusedUntilTheFilesLayerClearsThem) {
+    ASSERT_EQ(pc.files.write(path("ro.cfg"), "mine"), FileError::None);
+    ASSERT_EQ(pc.files.write(path("src.cfg"), "saved"), FileError::None);
+    ASSERT_EQ(pc.files.setAttributes(path("ro.cfg"), {true, false, false}), FileError::None);
+    EXPECT_EQ(pc.files.status(path("ro.cfg")).attributes, (platform::FileAttributes{true, false, false}));
+    EXPECT_EQ(pc.files.removeFile(path("ro.cfg")), FileError::AccessDenied);
+    EXPECT_EQ(platform::copyClearing(pc.files, path("src.cfg"), path("ro.cfg")), FileError::None);
+    EXPECT_EQ(pc.files.read(path("ro.cfg")).value_or(""), "saved");
+    EXPECT_TRUE(pc.files.status(path("ro.cfg")).attributes.readOnly);
+    EXPECT_EQ(platform::writeClearing(pc.files, path("ro.cfg"), "written"), FileError::None);
+    EXPECT_EQ(pc.files.read(path("ro.cfg")).value_or(""), "written");
+    EXPECT_TRUE(pc.files.status(path("ro.cfg")).attributes.readOnly);
+    EXPECT_EQ(platform::removeFileClearing(pc.files, path("ro.cfg")), FileError::None);
+    EXPECT_EQ(pc.files.type(path("ro.cfg")), PathType::None);
+}
+
+// The raw calls as Windows documents them: CopyFileW refuses a read-only or
+// hidden target, CreateFileW with CREATE_ALWAYS a hidden one. Wine lets both
+// through (README, What Wine lacks), so each is checked where it holds.
+TEST_F(FilesTest, ProtectedTargetsRefuseCopyAndCreateAlwaysWhereTheSystemDoes) {
+    ASSERT_EQ(pc.files.write(path("src"), "new"), FileError::None);
+    ASSERT_EQ(pc.files.write(path("ro"), "old"), FileError::None);
+    ASSERT_EQ(pc.files.write(path("hidden"), "old"), FileError::None);
+    ASSERT_EQ(pc.files.setAttributes(path("ro"), {true, false, false}), FileError::None);
+    ASSERT_EQ(pc.files.setAttributes(path("hidden"), {false, true, false}), FileError::None);
+    const FileError copied = pc.files.copy(path("src"), path("ro"));
+    const FileError written = pc.files.write(path("hidden"), "new");
+    pc.files.clearAttributes(path("ro"));
+    pc.files.clearAttributes(path("hidden"));
+    if (copied == FileError::None || written == FileError::None)
+        GTEST_SKIP() << "the system wrote over a protected target (copy over read-only: "
+                     << platform::fileErrorText(copied)
+                     << ", create-always over hidden: " << platform::fileErrorText(written) << ")";
+    EXPECT_EQ(copied, FileError::AccessDenied);
+    EXPECT_EQ(written, FileError::AccessDenied);
+}
+
+TEST_F(FilesTest, AttributesAreSetReadAndClearedTogether) {
+    ASSERT_EQ(pc.files.write(path("a"), "a"), FileError::None);
+    ASSERT_EQ(pc.files.setAttributes(path("a"), {false, true, true}), FileError::None);
+    EXPECT_EQ(GetFileAttributesW(wide(path("a")).c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_EQ(pc.files.status(path("a")).attributes, (platform::FileAttributes{false, true, true}));
+    ASSERT_EQ(pc.files.clearAttributes(path("a")), FileError::None);
+    EXPECT_FALSE(pc.files.status(path("a")).attributes.any());
+    EXPECT_EQ(pc.files.setAttributes(path("none"), {true, false, false}), FileError::NotFound);
+}
+
+// "C:\X": the folder right below a drive root, whose parent is the root itself.
+TEST_F(FilesTest, AFolderDirectlyUnderADriveRootIsCreated) {
+    const std::string top = "C:\\rgw-top-" + std::to_string(GetCurrentProcessId());
+    EXPECT_EQ(pc.files.createDirectories(top), FileError::None);
+    EXPECT_EQ(pc.files.type(top), PathType::Directory);
+    EXPECT_EQ(pc.files.createDirectories(top + "\\a\\b"), FileError::None);
+    EXPECT_EQ(pc.files.type(top + "\\a\\b"), PathType::Directory);
+    removeTree(top);
+    const std::string other = "C:/rgw-top2-" + std::to_string(GetCurrentProcessId());
+    EXPECT_EQ(pc.files.createDirectories(other + "/x"), FileError::None);
+    EXPECT_EQ(pc.files.type(other + "\\x"), PathType::Directory);
+    removeTree(other);
+    EXPECT_EQ(pc.files.type(other), PathType::None);
+    EXPECT_EQ(pc.files.type(top), PathType::None);
 }
 
 TEST_F(FilesTest, RemoveEmptyDirectoryKeepsFullOnes) {
@@ -218,6 +285,11 @@ TEST_F(FilesTest, DiskSpaceAndDriveType) {
     EXPECT_TRUE(pc.files.isFixedDrive("C:\\"));
     EXPECT_FALSE(pc.files.diskSpace("Q:\\"));
     EXPECT_FALSE(pc.files.isFixedDrive("Q:\\"));
+    // The listing the game scan reads each drive's .GamingRoot from.
+    const auto fixed = pc.files.fixedDrives();
+    EXPECT_NE(std::find(fixed.begin(), fixed.end(), "C:\\"), fixed.end());
+    EXPECT_EQ(std::find(fixed.begin(), fixed.end(), "Q:\\"), fixed.end());
+    for (const auto& root : fixed) EXPECT_TRUE(pc.files.isFixedDrive(root)) << root;
 }
 
 // Stored names in the quarantine rely on a copy that never replaces a file.
@@ -248,7 +320,7 @@ TEST_F(FilesTest, AnAppendFileWritesThroughOneHandle) {
     EXPECT_EQ(file->write("three\r\n"), FileError::None);
     EXPECT_EQ(pc.files.read(path("m.tsv")).value_or(""), "old\r\none\r\nthree\r\n");
     EXPECT_FALSE(pc.files.openAppend(path("m.tsv"), &err));
-    EXPECT_EQ(pc.files.write(path("m.tsv"), "over"), FileError::AccessDenied);
+    EXPECT_EQ(pc.files.write(path("m.tsv"), "over"), FileError::InUse);
     file.reset();
     EXPECT_FALSE(pc.files.openAppend(path("no-folder\\m.tsv"), &err));
     EXPECT_EQ(err, FileError::NotFound);

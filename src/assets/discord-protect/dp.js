@@ -104,6 +104,9 @@
 
   var FOOTER = "Helps find known Discord token stealers. Results vary by PC.";
 
+  // Said where RGW can't turn an entry off (machine-wide Run keys, the all-users folder, tasks).
+  var CANT_DISABLE = "RGW can only turn off your own Run keys and Startup folder, not this one. Uninstall the program, or turn it off in Task Manager → Startup apps or Task Scheduler.";
+
   // ---- markup with escaping ---------------------------------------------------------------------
 
   function Raw(s) {
@@ -112,8 +115,18 @@
   function raw(s) {
     return new Raw(s);
   }
+  // Characters that change how a name reads without being seen: controls, bidirectional
+  // overrides and isolates, zero-width and other invisible format characters.
+  var INVISIBLE = /[\u0000-\u001f\u007f-\u009f\u00ad\u061c\u115f\u1160\u180e\u200b-\u200f\u2028-\u202e\u2060-\u206f\u3164\ufe00-\ufe0f\ufeff\ufff9-\ufffb]/g;
+
+  // A name as it really is: each invisible character written out, as \u202E.
+  function visible(v) {
+    return String(v).replace(INVISIBLE, function (c) {
+      return "\\u" + c.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0");
+    });
+  }
   function esc(v) {
-    return String(v).replace(/[&<>"']/g, function (c) {
+    return visible(v).replace(/[&<>"']/g, function (c) {
       return { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" }[c];
     });
   }
@@ -140,6 +153,49 @@
     return base === domain || base.slice(-(domain.length + 1)) === "." + domain;
   }
 
+  // Letters of other alphabets that read as Latin ones in a domain (after NFKC, lower case):
+  // a small part of Unicode's confusables for Cyrillic, Greek and Latin's own look-alikes.
+  var CONFUSABLES = {
+    "\u0430": "a", "\u0435": "e", "\u04bb": "h", "\u0456": "i", "\u0458": "j", "\u043a": "k", "\u04cf": "l",
+    "\u043e": "o", "\u0440": "p", "\u0441": "c", "\u0455": "s", "\u0443": "y", "\u0445": "x", "\u0501": "d",
+    "\u051b": "q", "\u051d": "w", "\u0475": "v", "\u0261": "g", "\u0131": "i", "\u0269": "i", "\u0251": "a",
+    "\u03b1": "a", "\u03b9": "i", "\u03ba": "k", "\u03bd": "v", "\u03bf": "o", "\u03c1": "p", "\u03c4": "t",
+    "\u03c5": "u", "\u03c7": "x", "\u03f2": "c", "\u03f3": "j",
+  };
+
+  // Real sites of the services the scam rules name: never called a scam.
+  var SERVICE_DOMAINS = [
+    { domain: "steamcommunity.com", owner: "Steam" },
+    { domain: "steampowered.com", owner: "Steam" },
+  ];
+
+  // "Free Nitro" names: nitro as a word of its own, or joined only to a giveaway word
+  // (freenitro, nitrogift), never inside another word such as nitrogen.
+  var NITRO_WORD = /^(?:free|get|claim|gift)?nitro(?:gift|gifts|drop|drops|free|s)?$/;
+  var SCAM_WORDS = /free-?gift|steamcommun[il1]ty|airdrop/;
+
+  var SCRIPTS = [/\p{Script=Latin}/u, /\p{Script=Cyrillic}/u, /\p{Script=Greek}/u];
+
+  // How many of Latin, Cyrillic, Greek (and any other alphabet) a domain label's letters come from.
+  function scriptsOf(label) {
+    var n = 0, other = false;
+    for (var i = 0; i < SCRIPTS.length; i++) if (SCRIPTS[i].test(label)) n++;
+    Array.from(label).forEach(function (c) {
+      if (/\p{L}/u.test(c) && !SCRIPTS.some(function (re) { return re.test(c); })) other = true;
+    });
+    return n + (other ? 1 : 0);
+  }
+
+  // The host as the person typed it: after the scheme, before the path, without
+  // user name and port. The address bar shows an international name this way too.
+  function typedHost(text) {
+    var rest = text.replace(/^[a-z]+:\/\//i, "");
+    var auth = rest.split(/[/?#\\]/)[0];
+    auth = auth.slice(auth.lastIndexOf("@") + 1);
+    auth = auth.replace(/:\d*$/, "");
+    return auth.normalize("NFKC").toLowerCase().replace(/\.+$/, "");
+  }
+
   // The link checker's verdict for a pasted text, or null for an empty one.
   function checkLink(text) {
     var t = str(text).trim();
@@ -147,17 +203,40 @@
     var addr = /^[a-z]+:\/\//i.test(t) ? t : "https://" + t;
     var host = "";
     try {
-      host = new URL(addr).hostname.toLowerCase();
+      var u = new URL(addr);
+      host = /^https?:$/.test(u.protocol) ? u.hostname.toLowerCase() : "";
     } catch (e) {
       host = "";
     }
     // A trailing dot names the same host (the root of the DNS tree).
     host = host.replace(/\.+$/, "");
-    if (!host) {
+    // What parses is not always a name: text with spaces or other signs, or a single word.
+    if (!host || /\s/.test(t) || !/^[a-z0-9.-]+$/.test(host) || host.indexOf(".") < 0 || /\.\./.test(host)) {
       return { kind: "na", heading: "That doesn't look like a link", text: "Paste the full address, for example https://" + MAIN_DOMAIN + "/channels/…", host: t, mark: "" };
     }
+    // An international name is judged, and shown, as the letters the person sees.
+    if (/(^|\.)xn--/.test(host)) {
+      var typed = typedHost(t);
+      if (/[^\x00-\x7f]/.test(typed)) host = typed;
+    }
     var base = host.indexOf("www.") === 0 ? host.slice(4) : host;
+    var look = base.replace(/[^\x00-\x7f]/g, function (c) { return CONFUSABLES[c] || c; });
     var i;
+    if (look !== base) {
+      var fake = look.match(/discord|d[il1|]sc[o0]rd|dlscord|discorcl|dicsord|discrod|dsicord/);
+      if (fake) {
+        var seen = base.slice(fake.index, fake.index + fake[0].length);
+        return {
+          kind: "bad", heading: "Looks like a fake Discord domain (" + seen + ")", host: host, mark: seen,
+          text: "Some of its letters come from another alphabet, so it only looks like " + MAIN_DOMAIN + ". Don't log in or download anything from it.",
+        };
+      }
+    }
+    var mixed = base.split(".").filter(function (label) { return scriptsOf(label) > 1; })[0];
+    if (mixed) {
+      var odd = Array.from(mixed).filter(function (c) { return /\p{L}/u.test(c) && !/\p{Script=Latin}/u.test(c); })[0] || "";
+      return { kind: "bad", heading: "Mixes letters from different alphabets", text: "Letters from another alphabet that look like Latin ones are a common trick to copy a real site's name.", host: host, mark: odd };
+    }
     for (i = 0; i < OFFICIAL_DOMAINS.length; i++) {
       if (covers(base, OFFICIAL_DOMAINS[i])) {
         return {
@@ -171,6 +250,11 @@
         return { kind: "warn", heading: "Shortened link, be careful", text: "Short links hide where they really go. Ask the sender what it is, or don't open it.", host: host, mark: "" };
       }
     }
+    for (i = 0; i < SERVICE_DOMAINS.length; i++) {
+      if (covers(base, SERVICE_DOMAINS[i].domain)) {
+        return { kind: "na", heading: "Not a Discord link", text: SERVICE_DOMAINS[i].domain + " is " + SERVICE_DOMAINS[i].owner + "'s real site. Still only log in there through an address you typed yourself.", host: host, mark: "" };
+      }
+    }
     var norm = base.replace(/rn/g, "m").replace(/cl/g, "d").replace(/[1l|]/g, "i").replace(/0/g, "o").replace(/-/g, "");
     if (/discord|dlscord|discorcl|d1scord|disc0rd|dicsord|discrod|dsicord/.test(base) || /discord|dicsord|discrod/.test(norm)) {
       var m = base.match(/d[il1|]sc[o0]rd|dlscord|discorcl|dicsord|discrod|dsicord|disc0rd|d1scord/);
@@ -179,9 +263,10 @@
       }
       return { kind: "bad", heading: "Uses Discord's name but isn't a Discord domain", text: "The real site is " + MAIN_DOMAIN + ". " + base + " is someone else's site.", host: host, mark: "discord" };
     }
-    var scam = base.match(/nitro|free-?gift|steamcommun[il1]ty|airdrop/);
-    if (scam) {
-      return { kind: "bad", heading: "Looks like a common scam link", text: "Free Nitro and gift pages are a top way stealers get onto PCs.", host: host, mark: scam[0] };
+    var scam = base.match(SCAM_WORDS);
+    var nitro = base.split(/[^a-z0-9]+/).some(function (word) { return NITRO_WORD.test(word); });
+    if (scam || nitro) {
+      return { kind: "bad", heading: "Looks like a common scam link", text: "Free Nitro and gift pages are a top way stealers get onto PCs.", host: host, mark: scam ? scam[0] : "nitro" };
     }
     return { kind: "na", heading: "Not a Discord link", text: "RGW can't vouch for it. Only open links you expected from people you know.", host: host, mark: "" };
   }
@@ -275,6 +360,7 @@
     prog: [0, 0, 0, 0], findings: [], quar: [], disabled: new Set(), sFilter: "all",
     link: "", verdict: null, wStep: 0, steps: new Set(), modal: null, startupCount: null,
     quarLoaded: false, startupLoaded: false,
+    quarCount: 0, // items in the quarantine log, from the last list or state
   };
   var cur = ["", "", "", ""]; // current item of each check
   var rows = []; // live startup rows
@@ -306,7 +392,7 @@
     var el = W.document.createElement("div");
     el.className = "toast toast-" + tone + " " + tone + " dp-toast";
     el.setAttribute("role", "status");
-    el.textContent = str(text);
+    el.textContent = visible(str(text));
     box.appendChild(el);
     setTimeout(function () {
       el.remove();
@@ -319,10 +405,42 @@
     });
   }
 
+  // What the rest of the page shows of the protection (nav count, Home card, activity panel):
+  // handed to the main page's hook after the current event, the summary only when it changed.
+  var lastSummary = "";
+  function summary() {
+    var open = openFindings();
+    return {
+      scanned: S.result !== "none", open: open.length, lastScan: S.lastScan || "",
+      high: open.filter(function (f) { return f.sev === "High"; }).length,
+      title: statusOf().title,
+    };
+  }
+  function report(text, kind) {
+    var hook = W.__RGW_DP_REPORT;
+    if (typeof hook !== "function") return;
+    var sum = summary();
+    var key = JSON.stringify(sum);
+    if (key === lastSummary && !text) return;
+    lastSummary = key;
+    var line = text ? { text: visible(text), kind: kind || "inf" } : null;
+    setTimeout(function () {
+      try {
+        hook(sum, line);
+      } catch (e) {
+        /* the main page's own errors stay there */
+      }
+    }, 0);
+  }
+
   function applyState(p) {
     if (typeof p.guard === "boolean") S.guard = p.guard;
     if (typeof p.startupWatch === "boolean") S.swatch = p.startupWatch;
     if (typeof p.guardRunning === "boolean") S.guardError = p.guardRunning ? "" : str(p.guardError);
+    if (typeof p.quarantineCount === "number" && p.quarantineCount !== S.quarCount) {
+      S.quarCount = p.quarantineCount;
+      native("dpQuarantineList");
+    }
   }
 
   function hostEl() {
@@ -497,8 +615,16 @@
     } else if (f.kind === "modified") {
       actions = h`<div class="btn-row">${btn("Repair Discord", "repair", i, "btn-primary")}${btn("Ignore", "modal", "i:" + i)}</div><p class="dp-hint">Guided clean reinstall. Your servers and messages live on Discord, not this PC.</p>`;
     } else {
-      var pending = f.startup && pendingDisable[str(f.startup.id)];
-      actions = h`<div class="btn-row">${btn(pending ? "Quarantining…" : "Quarantine", "modal", "q:" + i, "btn-primary", pending ? " disabled" : "")}${btn("Remove", "modal", "r:" + i, "btn-ghost btn-danger")}${btn("Ignore / allow", "modal", "i:" + i)}</div><p class="dp-hint">Quarantine can be undone.</p>`;
+      // A startup finding is turned off at startup (its file stays), and only where RGW can.
+      var entry = f.startup || {};
+      var pending = pendingDisable[str(entry.id)];
+      var off = entry.enabled === false;
+      var can = !!entry.canDisable && !off;
+      var main = can ? btn(pending ? "Disabling…" : "Disable at startup", "modal", "q:" + i, "btn-primary", pending ? " disabled" : "") : "";
+      var hint = can ? "Turns the startup entry off; the file stays where it is. Undo it in Startup & access anytime."
+        : off ? "Already off at startup. The file is still there; if you don't know it, get a second opinion."
+        : CANT_DISABLE;
+      actions = h`<div class="btn-row">${main}${btn("Remove", "modal", "r:" + i, "btn-ghost btn-danger")}${btn("Ignore / allow", "modal", "i:" + i)}</div><p class="dp-hint">${hint}</p>`;
     }
     return h`<article class="card dp-finding dp-sev-${sevCls}${f.done ? " dp-handled" : ""}" data-finding="${i}">
       <header class="dp-finding-head"><h3 class="dp-finding-title">${f.title}</h3><span class="dp-pill dp-pill-${sevCls}">${f.sev}</span></header>
@@ -567,7 +693,9 @@
           var i = rows.indexOf(r);
           var off = !r.enabled || S.disabled.has(r.id);
           var note = off ? "Disabled at startup" : r.flag || "Known app";
-          var action = off ? btn("Enable", "enable", i, "btn-sm btn-ghost") : btn("Disable at startup", "modal", "d:" + i, r.flag ? "btn-sm btn-primary" : "btn-sm btn-ghost");
+          var action = !r.canDisable ? h`<span class="dp-muted dp-cant" title="${CANT_DISABLE}">${off ? "Can't turn on here" : "Can't turn off here"}</span>`
+            : off ? btn("Enable", "enable", i, "btn-sm btn-ghost")
+            : btn("Disable at startup", "modal", "d:" + i, r.flag ? "btn-sm btn-primary" : "btn-sm btn-ghost");
           return h`<div class="dp-tr${off ? " dp-off-row" : ""}" role="row" data-row="${i}">
             <span class="dp-app"><span class="dp-initials" data-tint="${r.name}">${r.initials}</span><span class="dp-app-text"><span class="row-title">${r.name}</span><span class="row-sub mono" title="${r.path}">${r.path}</span><span class="row-sub">${r.location}</span></span></span>
             <span class="dp-pub"><span class="ellipsis">${r.publisher}</span>${badge(r.signed)}</span>
@@ -697,7 +825,7 @@
       var on = S.view === v.id || (v.id === "overview" && (S.view === "scanning" || S.view === "results"));
       var count = "";
       if (v.id === "overview" && S.result === "found" && open) count = h`<span class="dp-count dp-count-warn">${open}</span>`;
-      if (v.id === "quarantine") count = h`<span class="dp-count">${S.quar.length}</span>`;
+      if (v.id === "quarantine") count = h`<span class="dp-count">${S.quarCount}</span>`;
       return h`<button type="button" role="tab" aria-selected="${on ? "true" : "false"}" class="dp-tab${on ? " on" : ""}" data-dpa="tab" data-arg="${v.id}">${v.label}${count}</button>`;
     })}</nav>`;
   }
@@ -744,7 +872,7 @@
     switch (m.op) {
       case "q":
         return {
-          title: "Quarantine " + f.title + "?", confirm: "Quarantine", path: f.path,
+          title: f.startup ? "Disable " + f.title + " at startup?" : "Quarantine " + f.title + "?", confirm: f.startup ? "Disable at startup" : "Quarantine", path: f.path,
           body: f.startup
             ? "RGW turns off this startup entry so it no longer launches with Windows. The file itself stays where it is, and you can turn the entry back on in Startup & access anytime."
             : "RGW moves the file to a locked folder and removes its startup entry. It can't run from there. You can restore it from Quarantine anytime.",
@@ -808,6 +936,7 @@
   var TINTS = ["#5865f2", "#3ba55d", "#faa81a", "#ed4245", "#eb459e", "#00a8fc", "#9b59b6", "#1abc9c"];
 
   function render() {
+    report();
     var host = hostEl();
     if (!host) return;
     var doc = host.ownerDocument;
@@ -1078,8 +1207,10 @@
       });
       if (asked && asked.from === "alert") toast(asked.name + " won't start with Windows. Undo it in Startup & access.", "ok");
       else toast("Won't start with Windows. Undo anytime.", "ok");
+      report("Discord Protection: " + (asked ? asked.name : "startup entry") + " turned off at startup", "ok");
     } else {
       toast(str(p.error) || "Could not disable.", "inf");
+      report("Discord Protection: could not turn off " + (asked ? asked.name : "the startup entry") + ": " + (str(p.error) || "unknown error"), "bad");
     }
     native("dpStartupList");
   }
@@ -1106,6 +1237,7 @@
       case "scanResult":
         if (!p.ok) {
           toast(str(p.error) || "Scan failed.", "inf");
+          report("Discord Protection scan failed: " + (str(p.error) || "unknown error"), "bad");
           S.view = "overview";
           break;
         }
@@ -1119,13 +1251,19 @@
         var checks = p.checks && typeof p.checks === "object" ? p.checks : {};
         scanFacts = { cores: Array.isArray(p.cores) ? p.cores.length : null, rules: str(checks.rules), defender: str(checks.defender) };
         S.result = S.findings.length ? "found" : "clean";
+        report(S.findings.length ? "Discord Protection scan: " + statusOf().title : "Discord Protection scan: no known token stealers found", S.findings.length ? "warn" : "ok");
         if (p.state && typeof p.state === "object") applyState(p.state);
         S.view = "results";
         break;
       case "guardAlert":
       case "startupAlert":
         S.alert = { kind: ev === "guardAlert" ? "guard" : "startup", payload: p };
-        if (ev === "guardAlert") lastGuard = p;
+        if (ev === "guardAlert") report("Discord Guard: Discord's files were changed" + (p.restored !== false ? "; the clean file was put back" : ""), "bad");
+        else report("Startup watch: " + (str(p.name) || "a program") + (p.paused ? " tried to start with Windows and was paused" : " was added to startup"), "warn");
+        if (ev === "guardAlert") {
+          lastGuard = p;
+          native("dpQuarantineList"); // an automatic repair moves the changed file into quarantine
+        }
         else lastStartup = p;
         S.view = "overview";
         if (!hostEl() && typeof W.__RGW_DP_OPEN === "function") {
@@ -1144,13 +1282,18 @@
         }
         if (!p.ok) {
           toast(str(p.error) || "Repair failed.", "inf");
+          report("Discord Protection: repair failed: " + (str(p.error) || "unknown error"), "bad");
           break;
         }
+        report("Discord Protection: Discord core repaired, the changed files are in quarantine" + (str(p.error) ? " (" + str(p.error) + ")" : ""), str(p.error) ? "warn" : "ok");
         var path = str(p.path);
+        native("dpQuarantineList"); // a repair moves files into quarantine
         S.findings.forEach(function (f) {
           if (path && (f.path === path || f.id.slice(-path.length) === path)) f.done = "rep";
         });
-        if (p.coreAsarMissing) toast("Clean file restored, but core.asar is missing — install Discord from " + MAIN_DOMAIN + ".", "inf");
+        // Done, but not all of it (a file beside the loader could not be moved): say what is left.
+        if (str(p.error)) toast(str(p.error), "inf");
+        else if (p.coreAsarMissing) toast("Clean file restored, but core.asar is missing — install Discord from " + MAIN_DOMAIN + ".", "inf");
         else toast("Discord core repaired. Change your password next.", "ok");
         S.steps.add(1);
         break;
@@ -1171,22 +1314,26 @@
         if (p.ok) {
           S.disabled.delete(str(p.id));
           toast("Will start with Windows again.", "ok");
+          report("Discord Protection: startup entry turned back on", "ok");
         } else toast(str(p.error) || "Could not enable.", "inf");
         native("dpStartupList");
         break;
       case "quarantineList":
         if (!Array.isArray(p.items)) return;
         S.quar = p.items.map(mapQuarRow);
+        S.quarCount = S.quar.length;
         S.quarLoaded = true;
         break;
       case "quarantineRestore":
-        if (p.ok) toast("Restored.", "ok");
+        if (p.ok) toast(p.guardWatches ? "Restored. Discord Guard leaves this file as it is now and watches it for changes from now on." : "Restored.", "ok");
         else toast(str(p.error) || "Restore failed.", "inf");
+        report(p.ok ? "Discord Protection: restored from quarantine" : "Discord Protection: restore failed: " + (str(p.error) || "unknown error"), p.ok ? "ok" : "bad");
         native("dpQuarantineList");
         return;
       case "defenderResult":
         if (p.ok) toast(p.threatsHint ? "Defender reported something — open Windows Security." : "Defender scan finished.", "ok");
         else toast(str(p.error) || "Defender unavailable.", "inf");
+        report(p.ok ? (p.threatsHint ? "Defender scan: something was reported, open Windows Security" : "Defender scan finished") : "Defender scan did not run: " + (str(p.error) || "unavailable"), p.ok && !p.threatsHint ? "ok" : "bad");
         return;
       case "openScanner":
         if (p.ok === false) toast(str(p.error) || "Could not open the browser.", "inf");
@@ -1246,6 +1393,6 @@
     NATIVE: hasChannel(),
     EMBED: true,
     // The pure logic, for tests.
-    logic: { checkLink: checkLink, parseSize: parseSize, sizeSum: sizeSum, applyProgress: applyProgress, nextStep: nextStep, mapStartupRow: mapStartupRow, mapFinding: mapFinding, OFFICIAL_DOMAINS: OFFICIAL_DOMAINS, SHORTENERS: SHORTENERS, SAMPLE_LINKS: SAMPLE_LINKS },
+    logic: { visible: visible, summary: summary, checkLink: checkLink, parseSize: parseSize, sizeSum: sizeSum, applyProgress: applyProgress, nextStep: nextStep, mapStartupRow: mapStartupRow, mapFinding: mapFinding, OFFICIAL_DOMAINS: OFFICIAL_DOMAINS, SHORTENERS: SHORTENERS, SAMPLE_LINKS: SAMPLE_LINKS },
   };
 })();

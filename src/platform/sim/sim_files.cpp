@@ -194,6 +194,7 @@ std::optional<std::string> SimFiles::read(const std::string& path, FileError* er
     if (FileError f = fault("read", path); f != FileError::None) return fail(f);
     const fs::path p = hostPath(path);
     if (p.empty()) return fail(FileError::InvalidPath);
+    if (FileError r = rights(p, Change::Read); r != FileError::None) return fail(r);
     std::error_code ec;
     if (!fs::is_regular_file(p, ec)) return fail(FileError::NotFound);
     std::ifstream in(p, std::ios::binary);
@@ -222,6 +223,13 @@ FileError SimFiles::put(const std::string& path, const std::string& data, bool a
     const bool existed = e.exists();
     const NameIndex::Before before = existed ? NameIndex::Before{} : names_.before(p);
     if (!existed && !before.folder) return FileError::NotFound;
+    if (FileError r = rightsToPut(e); r != FileError::None) return r;
+    if (existed) {
+        // CreateFileW refuses a read-only file, and CREATE_ALWAYS with plain
+        // attributes a hidden or system one too.
+        const FileAttributes a = attributesOf(p);
+        if (a.readOnly || (!append && a.any())) return FileError::AccessDenied;
+    }
     const int64_t old = !append && existed && S_ISREG(e.st.st_mode) ? static_cast<int64_t>(e.st.st_size) : 0;
     const int64_t grows = static_cast<int64_t>(data.size()) - old;
     const bool fits = take(path, grows);
@@ -231,7 +239,7 @@ FileError SimFiles::put(const std::string& path, const std::string& data, bool a
         if (fits) adjustFree(path, grows);
         return FileError::AccessDenied;
     }
-    if (!existed) names_.added(p, before);
+    if (!existed) names_.added(p, before), madeByUser(p);
     if (!fits) {
         // As CreateFile with CREATE_ALWAYS: the file was emptied (or made)
         // before the write found no room for it.
@@ -255,7 +263,12 @@ FileError SimFiles::createDirectories(const std::string& path) {
     if (FileError w = wayClear(p, true); w != FileError::None) return w;
     std::error_code ec;
     if (fs::is_directory(p, ec)) return FileError::None;
+    fs::path top = p;  // the first folder that is missing
+    while (top.has_parent_path() && top.parent_path() != top && !fs::exists(fs::symlink_status(top.parent_path(), ec)))
+        top = top.parent_path();
+    if (FileError r = rights(top, Change::Create); r != FileError::None) return r;
     fs::create_directories(p, ec);
+    if (!ec) madeByUser(top);
     return fromErrorCode(ec);
 }
 
@@ -266,10 +279,14 @@ FileError SimFiles::removeFile(const std::string& path) {
     if (FileError w = wayClear(p, false); w != FileError::None) return w;
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(p, ec)) && !fs::is_symlink(p, ec)) return FileError::NotFound;
+    if (FileError r = rights(p, Change::Modify); r != FileError::None) return r;
+    if (attributesOf(p).readOnly) return FileError::AccessDenied;  // as DeleteFileW
+    if (FileError h = held(p, false); h != FileError::None) return h;
     const auto size = static_cast<int64_t>(fs::file_size(p, ec));
     const NameIndex::Before before = names_.before(p);
     if (!fs::remove(p, ec)) return ec ? fromErrorCode(ec) : FileError::NotFound;
     names_.removed(p, before);
+    setAttributesOf(p, {});
     adjustFree(path, size);
     return FileError::None;
 }
@@ -281,8 +298,10 @@ FileError SimFiles::removeEmptyDirectory(const std::string& path) {
     if (FileError w = wayClear(p, false); w != FileError::None) return w;
     std::error_code ec;
     if (!fs::is_directory(p, ec)) return FileError::NotFound;
+    if (FileError r = rights(p, Change::Modify); r != FileError::None) return r;
+    if (attributesOf(p).readOnly) return FileError::AccessDenied;  // as RemoveDirectoryW
     fs::remove(p, ec);
-    if (!ec) way_.forget(p.native());
+    if (!ec) way_.forget(p.native()), setAttributesOf(p, {});
     return fromErrorCode(ec);
 }
 
@@ -304,6 +323,13 @@ FileError SimFiles::move(const std::string& from, const std::string& to, bool re
     // A link at the target, even one pointing nowhere, takes the name, as on Windows.
     const bool taken = to_.exists();
     if (taken && (!replace || fs::is_directory(b, ec) || fs::is_directory(a, ec))) return FileError::AlreadyExists;
+    if (FileError r = rights(a, Change::Modify); r != FileError::None) return r;
+    if (FileError r = rightsToPut(to_); r != FileError::None) return r;
+    if (taken && attributesOf(b).readOnly) return FileError::AccessDenied;  // MoveFileEx does not replace one
+    // A folder does not move while a file below it is held open.
+    if (FileError h = held(a, true); h != FileError::None) return h;
+    if (taken)
+        if (FileError h = held(b, false); h != FileError::None) return h;
     const bool otherDrive = driveOf(from) != driveOf(to);
     // Windows moves a folder only within its volume (ERROR_NOT_SAME_DEVICE).
     if (otherDrive && S_ISDIR(from_.st.st_mode)) return FileError::Other;
@@ -320,6 +346,8 @@ FileError SimFiles::move(const std::string& from, const std::string& to, bool re
     way_.forget(a.native());
     names_.removed(a, source);
     names_.added(b, before);
+    movedAttributes(a, b);
+    if (!taken) madeByUser(b);
     adjustFree(from, moved);
     if (grows < 0) adjustFree(to, -grows);
     return FileError::None;
@@ -431,9 +459,11 @@ std::unique_ptr<AppendFile> SimFiles::openAppend(const std::string& path, FileEr
     const bool existed = e.exists();
     const NameIndex::Before before = existed ? NameIndex::Before{} : names_.before(p);
     if (!existed && !before.folder) return fail(FileError::NotFound);
+    if (FileError r = rightsToPut(e); r != FileError::None) return fail(r);
+    if (existed && attributesOf(p).readOnly) return fail(FileError::AccessDenied);
     const int fd = ::open(p.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return fail(fromErrorCode(std::error_code(errno, std::generic_category())));
-    if (!existed) names_.added(p, before);
+    if (!existed) names_.added(p, before), madeByUser(p);
     if (err) *err = FileError::None;
     return std::make_unique<Appender>(*this, path, fd);
 }
@@ -442,6 +472,7 @@ FileError SimFiles::list(const std::string& dir, const std::function<void(const 
     if (FileError f = fault("list", dir); f != FileError::None) return f;
     const fs::path p = hostPath(dir);
     if (p.empty()) return FileError::InvalidPath;
+    if (FileError r = rights(p, Change::Read); r != FileError::None) return r;
     std::error_code ec;
     if (!fs::is_directory(p, ec)) return FileError::NotFound;
     DIR* d = ::opendir(p.c_str());

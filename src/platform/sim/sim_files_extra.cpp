@@ -40,6 +40,7 @@ PathStatus SimFiles::status(const std::string& path) {
     s.type = S_ISDIR(st.st_mode) ? PathType::Directory : PathType::File;
     if (s.type == PathType::File && !s.link) s.size = static_cast<uint64_t>(st.st_size);
     s.modified = st.st_mtim.tv_sec;
+    s.attributes = attributesOf(p);
     return s;
 }
 
@@ -67,6 +68,12 @@ FileError SimFiles::copyFile(const std::string& from, const std::string& to, boo
     if (!fs::is_directory(b.parent_path(), ec)) return FileError::NotFound;
     if (fs::is_directory(b, ec)) return FileError::AccessDenied;
     if (!replace && target.exists()) return FileError::AlreadyExists;
+    if (FileError r = rights(a, Change::Read); r != FileError::None) return r;
+    if (FileError r = rightsToPut(target); r != FileError::None) return r;
+    const FileAttributes sourceAttributes = attributesOf(a);
+    // CopyFileW refuses a read-only or hidden target.
+    if (target.exists())
+        if (const FileAttributes t = attributesOf(b); t.readOnly || t.hidden) return FileError::AccessDenied;
     const int64_t grows = sizeOf(a) - sizeOf(b);
     if (!take(to, grows)) return FileError::DiskFull;  // the target as it was
     const NameIndex::Before before = names_.before(b);
@@ -76,6 +83,8 @@ FileError SimFiles::copyFile(const std::string& from, const std::string& to, boo
         return fromErrorCode(ec);
     }
     names_.added(b, before);
+    if (!target.exists()) madeByUser(b);
+    setAttributesOf(b, sourceAttributes);  // a copy takes its source's attributes, as CopyFileW gives them
     if (grows < 0) adjustFree(to, -grows);
     return FileError::None;
 }
@@ -90,6 +99,7 @@ FileError SimFiles::copyLink(const std::string& from, const std::string& to) {
     if (target.exists()) return FileError::AlreadyExists;
     const NameIndex::Before before = names_.before(target.path);
     if (!before.folder) return FileError::NotFound;
+    if (FileError r = rights(target.path, Change::Create); r != FileError::None) return r;
     std::error_code ec;
     const fs::path points = fs::read_symlink(source.path, ec);
     if (ec) return fromErrorCode(ec);

@@ -1,6 +1,6 @@
 // Folder change notification on the simulated PC: the watched trees are
 // compared with what they held before, every 100 ms, so a change is seen
-// well within a second. Attributes do not exist here. Names listed in
+// well within a second. Names listed in
 // machine.json's "shortNames" are reported in their 8.3 form, as
 // ReadDirectoryChangesW may report them.
 #include <sys/stat.h>
@@ -35,10 +35,11 @@ size_t recordBytes(const std::string& name) {
 }
 
 // Walks without recursion and without following links, as a tree walk on Windows must not.
+// The watched folder itself may be a link: opening it opens what it points at, as on Windows.
 bool snapshot(const fs::path& root, Tree& out) {
     out.clear();
     std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(root, ec))) return false;
+    if (!fs::is_directory(root, ec)) return false;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
     while (!ec && it != end) {
         struct stat st {};
@@ -155,13 +156,6 @@ private:
 };
 
 }  // namespace
-
-FileError SimFiles::clearAttributes(const std::string& path) {
-    if (FileError f = fault("write", path); f != FileError::None) return f;
-    if (const fs::path p = hostPath(path); !p.empty())
-        if (FileError w = wayClear(p, true); w != FileError::None) return w;
-    return type(path) == PathType::None ? FileError::NotFound : FileError::None;
-}
 
 std::unique_ptr<FolderWatch> SimFiles::watchFolders() {
     // A PC that offers no change notification, as the base platform says.

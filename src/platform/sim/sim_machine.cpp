@@ -20,9 +20,6 @@ std::string readHostFile(const fs::path& p) {
     return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
 }
 
-namespace {
-
-// Case-insensitive match where "*" stands for any run of characters.
 bool globMatch(std::string_view pattern, std::string_view text) {
     size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
     while (t < text.size()) {
@@ -42,6 +39,8 @@ bool globMatch(std::string_view pattern, std::string_view text) {
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
 }
+
+namespace {
 
 int64_t parseLocalTime(const std::string& text, bool& ok) {
     std::tm tm{};
@@ -72,6 +71,7 @@ FileError parseFileError(const std::string& name) {
     if (n == "diskfull") return FileError::DiskFull;
     if (n == "invalidpath") return FileError::InvalidPath;
     if (n == "other") return FileError::Other;
+    if (n == "inuse") return FileError::InUse;
     return FileError::AccessDenied;
 }
 
@@ -87,11 +87,16 @@ SimMachine::SimMachine(const fs::path& dir, SimOptions opts)
     if (!config_.is_object()) config_ = json::object();
     std::error_code ec;
     fs::create_directories(dir_ / "drives" / "C", ec);
+    // The system's folders are there on every Windows, so what a standard
+    // user may do in them is never decided by their absence.
+    for (const char* folder : {"Windows", "Program Files", "Program Files (x86)", "ProgramData"})
+        fs::create_directories(dir_ / "drives" / "C" / folder, ec);
     for (const auto& f : config_.value("faults", json::array())) {
         if (!f.is_object()) continue;
         addFault({f.value("op", "any"), f.value("path", ""), parseFileError(f.value("error", "accessDenied"))});
     }
-    // The program's own folder exists: the executable lives there.
+    // The program's own folder exists: the executable lives there (put there by its installer).
+    AsAdministrator installer;
     files.createDirectories(parentPath(system.exePath()));
 }
 
@@ -358,7 +363,8 @@ ElevatedRun SimShell::runAsAndWait(const std::string& exe, uint32_t timeoutMs) {
                 {"waitMs", timeoutMs},
                 {"ended", accepted && ends}});
     if (!accepted) return {};
-    // What the program leaves on disk, as an installer would.
+    // What the program leaves on disk, as an installer would, with its rights.
+    AsAdministrator elevated;
     if (run.is_object() && run.contains("creates") && run["creates"].is_object())
         for (const auto& [path, content] : run["creates"].items()) {
             m_.files.createDirectories(parentPath(path));

@@ -51,12 +51,32 @@ struct Fault {
 
 class SimMachine;
 
+// Case-insensitive match where "*" stands for any run of characters.
+bool globMatch(std::string_view pattern, std::string_view text);
+
 // How a host file-system error reads as a Windows file error.
 FileError fromErrorCode(const std::error_code& ec);
 
+// While one lives, files and registry calls on its thread have Administrator
+// rights: the simulated PC laying out its own files, another program, an
+// elevated program it plays, or a check setting up the machine.
+class AsAdministrator {
+public:
+    AsAdministrator() { ++depth_; }
+    ~AsAdministrator() { --depth_; }
+    AsAdministrator(const AsAdministrator&) = delete;
+    AsAdministrator& operator=(const AsAdministrator&) = delete;
+    static bool active() { return depth_ > 0; }
+
+private:
+    static thread_local int depth_;
+};
+
+// Windows' rules for a standard user, file attributes and files held open
+// by running processes: sim_rules.cpp.
 class SimFiles final : public Files {
 public:
-    explicit SimFiles(SimMachine& m) : m_(m) {}
+    explicit SimFiles(SimMachine& m);
     PathType type(const std::string& path) override;
     std::optional<std::string> read(const std::string& path, FileError* err) override;
     FileError write(const std::string& path, const std::string& data) override;
@@ -74,6 +94,7 @@ public:
     std::unique_ptr<AppendFile> openAppend(const std::string& path, FileError* err) override;
     // Discord protection: sim_folder_watch.cpp
     FileError clearAttributes(const std::string& path) override;
+    FileError setAttributes(const std::string& path, const FileAttributes& attributes) override;
     FileError copyLink(const std::string& from, const std::string& to) override;  // sim_files_extra.cpp
     std::unique_ptr<FolderWatch> watchFolders() override;
 
@@ -98,6 +119,23 @@ private:
     FileError wayClear(const fs::path& host, bool whole, const NameIndex::Before* parent = nullptr);
     // The same for a resolved entry, whose own status is known already.
     FileError wayClear(const HostEntry& entry, bool whole, const NameIndex::Before* parent = nullptr);
+    // ---- sim_rules.cpp
+    enum class Change { Read, Create, Modify };
+    // AccessDenied where a standard user may not do c to the entry at host.
+    FileError rights(const fs::path& host, Change c);
+    // Rights for a change that creates host when it is missing, else modifies it.
+    FileError rightsToPut(const HostEntry& e) { return rights(e.path, e.exists() ? Change::Modify : Change::Create); }
+    // A standard user made host where only its maker may change it afterwards.
+    void madeByUser(const fs::path& host);
+    // InUse when a running process holds host (or, with below, a file below it).
+    FileError held(const fs::path& host, bool below);
+    FileAttributes attributesOf(const fs::path& host);
+    void setAttributesOf(const fs::path& host, const FileAttributes& a);  // none: forgets the entry
+    void movedAttributes(const fs::path& from, const fs::path& to);       // the entry and all below it
+    void saveAttributes();                                                // with rulesMutex_ held
+    std::string windowsPath(const fs::path& host) const;
+    std::string key(const fs::path& host) const;  // windowsPath in lower case
+
     FileError put(const std::string& path, const std::string& data, bool append);  // write or append
     FileError copyFile(const std::string& from, const std::string& to, bool replace);
     FileError keepSource(const std::string& from, const std::string& to, bool replace);
@@ -120,6 +158,11 @@ private:
     std::map<char, int64_t> freeDelta_;
     NameIndex names_;
     WayCheck<char> way_;
+    std::mutex rulesMutex_;
+    // attributes.json: lower-case Windows path -> (the path as written, its attributes)
+    std::map<std::string, std::pair<std::string, FileAttributes>> attributes_;
+    std::vector<std::string> created_;  // lower-case Windows paths a standard user made in shared folders
+    std::vector<std::string> grants_;   // machine.json's writableFolders, in lower case
 };
 
 class SimRegistry final : public Registry {
@@ -149,6 +192,9 @@ class SimProcesses final : public Processes {
 public:
     explicit SimProcesses(SimMachine& m);
     std::vector<ProcessInfo> list() override;
+    // Whether a running process holds the file at a Windows path open (with
+    // below, any file below that folder); "holds" entries may hold "*".
+    bool holds(const std::string& windowsPath, bool below);
     bool trimWorkingSet(uint32_t pid) override;
     bool terminate(uint32_t pid, std::string* error) override;
     // Discord protection: sim_process_close.cpp
@@ -169,8 +215,9 @@ private:
         bool denied = false;  // opening it to trim or end it fails
         double cpuLoad = 0;   // percent of the whole machine it keeps busy
         uint32_t startTick = 0;
-        double fps = 0;                // RTSS's figure for it, 0: none
-        bool closesOnRequest = false;  // it quits when its windows are asked to close
+        double fps = 0;                  // RTSS's figure for it, 0: none
+        bool closesOnRequest = false;    // it quits when its windows are asked to close
+        std::vector<std::string> holds;  // files it keeps open without delete sharing
     };
     Proc procFrom(const nlohmann::json& p);
     SimMachine& m_;

@@ -186,6 +186,22 @@ Signature SimPrograms::signature(const std::string& path) {
     return sig;
 }
 
+std::optional<ShortcutTarget> SimPrograms::shortcutTarget(const std::string& path) {
+    // A real shortcut is a few KB; anything far larger is no shortcut.
+    constexpr uint64_t kShortcutCap = 65536;
+    const PathStatus st = m_.files.status(path);
+    if (st.type != PathType::File || st.size > kShortcutCap) return std::nullopt;
+    const auto text = m_.files.read(path, nullptr);
+    if (!text) return std::nullopt;
+    const auto doc = nlohmann::json::parse(*text, nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    const auto target = doc.find("target");
+    if (target == doc.end() || !target->is_string() || target->get<std::string>().empty()) return std::nullopt;
+    const auto args = doc.find("arguments");
+    return ShortcutTarget{target->get<std::string>(),
+                          args != doc.end() && args->is_string() ? args->get<std::string>() : std::string()};
+}
+
 std::optional<std::vector<ScheduledTask>> SimPrograms::rootTasks() {
     if (!m_.config().value("taskScheduler", true)) return std::nullopt;
     std::vector<ScheduledTask> out;

@@ -44,6 +44,8 @@ public:
     Signature signature(const std::string& path) override;
     std::optional<std::vector<ScheduledTask>> rootTasks() override;
     std::string expandEnvironment(const std::string& text) override;
+    // A shortcut is a file whose text is {"target": "<Windows path>", "arguments": "…"}.
+    std::optional<ShortcutTarget> shortcutTarget(const std::string& path) override;
 
 private:
     SimMachine& m_;

@@ -20,6 +20,9 @@ SimProcesses::Proc SimProcesses::procFrom(const json& p) {
     proc.closesOnRequest = p.value("closesOnRequest", false);
     proc.cpuLoad = p.value("cpuLoad", 0.0);
     proc.fps = p.value("fps", 0.0);
+    if (const auto h = p.find("holds"); h != p.end() && h->is_array())
+        for (const auto& path : *h)
+            if (path.is_string()) proc.holds.push_back(path.get<std::string>());
     return proc;
 }
 

@@ -17,8 +17,11 @@ std::string normalKey(std::string key) {
     return key;
 }
 
-// A "regWrite" fault on "<hive>\<key>\<name>" refuses writes and deletions of that value.
+// A "regWrite" fault on "<hive>\<key>\<name>" refuses writes and deletions of
+// that value; HKLM refuses every change without Administrator rights, as
+// RegCreateKeyEx and RegSetValueEx answer a standard user (access denied).
 bool refused(SimMachine& m, Hive h, const std::string& key, const std::string& name) {
+    if (h == Hive::LocalMachine && !m.system.isAdmin() && !AsAdministrator::active()) return true;
     return m.matchFault("regWrite", std::string(rootName(h)) + "\\" + normalKey(key) + "\\" + name).has_value();
 }
 
@@ -88,7 +91,7 @@ bool SimRegistry::removeValue(Hive h, const std::string& key, const std::string&
 
 bool SimRegistry::removeKey(Hive h, const std::string& key) {
     const std::string lower = toLower(normalKey(key));
-    if (lower.empty()) return false;
+    if (lower.empty() || (h == Hive::LocalMachine && !m_.system.isAdmin() && !AsAdministrator::active())) return false;
     std::lock_guard lock(mutex_);
     auto& hv = hive(h);
     const size_t before = hv.size();
@@ -128,6 +131,7 @@ void SimRegistry::liveInput(const std::string& line) {
     if (!j.is_object()) return;
     const Hive h = j.value("hive", "HKCU") == "HKLM" ? Hive::LocalMachine : Hive::CurrentUser;
     const std::string key = j.value("key", ""), name = j.value("name", "");
+    AsAdministrator other;  // another program, which may hold Administrator rights
     if (startsWith(line, "registry set ")) {
         RegValue v = RegValue::str(j.value("value", ""));
         if (j.value("expand", false)) v.type = RegType::ExpandString;

@@ -19,9 +19,9 @@ FileError mapError(DWORD code) {
     switch (code) {
         case ERROR_SUCCESS: return FileError::None;
         case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
         case ERROR_WRITE_PROTECT: return FileError::AccessDenied;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return FileError::InUse;
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_BAD_NETPATH:
@@ -161,6 +161,10 @@ DWORD attributes(const std::wstring& path) {
     return GetFileAttributesW(path.c_str());
 }
 
+FileAttributes fileAttributes(DWORD a) {
+    return {(a & FILE_ATTRIBUTE_READONLY) != 0, (a & FILE_ATTRIBUTE_HIDDEN) != 0, (a & FILE_ATTRIBUTE_SYSTEM) != 0};
+}
+
 bool isDirectory(const std::wstring& path) {
     DWORD a = attributes(path);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
@@ -198,8 +202,9 @@ FileError createTree(const std::wstring& path, size_t root) {
         if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return mapError(code);
         missing.push_back(at);
         const size_t cut = at.find_last_of(L"\\/");
-        if (cut == std::wstring::npos || cut < root) return FileError::NotFound;
-        at.resize(cut);
+        if (cut == std::wstring::npos || cut + 1 < root) return FileError::NotFound;
+        // The root keeps its backslash: "\\?\C:" is no folder, "\\?\C:\" is.
+        at.resize(std::max(cut, root));
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (CreateDirectoryW(it->c_str(), nullptr)) continue;
@@ -338,6 +343,20 @@ public:
         if (FileError w = wayClear(*p, true); w != FileError::None) return w;
         return clearFileAttributes(path);
     }
+    FileError setAttributes(const std::string& path, const FileAttributes& want) override {
+        std::optional<std::wstring> p = toWidePath(path);
+        if (!p) return FileError::InvalidPath;
+        if (FileError w = wayClear(*p, true); w != FileError::None) return w;
+        const DWORD a = attributes(*p);
+        if (a == INVALID_FILE_ATTRIBUTES) return lastError();
+        // The other bits (archive, not content indexed, ...) stay as they are.
+        DWORD next = a & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        if (want.readOnly) next |= FILE_ATTRIBUTE_READONLY;
+        if (want.hidden) next |= FILE_ATTRIBUTE_HIDDEN;
+        if (want.system) next |= FILE_ATTRIBUTE_SYSTEM;
+        if (next == 0) next = FILE_ATTRIBUTE_NORMAL;
+        return SetFileAttributesW(p->c_str(), next) ? FileError::None : lastError();
+    }
     std::optional<std::string> readCapped(const std::string& path, uint64_t maxBytes, bool* truncated,
                                           FileError* err) override {
         return readFileCapped(path, maxBytes, truncated, err);
@@ -447,6 +466,7 @@ public:
         s.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         s.modified = unixSeconds(data.ftLastWriteTime);
         s.reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        s.attributes = fileAttributes(data.dwFileAttributes);
         if (s.reparse) {
             // The reparse tag tells links from other reparse points (cloud files, dedup).
             WIN32_FIND_DATAW fd{};
@@ -539,6 +559,18 @@ public:
     bool isFixedDrive(const std::string& root) override {
         std::optional<std::wstring> r = rootPath(root);
         return r && GetDriveTypeW(r->c_str()) == DRIVE_FIXED;
+    }
+
+    std::vector<std::string> fixedDrives() override {
+        // The drive type comes from the volume manager; no drive's media is touched.
+        std::vector<std::string> out;
+        const DWORD mask = GetLogicalDrives();
+        for (int i = 0; i < 26; ++i) {
+            if (!(mask & (DWORD{1} << i))) continue;
+            const wchar_t root[] = {static_cast<wchar_t>(L'A' + i), L':', L'\\', 0};
+            if (GetDriveTypeW(root) == DRIVE_FIXED) out.push_back(std::string(1, static_cast<char>('A' + i)) + ":\\");
+        }
+        return out;
     }
 
 private:

@@ -1,8 +1,11 @@
-// Startup folders and the company name in a file's version resource.
+// Startup folders, the company name in a file's version resource and what a
+// shell shortcut starts.
 #include <windows.h>
 // after windows.h
 #include <knownfolders.h>
+#include <objidl.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <winver.h>
 
 #include <cwchar>
@@ -51,6 +54,32 @@ public:
         if (!VerQueryValueW(info.data(), query, reinterpret_cast<void**>(&name), &chars) || !name || chars == 0)
             return {};
         return toUtf8(std::wstring_view(name, wcsnlen(name, chars)));
+    }
+
+    std::optional<ShortcutTarget> shortcutTarget(const std::string& path) override {
+        // A plain path: the shell's own loader takes no \\?\ prefix.
+        const std::optional<std::wstring> wide = toWide(path);
+        if (!wide || wide->empty()) return std::nullopt;
+        const ComScope com(COINIT_MULTITHREADED);
+        if (!com.usable()) return std::nullopt;
+        ComRef<IShellLinkW> link;
+        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.putVoid())) ||
+            !link)
+            return std::nullopt;
+        ComRef<IPersistFile> file;
+        if (FAILED(link->QueryInterface(IID_IPersistFile, file.putVoid())) || !file) return std::nullopt;
+        if (FAILED(file->Load(wide->c_str(), STGM_READ))) return std::nullopt;
+        // GetPath reads the stored target; Resolve (which may search the disk
+        // or show a window) is never called. S_FALSE: it names no file.
+        std::vector<wchar_t> buffer(32768, L'\0');
+        if (link->GetPath(buffer.data(), static_cast<int>(buffer.size()), nullptr, 0) != S_OK || buffer[0] == L'\0')
+            return std::nullopt;
+        ShortcutTarget out;
+        out.path = toUtf8(std::wstring_view(buffer.data(), wcsnlen(buffer.data(), buffer.size())));
+        buffer.assign(buffer.size(), L'\0');
+        if (SUCCEEDED(link->GetArguments(buffer.data(), static_cast<int>(buffer.size()))))
+            out.arguments = toUtf8(std::wstring_view(buffer.data(), wcsnlen(buffer.data(), buffer.size())));
+        return out;
     }
 
     Signature signature(const std::string& path) override { return fileSignature(path); }

@@ -16,6 +16,7 @@ const MIC = "{0.0.1.00000000}.{5e4d3c2b-1a09-4f8e-b7d6-c5b4a3928170}";
 const files = {
   [`${APO}/config/config.txt`]: "# my own correction\nPreamp: -3 dB\n",
   [`${APO}/EqualizerAPO.dll`]: "MZ",
+  [`${APO}/DeviceSelector.exe`]: "MZ",
 };
 const machine = {
   dialogAnswer: "yes",
@@ -144,4 +145,16 @@ test("profiles: save, share, import, load, delete", { skip }, async () => {
   await acksUntil(page, /Deleted audio profile\./);
   await row("abc").waitFor({ state: "detached" });
   await row("Ranked").waitFor();
+});
+
+test("Open device selector opens Equalizer APO's selector without asking the installer's question", { skip }, async () => {
+  const { page } = app;
+  await nav(page, "audio");
+  const button = page.locator('[data-act=go][data-arg="deviceSelector"]');
+  await button.waitFor();
+  assert.equal(await page.locator('[data-act=go][data-arg="installApo"]').count(), 0);
+  await button.click();
+  await waitForSent(page, (c) => c.cmd === "deviceSelector", "deviceSelector");
+  await acksUntil(page, /Device Selector opened\. Tick your headset, then Apply mix\./);
+  assert.equal(await page.locator(".modal").count(), 0);
 });

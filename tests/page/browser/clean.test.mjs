@@ -17,7 +17,9 @@ const files = {
   "drives/C/Games/big.pak": "g".repeat(4 * 1024 * 1024),
 };
 const skip = HOST_MODE === "fake" ? "needs the real host" : false;
-const app = skip ? {} : useApp({ machine: { dialogAnswer: "yes" }, files });
+// The system folders the clean takes from are given to this standard user, so the clean itself is what is seen.
+const machine = { dialogAnswer: "yes", writableFolders: ["C:\\Windows\\Temp", "C:\\Windows\\Prefetch"] };
+const app = skip ? {} : useApp({ machine, files });
 
 const onDisk = (rel) => fs.existsSync(path.join(app.host.machineDir, rel));
 
@@ -49,10 +51,12 @@ test("scan, tick, clean selected, then restore the quarantine", { skip }, async 
   await waitForSent(page, (c) => c.cmd === "scanToggle" && c.key === "2", "scanToggle 2");
   await page.waitForFunction(() => [...document.querySelectorAll(".scan-row")].some((r) => /Prefetch/.test(r.textContent) && r.querySelector("input").checked));
 
+  // User Temp and LocalAppData Temp are one folder: it counts once, on the page and in the box.
+  await page.waitForFunction(() => /\d+ selected · 3\.7 KB/.test(document.querySelector(".scan-total")?.textContent || ""));
   await runConfirmed(page, "cleanSelected", (c) => c.cmd === "cleanSelected");
   await until("the clean", () => !onDisk(`${LOCAL}/Temp/setup.log`) && !onDisk("drives/C/Windows/Prefetch/GAME.EXE-1.pf"));
   const box = app.host.journal("messageBox").find((b) => b.title === "Clean selected");
-  assert.match(box.text, /^Clean ~6\.2 KB\?\nFiles move to %LOCALAPPDATA%\\Rigwarden\\Quarantine \(restoreable\)\./);
+  assert.match(box.text, /^Clean ~3\.7 KB\?\nFiles move to %LOCALAPPDATA%\\Rigwarden\\Quarantine \(restoreable\)\./);
   assert.equal(onDisk(`${LOCAL}/Temp`), true, "the target folder itself stays");
   // The table is measured again at the end of the clean; the page draws it at the next acknowledgement.
   await acksUntil(page, () => document.querySelector(".scan-row .size")?.textContent === "0.0 B");
@@ -63,6 +67,12 @@ test("scan, tick, clean selected, then restore the quarantine", { skip }, async 
   await until("the restore", () => onDisk(`${LOCAL}/Temp/sub/x.tmp`) && onDisk("drives/C/Windows/Prefetch/GAME.EXE-1.pf"));
   assert.equal(fs.readFileSync(path.join(app.host.machineDir, LOCAL, "Temp/setup.log"), "utf8"), "t".repeat(2000));
   await acksUntil(page, () => /Restored quarantine session \d{8}-\d{6}/.test(document.getElementById("activity-list").textContent));
+  // The rows measured before the restore are marked out of date, with a rescan at hand.
+  await page.waitForSelector(".scan-stale-note");
+  assert.match(await page.textContent("[data-live=status]"), /Files restored\. Scan again/);
+  await page.click('.scan-stale-note [data-arg="scan"]');
+  await page.waitForSelector(".scan-stale-note", { state: "detached" });
+  assert.equal(await row(page, "User Temp").locator(".size").textContent(), "2.4 KB");
 });
 
 test("the storage page lists the largest folders of C:", { skip }, async () => {

@@ -148,15 +148,15 @@ test("a scan reports progress and then lists the tampered core and the odd start
   assert.deepEqual(errors, []);
 });
 
-test("Quarantine on a startup finding says it turns the entry off, and marks it only once the native side agrees", { skip }, async () => {
+test("Disable at startup on a startup finding says it turns the entry off, and marks it only once the native side agrees", { skip }, async () => {
   const { page } = app;
   const card = page.locator("#dp-host .dp-finding", { has: page.locator(".dp-finding-title", { hasText: XSS }) });
-  await card.locator('button:has-text("Quarantine")').click();
+  await card.locator('button:has-text("Disable at startup")').click();
   const dialog = await page.textContent("#dp-host .dp-dialog");
   assert.match(dialog, /turns off this startup entry/);
   assert.doesNotMatch(dialog, /can't run from there/);
-  assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Quarantine", "the confirm button has the focus");
-  await confirmDialog(page, "Quarantine");
+  assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Disable at startup", "the confirm button has the focus");
+  await confirmDialog(page, "Disable at startup");
   await card.locator(".dp-done").waitFor();
   assert.match(await card.textContent(), /Disabled at startup/);
   const disable = (await dpSent(page, "dpStartupDisable")).at(-1);
@@ -172,8 +172,8 @@ test("Quarantine on a startup finding says it turns the entry off, and marks it 
     const f = S.findings.find((x) => x.title === "Helper");
     f.startup = { ...f.startup, id: "s_gone" };
   });
-  await helper.locator('button:has-text("Quarantine")').click();
-  await confirmDialog(page, "Quarantine");
+  await helper.locator('button:has-text("Disable at startup")').click();
+  await confirmDialog(page, "Disable at startup");
   await page.waitForSelector(".toast >> text=Startup entry not found.");
   assert.equal(await helper.locator(".dp-done").count(), 0);
 });

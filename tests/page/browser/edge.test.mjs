@@ -39,21 +39,46 @@ async function confirmed(page, click, wasSent, what) {
   await waitForSent(page, wasSent, what);
 }
 
-test("opening Edge refreshes it without a red toast", { skip }, async () => {
+// The activity panel's lines, less the probes' own unknown commands.
+const activity = (page) => page.locator("#activity-list .log-text").allTextContents().then((l) => l.filter((t) => t !== "Unknown command."));
+
+test("opening Edge refreshes it without a red toast and without a line in the activity panel", { skip }, async () => {
   const { page } = app;
   await page.evaluate(watchBadToasts);
+  await nav(page, "overview");
+  const lastResult = await page.textContent("#main");
+  const before = await activity(page);
   await nav(page, "edge");
   await waitForSent(page, (c) => c.cmd === "edgeRefresh", "edgeRefresh");
-  await acksUntil(page, /Queue checklist \d\/8/);
   await acksUntil(page, () => document.querySelectorAll(".checklist .row").length === 8);
+  await acksUntil(page, () => !document.getElementById("busy-chip"));
+  assert.match(await page.textContent(".checklist .count"), /^\d\/8$/);
   assert.equal(await page.locator(".code-box").textContent(), "RGW-ALL-00D9");
   assert.match(await page.textContent("#main"), /Latency score/);
-  // The refresh also reads the debloat items from the registry, without the slow app scan.
-  await acksUntil(page, /Win11 debloat: \d+ still on\./);
   assert.match(await page.textContent("#main"), /Hit Scan to list Solitaire/);
   assert.deepEqual(await page.evaluate(() => window.__badToasts), []);
-  // The refresh is a command the host knows: it starts as a task (the probes' own unknown commands aside).
-  assert.match(await page.textContent("#activity-list"), /Refresh Edge started\.\.\./);
+  // The page sent it on its own: nothing is logged, and Home's last result stays the user's own.
+  assert.deepEqual(await activity(page), before);
+  await nav(page, "overview");
+  assert.doesNotMatch(await page.textContent("#main"), /Queue checklist \d\/8|Refresh Edge/);
+  assert.equal((await page.textContent("#main")).includes("Win11 debloat"), lastResult.includes("Win11 debloat"));
+});
+
+test("the ritual's and streamer mode's boxes name every change they make", { skip }, async () => {
+  const { page } = app;
+  await nav(page, "edge");
+  const cases = [
+    ["preQueue", ["High performance power plan", "Game Mode", "flushes DNS", "trims RAM", "closes the overlays", "tune snapshot"]],
+    ["streamer", ["High performance power plan", "trims RAM", "closes RGB apps", "Game Bar capture", "mutes Windows toasts"]],
+  ];
+  for (const [cmd, effects] of cases) {
+    await page.click(`.action-bar [data-act=go][data-arg="${cmd}"]`);
+    await page.waitForSelector(".modal");
+    const text = await page.textContent(".modal-text");
+    for (const e of effects) assert.ok(text.includes(e), `${cmd}: ${e} in ${text}`);
+    assert.doesNotMatch(text, /follow Settings/);
+    await page.click("#confirm-no");
+  }
 });
 
 test("the pre-queue ritual shows its readiness line", { skip }, async () => {

@@ -15,7 +15,9 @@ const files = {
   [`${STEAM}/common/Call of Duty/cod.exe`]: "c".repeat(4000),
   [`${STEAM}/appmanifest_892970.acf`]: manifest("892970", "Valheim", "Valheim"),
   [`${STEAM}/common/Valheim/valheim.exe`]: "v".repeat(3000),
-  "drives/C/Users/Gamer/AppData/Local/Riot Games/VALORANT/live/VALORANT-Win64-Shipping.exe": "x",
+  "drives/C/ProgramData/Riot Games/Metadata/valorant.live/valorant.live.product_settings.yaml":
+    'product_install_full_path: "C:/Riot Games/VALORANT/live"\nshortcut_name: "VALORANT.lnk"\n',
+  "drives/C/Riot Games/VALORANT/live/ShooterGame/Binaries/Win64/VALORANT-Win64-Shipping.exe": "x".repeat(2000),
   "commands.json": JSON.stringify([
     { match: ".*powercfg /getactivescheme", exit: 0, output: "Power Scheme GUID: 381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced)" },
     { match: ".*", exit: 0 },
@@ -43,14 +45,14 @@ test("scan, cards with covers, tune a game, then roll it back", { skip }, async 
   await waitForSent(page, (c) => c.cmd === "scanGames", "scanGames");
   await acksUntil(page, /Found 3 games\./);
   await page.waitForSelector(".card.game:not(.preset)");
-  assert.deepEqual(await page.locator(".card.game:not(.preset) .game-name").allTextContents(), ["Call of Duty", "Valheim", "Valorant"]);
+  assert.deepEqual(await page.locator(".card.game:not(.preset) .game-name").allTextContents(), ["Call of Duty", "Valheim", "VALORANT"]);
   // Store images fall back to the poster offline, so the covers are read from the saved library.
   const store = fs.readFileSync(path.join(app.host.machineDir, "drives/C/Users/Gamer/AppData/Local/Rigwarden/rgw.store"), "utf8");
   const covers = Object.fromEntries(store.split("\n").filter((l) => l.startsWith("game ")).map((l) => l.slice(5).split("\t")).map((f) => [f[1], f[2]]));
   assert.match(covers.Valheim, /^https:\/\/[^/]+\/steam\/apps\/892970\/header\.jpg$/);
-  assert.equal(covers.Valorant, "covers/val.jpg");
-  assert.equal(await card(page, "Valorant").locator(".poster-name").textContent(), "Valorant");
-  await card(page, "Valorant").locator(".cover img").waitFor({ state: "attached" });
+  assert.equal(covers.VALORANT, "covers/val.jpg");
+  assert.equal(await card(page, "VALORANT").locator(".poster-name").textContent(), "VALORANT");
+  await card(page, "VALORANT").locator(".cover img").waitFor({ state: "attached" });
 
   await confirmed(page, '.card.preset [data-act=tuneGame][data-arg="cod"]', (c) => c.cmd === "gameTune" && c.key === "cod", "gameTune");
   await until("the tune", () => hkcu().includes("DISABLEDXMAXIMIZEDWINDOWEDMODE"));

@@ -78,6 +78,42 @@ test("the public IP card shows a new address without leaving the page", { skip }
   await page.locator(".toast.toast-ok", { hasText: "Public IP 198.51.100.7" }).waitFor();
 });
 
+test("a long task's own lines reach the page while it runs, and its card shows the step and the time it has run", { skip }, async () => {
+  const { page } = app;
+  await nav(page, "repair");
+  const running = async () => (await page.locator("#activity-list .log-text").allTextContents()).filter((l) => l === "SFC running. Leave the app open.").length;
+  const earlier = await running();
+  await page.click('.tool [data-act=go][data-arg="sfc"]');
+  await page.click("#confirm-yes");
+  await page.waitForFunction((n) => [...document.querySelectorAll("#activity-list .log-text")].filter((l) => l.textContent === "SFC running. Leave the app open.").length > n, earlier);
+  assert.equal(await page.locator("#busy-chip").count(), 1, "seen while it still runs");
+  await page.waitForFunction(() => /SFC running/.test(document.querySelector(".tool-running [data-live=taskStep]")?.textContent || ""));
+  assert.match(await page.textContent(".tool-running [data-live=taskTime]"), /^\d+:\d\d$/);
+  await page.locator(".toast.toast-ok", { hasText: "SFC finished." }).waitFor({ timeout: 15000 });
+  // Each line once: the outcome does not log again what its notes brought.
+  assert.equal(await running(), earlier + 1);
+  // The page asked for it: its answer is on the page, not in tray balloons.
+  assert.deepEqual(app.host.journal("balloon"), []);
+});
+
+test("the public IP stays blurred in the activity panel and its toast; no engine figure shows before a test", { skip }, async () => {
+  const { page } = app;
+  await nav(page, "network");
+  assert.doesNotMatch(await page.textContent("#main"), /Last engine result/);
+  await page.click("[data-act=go][data-arg=publicIp]");
+  await page.locator(".toast", { hasText: "Public IP" }).first().waitFor();
+  await page.waitForFunction(() => [...document.querySelectorAll("#activity-list .log-text")].some((l) => /Public IP/.test(l.textContent)));
+  for (const where of ["#activity-list", "#toasts"]) {
+    const shown = await page.evaluate((sel) => {
+      const root = document.querySelector(sel);
+      const all = root.textContent.split("198.51.100.7").length - 1;
+      const hidden = [...root.querySelectorAll(".reveal")].filter((r) => r.textContent === "198.51.100.7").length;
+      return { all, hidden };
+    }, where);
+    assert.ok(shown.all >= 1 && shown.all === shown.hidden, `${where}: ${JSON.stringify(shown)}`);
+  }
+});
+
 test("the chip follows the program: offline when it stops answering, commands not sent, online again when it is back", { skip }, async () => {
   const { page, host } = { ...app, host: app.host };
   await nav(page, "performance");

@@ -55,6 +55,36 @@ test("link checker verdicts, rules in order", () => {
   }
 });
 
+test("link checker judges and shows the name a person sees: look-alike letters, real service sites, whole words", () => {
+  const MIXED = "Mixes letters from different alphabets";
+  const NOT = "Not a Discord link";
+  const cases = [
+    // [pasted text, kind, heading, host shown, marked part]
+    ["d\u0456scord.com", "bad", FAKE("d\u0456scord"), "d\u0456scord.com", "d\u0456scord"], // Cyrillic i
+    ["https://\u0501iscord.gg/abc", "bad", FAKE("\u0501iscord"), "\u0501iscord.gg", "\u0501iscord"], // Cyrillic d
+    ["di\u0455cord.com/login", "bad", FAKE("di\u0455cord"), "di\u0455cord.com", "di\u0455cord"], // Cyrillic s
+    ["\u0501\u0456\u0455\u0441\u043erd.com", "bad", FAKE("\u0501\u0456\u0455\u0441\u043erd"), "\u0501\u0456\u0455\u0441\u043erd.com", "\u0501\u0456\u0455\u0441\u043erd"],
+    ["disc\u03bfrd-nitro.gift", "bad", FAKE("disc\u03bfrd"), "disc\u03bfrd-nitro.gift", "disc\u03bfrd"], // Greek omicron
+    ["\uff44\uff49\uff53\uff43\uff4f\uff52\uff44.com", "ok", "Official discord.com link", "discord.com", ""], // full-width: the same name
+    ["payp\u0430l.com", "bad", MIXED, "payp\u0430l.com", "\u0430"],
+    ["\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444", "na", NOT, "\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444", ""],
+    ["https://steamcommunity.com/id/friend", "na", NOT, "steamcommunity.com", ""],
+    ["store.steampowered.com", "na", NOT, "store.steampowered.com", ""],
+    ["steamcommunity-gift.com", "bad", SCAM, "steamcommunity-gift.com", "steamcommunity"],
+    ["nitrogen-supply.com", "na", NOT, "nitrogen-supply.com", ""],
+    ["nitro-gift.example.com", "bad", SCAM, "nitro-gift.example.com", "nitro"],
+    ["freenitro.example.com", "bad", SCAM, "freenitro.example.com", "nitro"],
+    ["not a link at all", "na", "That doesn't look like a link", "not a link at all", ""],
+    ["localhost", "na", "That doesn't look like a link", "localhost", ""],
+  ];
+  for (const [text, kind, heading, host, mark] of cases) {
+    const v = checkLink(text);
+    assert.ok(v, text);
+    assert.deepEqual([v.kind, v.heading, v.host, v.mark], [kind, heading, host, mark], text);
+  }
+  assert.equal(checkLink("steamcommunity.com").text, "steamcommunity.com is Steam's real site. Still only log in there through an address you typed yourself.");
+});
+
 test("link checker texts carry the host and the main domain", () => {
   assert.equal(checkLink("www.discord.com").text, "discord.com belongs to Discord. Still only log in through the app or discord.com, never a page someone sends you.");
   assert.equal(checkLink("discord-nitro.ru").text, "The real site is discord.com. discord-nitro.ru is someone else's site.");

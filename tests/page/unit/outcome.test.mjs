@@ -6,22 +6,25 @@ import { sampleState } from "../lib/fixtures.mjs";
 
 const ctx = { textFocus: false };
 
-test("answers: a start line without a toast, refusals red, notice kinds coloured, quiet commands untoasted", () => {
+test("answers: a start line without a toast, refusals red, notice kinds coloured, the page's own commands unlogged", () => {
   const cases = [
     ["task started", { ok: true, toast: false, text: "[10:00:00] Scan started...", cmd: "scan", label: "Scan", kind: "start" }, "inf", null],
     ["refused", { ok: false, toast: true, text: "[10:00:01] Already working.", cmd: "scan", label: "Scan", kind: "refused" }, "bad", "bad"],
     ["inline issue", { ok: false, toast: true, text: "[10:00:02] DNS change needs Administrator.", cmd: "dnsCf", kind: "issue" }, "bad", "bad"],
     ["inline notice", { ok: true, toast: true, text: "[10:00:03] Auto-tune OFF for val.", cmd: "x", kind: "notice" }, "warn", "warn"],
     ["inline done", { ok: true, toast: true, text: "[10:00:04] Saved.", cmd: "saveSettings", kind: "done" }, "ok", "ok"],
-    ["opening a page", { ok: true, toast: true, text: "[10:00:05] Audio devices read.", cmd: "audioRefresh", kind: "done" }, "ok", null],
-    ["ticking a box", { ok: true, toast: true, text: "[10:00:06] Scan complete ~799.9 MB", cmd: "scanToggle", kind: "done" }, "ok", null],
+    ["opening a page", { ok: true, toast: true, text: "[10:00:05] Audio devices read.", cmd: "audioRefresh", kind: "done" }, null, null],
+    ["ticking a box", { ok: true, toast: true, text: "[10:00:06] Scan complete ~799.9 MB", cmd: "scanToggle", kind: "done" }, null, null],
+    ["the page coming to the front", { ok: true, toast: false, text: "Page in front: done.", cmd: "pageFront", kind: "done" }, null, null],
+    ["a page's own command that failed", { ok: false, toast: true, text: "Could not read audio.", cmd: "audioRefresh", kind: "issue" }, null, "bad"],
     ["unknown", { ok: false, toast: false, text: "Unknown command.", cmd: "copyIp", kind: "unknown" }, "bad", null],
     ["an older host's answer", { ok: true, toast: true, text: "Done." }, "ok", "ok"],
   ];
   for (const [name, m, logKind, toastKind] of cases) {
     const S = createState(0);
     const out = applyMessage(S, m, ctx);
-    assert.equal(S.logs[0].kind, logKind, name);
+    if (logKind === null) assert.deepEqual(S.logs.map((l) => l.text), ["Session ready."], name);
+    else assert.equal(S.logs[0].kind, logKind, name);
     assert.equal(out.toast ? out.toast.kind : null, toastKind, name);
   }
 });
@@ -48,12 +51,39 @@ test("a task's outcome is logged with its kinds, toasted by its last Issue or el
   const silent = applyMessage(S, { type: "taskDone", cmd: "hardware", label: "Hardware snapshot", ok: true, notices: [] }, ctx);
   assert.deepEqual(silent.toast, { text: "Hardware snapshot finished.", kind: "inf" });
   assert.equal(S.logs[0].text, "Hardware snapshot finished.");
-  // The refresh sent on opening Edge: logged, toasted only when something went wrong.
-  const quiet = applyMessage(S, { type: "taskDone", cmd: "edgeRefresh", label: "Refresh Edge", ok: true, notices: [{ kind: "done", text: "Audio devices: 2" }] }, ctx);
+  // The refresh sent on opening Edge: not logged, toasted only when something went wrong.
+  const quiet = applyMessage(S, { type: "taskDone", cmd: "edgeRefresh", label: "Refresh Edge", ok: true, notices: [{ kind: "plain", text: "Queue checklist 1/8" }, { kind: "done", text: "Audio devices: 2" }] }, ctx);
   assert.equal(quiet.toast ?? null, null);
-  assert.equal(S.logs[0].text, "Audio devices: 2");
+  assert.equal(S.logs[0].text, "Hardware snapshot finished.");
   const wrong = applyMessage(S, { type: "taskDone", cmd: "edgeRefresh", label: "Refresh Edge", ok: false, notices: [{ kind: "issue", text: "Latency score failed." }] }, ctx);
   assert.deepEqual(wrong.toast, { text: "Latency score failed.", kind: "bad" });
+});
+
+test("a running task's notes are logged as they come, its grey lines as one block in their order, and its outcome repeats none", () => {
+  const S = createState(0);
+  applyMessage(S, { ok: true, toast: false, text: "[10:00:00] Network diagnostics started...", cmd: "netDiag", label: "Network diagnostics", kind: "start" }, ctx);
+  const lines = ["[10:00:01] Network diagnostics...", "[10:00:01] Windows IP Configuration", "[10:00:01]    IPv4 Address. . . : 192.168.1.20"];
+  for (const text of lines) applyMessage(S, { type: "taskNote", cmd: "netDiag", label: "Network diagnostics", kind: "plain", text }, ctx);
+  applyMessage(S, { type: "state", busy: true, task: "netDiag", taskLabel: "Network diagnostics", taskStep: "IPv4 Address. . . : 192.168.1.20", taskSecs: 4, taskDone: 0, taskTotal: 0 }, ctx, 1000);
+  assert.equal(S.logs[0].text, lines[0], "one entry, headed by its first line");
+  assert.deepEqual(S.logs[0].block, lines, "the block keeps the tool's order");
+  assert.equal(S.taskStep, "IPv4 Address. . . : 192.168.1.20");
+  assert.equal(S.taskSecs, 4);
+  applyMessage(S, { type: "taskNote", cmd: "netDiag", label: "Network diagnostics", kind: "done", text: "[10:00:02] Path looks healthy." }, ctx);
+  const out = applyMessage(S, {
+    type: "taskDone", cmd: "netDiag", label: "Network diagnostics", ok: true,
+    notices: [...lines.map((text) => ({ kind: "plain", text })), { kind: "done", text: "[10:00:02] Path looks healthy." }],
+  }, ctx);
+  assert.deepEqual(S.logs.slice(0, 3).map((l) => l.text), ["[10:00:02] Path looks healthy.", lines[0], "[10:00:00] Network diagnostics started..."]);
+  assert.deepEqual(out.toast, { text: "[10:00:02] Path looks healthy.", kind: "ok" });
+  assert.deepEqual([S.busy, S.taskStep, S.noted], [false, "", []]);
+});
+
+test("a ping's answer shows on its card as well as in the log", () => {
+  const S = createState(0);
+  applyMessage(S, { ok: true, toast: true, text: "[10:00:00] Cloudflare ping 23 ms", cmd: "pingCf", label: "Cloudflare ping", kind: "done" }, ctx);
+  assert.deepEqual(S.pings.pingCf, { text: "Cloudflare ping 23 ms", ok: true });
+  assert.equal(S.logs[0].text, "[10:00:00] Cloudflare ping 23 ms");
 });
 
 test("the snapshot's task members drive the busy state", () => {

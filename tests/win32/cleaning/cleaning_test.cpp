@@ -114,13 +114,36 @@ TEST_F(CleaningTest, AFileHeldOpenStaysAndLeavesNothingInTheSession) {
     HANDLE h = CreateFileW(wide(path("tree\\held.tmp")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(clean(path("tree")), std::vector<std::string>{"held.tmp: access denied"});
+    EXPECT_EQ(clean(path("tree")), std::vector<std::string>{"held.tmp: in use by another program"});
     CloseHandle(h);
     EXPECT_EQ(get(path("tree\\held.tmp")), "held");
     EXPECT_EQ(pc.files.type(session + "\\held.tmp"), PathType::None);
     ASSERT_EQ(manifest().size(), 1u);
     EXPECT_EQ(manifest()[0].source, path("tree\\free.tmp"));
     EXPECT_EQ(get(session + "\\free.tmp"), "free");
+}
+
+// Emptying a session: a file the user made read-only goes too, and one held
+// open stays alone while the rest of the tree goes.
+TEST_F(CleaningTest, EmptyingGoesPastAHeldFileAndTakesReadOnlyOnes) {
+    put("ro\\a.tmp", "a");
+    put("ro\\sub\\b.tmp", "b");
+    ASSERT_EQ(pc.files.setAttributes(path("ro\\sub\\b.tmp"), {true, false, false}), FileError::None);
+    size_t left = 0;
+    EXPECT_EQ(rgw::removeTree(pc.files, path("ro"), &left), FileError::None);
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(pc.files.type(path("ro")), PathType::None);
+
+    put("held\\held.tmp", "held");
+    put("held\\z\\free.tmp", "free");
+    HANDLE h = CreateFileW(wide(path("held\\held.tmp")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(rgw::removeTree(pc.files, path("held"), &left), FileError::InUse);
+    CloseHandle(h);
+    EXPECT_EQ(left, 1u);
+    EXPECT_EQ(get(path("held\\held.tmp")), "held");
+    EXPECT_EQ(pc.files.type(path("held\\z")), PathType::None);
 }
 
 TEST_F(CleaningTest, PathsLongerThanMaxPathAreCleanedAndRestored) {

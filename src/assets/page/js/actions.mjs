@@ -7,7 +7,7 @@ import { commandArgs } from "./args.mjs";
 import { pushLog, OPTIONS } from "./state.mjs";
 import { lsSet, lsDel } from "./storage.mjs";
 import { backgroundAfterTheme, parseHex, toHex } from "./themes.mjs";
-import { currentMix, styleById, SLIDERS } from "./audio.mjs";
+import { currentMix, styleById, SLIDERS, duckOn } from "./audio.mjs";
 import { runSpeedTest } from "./speedtest.mjs";
 import { FALLBACK_INVITE } from "./pages/help.mjs";
 import { paletteList, paletteHitsOf } from "./shell.mjs";
@@ -240,6 +240,11 @@ export const CLICK = {
     app.S.pending = null;
     render();
   },
+  // Asks Windows for the elevation prompt at once: no box of our own before the system's.
+  restartAdmin() {
+    app.S.pending = null;
+    fire("restartAsAdmin");
+  },
   palRun: (arg) => runPaletteHit(arg),
   palClose: () => openPalette(false),
   scanToggle(arg, el) {
@@ -247,8 +252,9 @@ export const CLICK = {
     const i = Number(arg);
     if (S.scan[i]) S.scan[i] = { ...S.scan[i], selected: el.checked };
     native("scanToggle", { key: String(i) });
-    const total = globalThis.document.querySelector("[data-live=scanTotal]");
-    if (total) total.textContent = `${S.scan.filter((r) => r.selected).length} selected · ${selectedTotal(S.scan)}`;
+    // Its answer logs nothing and draws nothing, so the box and the total are drawn from the state now
+    // (the click's own default is cancelled).
+    render();
   },
   autoTune(id) {
     const S = app.S;
@@ -299,7 +305,7 @@ export const CLICK = {
   },
   audioFx(effect) {
     const fx = app.S.audioFx;
-    const on = effect === "duck" ? (fx.duck ?? 2) !== 2 : !!fx[effect];
+    const on = effect === "duck" ? duckOn(fx) : !!fx[effect];
     fire("audioFx", { key: effect, user: on ? "0" : "1" });
   },
   ping: (kind) => fire("audioPing", { key: kind }),
@@ -393,6 +399,10 @@ export const CHANGE = {
 
 // Live value changes while dragging a slider: no re-render, the output next to it follows.
 export const INPUT = {
+  gameFilter(_, el) {
+    app.S.form.gameFilter = el.value;
+    render();
+  },
   eq(arg, el) {
     const S = app.S;
     const mix = currentMix(S);

@@ -56,10 +56,14 @@ export function defaultStyle(game) {
   return "steps";
 }
 
+// Windows' own ducking value (0 mute others, 1 lower by 80%, 2 lower by 50%, 3 do nothing),
+// or -1 while the native side has not read it: a mix sent then leaves it as it is.
 function duckOf(fx) {
-  const d = fx?.duck;
-  return d === undefined || d === null ? 2 : Number(d);
+  const d = Number(fx?.duck);
+  return Number.isInteger(d) && d >= 0 && d <= 3 ? d : -1;
 }
+
+export const DUCK_TEXTS = ["Mutes other sounds", "Lowers others by 80%", "Lowers others by 50%", "Leaves other sounds alone"];
 
 // The desk values for a game: the style's preset, overridden by a saved per-game mix.
 export function mixFor(game, saved, fx) {
@@ -70,7 +74,8 @@ export function mixFor(game, saved, fx) {
     if (game === "cs2") mix.raw = 1;
     return mix;
   }
-  for (const k of Object.keys(mix)) if (k !== "game" && saved[k] !== undefined && saved[k] !== null) mix[k] = saved[k];
+  // Ducking is Windows' own setting, not part of a game's mix: it always goes back as it is now.
+  for (const k of Object.keys(mix)) if (k !== "game" && k !== "duck" && saved[k] !== undefined && saved[k] !== null) mix[k] = saved[k];
   return mix;
 }
 
@@ -84,11 +89,19 @@ export function packMix(mix) {
 // "game|style|L|S|R|D", the user field of audioSave.
 export function profileFields(game, styleId, fx) {
   const b = (v) => (v ? "1" : "0");
-  return [game, styleId, b(fx?.loudness), b(fx?.sonic), b(fx?.raw), duckOf(fx) !== 2 ? "1" : "2"].join("|");
+  return [game, styleId, b(fx?.loudness), b(fx?.sonic), b(fx?.raw), duckOn(fx) ? "1" : "2"].join("|");
 }
 
+// Whether Windows lowers other sounds during calls (any value but 3).
 export function duckOn(fx) {
-  return duckOf(fx) !== 2;
+  const d = duckOf(fx);
+  return d >= 0 && d !== 3;
+}
+
+// What the ducking switch shows under its label: Windows' own setting, as it is.
+export function duckText(fx) {
+  const d = duckOf(fx);
+  return d < 0 ? "Not read yet" : DUCK_TEXTS[d];
 }
 
 // The game strip: the built-in audio games, then installed games not already listed by id or name.

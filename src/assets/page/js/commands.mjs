@@ -69,6 +69,7 @@ export const LABELS = {
 
 // Labels of commands the palette does not offer (they need an argument, or run from their own control).
 const MORE_LABELS = {
+  deviceSelector: "Open device selector",
   winsock: "Winsock reset",
   renewIp: "Renew IP",
   netDiag: "Network diagnostics",
@@ -95,6 +96,7 @@ const MORE_LABELS = {
   saveSettings: "Save settings",
   doUpdate: "Download update",
   openFolder: "Open folder",
+  restartAsAdmin: "Restart as administrator",
 };
 
 // Commands that run as the program's one background task: refused with "Already working." while one runs.
@@ -145,8 +147,8 @@ const RISKS = {
   gameTune: [ASK, "Applies the performance tune for the selected game. Undo is on Edge."],
   shaderClear: [ASK, "Deletes shader caches. The next launch rebuilds them and may stutter once."],
   latencyApply: [ADMIN, "Writes the latency tweaks from the score card. Rollback is on Edge."],
-  streamer: [ASK, "Closes RGB apps and mutes Windows toasts for this account."],
-  preQueue: [ASK, "Trims RAM, flushes DNS, and saves a snapshot before you queue."],
+  streamer: [ASK, "Switches to the High performance power plan, trims RAM, closes RGB apps, turns off Game Bar capture and mutes Windows toasts for this account. End streamer puts the power plan back; Rollback puts toasts and capture back."],
+  preQueue: [ASK, "Saves a tune snapshot, switches to the High performance power plan, turns on Game Mode and hardware GPU scheduling, flushes DNS, trims RAM and closes the overlays the radar knows. Rollback returns to that snapshot."],
   rollback: [ASK, "Rolls back the last tune snapshot."],
   vaultRestore: [ASK, "Overwrites that game config with the backup you saved. The configs it replaces are kept, and Take back puts them back."],
   vaultTakeBack: [ASK, "Puts back the configs the last restore replaced, and removes the files it added."],

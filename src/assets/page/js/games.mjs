@@ -62,3 +62,12 @@ export function coverCandidates(game) {
 export function isCustomGame(game) {
   return String(game?.id ?? "").startsWith("usr_");
 }
+
+// The games whose name holds the query, ignoring case; every game for an empty query.
+export function filterGames(list, query) {
+  const q = String(query ?? "").trim().toLowerCase();
+  return q ? list.filter((g) => String(g?.name ?? "").toLowerCase().includes(q)) : list;
+}
+
+// Above this many games the Installed list gets a search box.
+export const GAME_SEARCH_FROM = 12;

@@ -1,7 +1,7 @@
 // Live fields: values shown in place, refreshed on every snapshot without re-rendering the page.
 import { lineChart } from "./charts.mjs";
-import { lastRanLabel, stat } from "./widgets.mjs";
-import { esc } from "./util.mjs";
+import { lastRanLabel, stat, elapsedText, taskSeconds, taskPercent } from "./widgets.mjs";
+import { esc, visible } from "./util.mjs";
 
 export function adapterLine(S) {
   return `${S.nic} · ${S.ipv4}`;
@@ -44,6 +44,11 @@ export function diskStat(S) {
   return stat("C: used", percentText(S, S.diskPct), { live: "diskPct", barPct: S.diskPct, barLive: "diskBar", sub: `${S.disk} free of ${S.diskTotal}`, subLive: "freeOf", cls: attention(S, S.diskPct) ? "stat-warn" : "" });
 }
 
+// The page's own measure failed (or never ran) and the engine's test has a result: the big numbers show that.
+export function engineSpeed(S) {
+  return !S.spd.run && S.spd.dl === "—" && Number(S.speedDl) > 0;
+}
+
 // Text (and optional tone or width) of one live field.
 export function liveValue(S, name) {
   switch (name) {
@@ -63,9 +68,12 @@ export function liveValue(S, name) {
     case "receipt": return { text: receiptText(S) || "No receipt yet. Run \u201cI'm about to queue\u201d before a match." };
     case "dna": return { text: dnaText(S) };
     case "status": return { text: S.status };
-    case "spdPing": return { text: S.spd.ping };
-    case "spdDl": return { text: S.spd.dl === "—" ? "—" : `${S.spd.dl} Mbps` };
-    case "spdBar": return { width: S.spd.pct * 100 };
+    case "spdPing": return { text: engineSpeed(S) ? (Number(S.speedPing) > 0 ? `${S.speedPing} ms` : "no reply") : S.spd.ping };
+    case "spdDl": return { text: engineSpeed(S) ? `${(Number(S.speedDl) || 0).toFixed(1)} Mbps` : S.spd.dl === "—" ? "—" : `${S.spd.dl} Mbps` };
+    case "spdBar": return { width: engineSpeed(S) ? 100 : S.spd.pct * 100 };
+    case "taskStep": return { text: S.taskStep || "Running…" };
+    case "taskTime": return { text: elapsedText(taskSeconds(S)) };
+    case "taskBar": return { width: taskPercent(S) ?? 0 };
     default: return null;
   }
 }
@@ -73,7 +81,7 @@ export function liveValue(S, name) {
 export function processRows(S) {
   if (!S.procs.length) return `<div class="empty-line">Waiting for process list…</div>`;
   return S.procs
-    .map((p) => `<div class="row proc"><span class="mono dim">${esc(p.pid)}</span><span class="grow ellipsis">${esc(p.name)}</span>${p.lock ? `<span class="tone-warn">protected</span>` : `<span class="mono">${esc(p.ram)}</span>`}</div>`)
+    .map((p) => `<div class="row proc"><span class="mono dim">${esc(p.pid)}</span><span class="grow ellipsis">${esc(visible(p.name))}</span>${p.lock ? `<span class="tone-warn">protected</span>` : `<span class="mono">${esc(p.ram)}</span>`}</div>`)
     .join("");
 }
 

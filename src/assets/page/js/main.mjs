@@ -9,6 +9,7 @@ import { isBlockedKey } from "./keys.mjs";
 import { fitWindowRect } from "./commands.mjs";
 import { render, refresh, toast } from "./view.mjs";
 import { createRenderGate } from "./gate.mjs";
+import { applyDpReport, refreshDpShell } from "./pages/dp.mjs";
 import { CLICK, CHANGE, INPUT, openPalette, paletteInput, paletteMove, paletteRun, setPage, narrowWindow } from "./actions.mjs";
 
 const AUTUMN_KEY = "rgw_spooky_2026";
@@ -72,6 +73,21 @@ function onNative(m) {
   if (out.toast) toast(out.toast.text, out.toast.kind);
   if (out.render) renderGate.request();
   else if (out.live) refresh();
+}
+
+// Tells the program whether this window is in front (shown and focused): its balloons are for a
+// user who is looking elsewhere. Sent only when the answer changes.
+function reportFront(doc) {
+  let last = null;
+  const send = () => {
+    const front = doc.visibilityState === "visible" && doc.hasFocus();
+    if (front === last) return;
+    last = front;
+    native("pageFront", { key: front ? "1" : "0" });
+  };
+  for (const type of ["focus", "blur", "pagehide"]) globalThis.addEventListener?.(type, () => setTimeout(send, 0));
+  doc.addEventListener("visibilitychange", send);
+  send();
 }
 
 function bindEvents(doc) {
@@ -165,6 +181,12 @@ function bindEvents(doc) {
 function loadProtectionTab(doc) {
   globalThis.__RGW_DP_EMBED = true;
   globalThis.__RGW_DP_OPEN = () => setPage("dp");
+  // Its findings and outcomes reach the nav, Home and the activity panel.
+  globalThis.__RGW_DP_REPORT = (summary, line) => {
+    applyDpReport(app.S, summary, line);
+    if (app.S.page === "dp") refreshDpShell(doc, app.S);
+    else renderGate.request();
+  };
   const css = doc.createElement("link");
   css.rel = "stylesheet";
   css.href = assetUrl("discord-protect/dp.css");
@@ -201,6 +223,7 @@ export function start() {
   setInterval(refresh, 10000);
   native("hostCaps");
   native("uiReady");
+  reportFront(doc);
 }
 
 start();

@@ -6,6 +6,7 @@ import { icon, mark, HOLIDAY_MARKS } from "./icons.mjs";
 import { holidayOf } from "./themes.mjs";
 import { labelOf, riskOf } from "./commands.mjs";
 import { paletteSearch } from "./palette.mjs";
+import { dpNavBadge } from "./pages/dp.mjs";
 
 export const NAV = [
   { title: "Start", key: "gStart", items: [["overview", "navHome", "home"]] },
@@ -66,7 +67,7 @@ function nav(S, t) {
     const items = g.items
       .map(([id, key, ic]) => {
         const label = t(key);
-        const badge = id === "dp" ? `<span class="badge">NEW</span>` : "";
+        const badge = id === "dp" ? dpNavBadge(S) : "";
         return `<button class="nav-item${S.page === id ? " on" : ""}" data-act="nav" data-arg="${id}" title="${esc(label)}"${S.page === id ? ' aria-current="page"' : ""}>${icon(ic)}<span class="nav-label">${esc(label)}</span>${badge}</button>`;
       })
       .join("");
@@ -88,13 +89,18 @@ function activity(S, t) {
 <p class="activity-hint">Green = ok. Red = failed. CMD windows stay hidden.</p><div class="activity-list" id="activity-list" role="log" tabindex="0" aria-label="Activity lines">${lines}</div></aside>`;
 }
 
+// The one way to become an administrator from the page: the program starts itself elevated.
+export function restartButton(cls = "btn-ghost btn-sm") {
+  return `<button class="btn ${cls}" data-act="restartAdmin" id="restart-admin">${icon("shield", "ico ico-sm")}<span>Restart as administrator</span></button>`;
+}
+
 export function confirmBox(S) {
   if (!S.pending) return "";
   const r = riskOf(S.pending, S.admin);
   return `<div class="overlay" data-act="confirmNo"><div class="modal" role="dialog" aria-modal="true" aria-labelledby="confirm-title" data-stop>
 <div class="modal-head"><h2 id="confirm-title">${esc(labelOf(S.pending))}</h2><span class="chip ${r.admin ? "chip-admin" : "chip-ask"}">${r.chip}</span></div>
 <p class="modal-text">${esc(r.text)}</p>
-<div class="modal-actions"><button class="btn btn-ghost" data-act="confirmNo" id="confirm-no">Not now</button><button class="btn btn-primary" data-act="confirmYes" id="confirm-yes">I understand, run it</button></div></div></div>`;
+<div class="modal-actions"><button class="btn btn-ghost" data-act="confirmNo" id="confirm-no">Not now</button>${r.admin && !S.admin ? restartButton("btn-ghost") : ""}<button class="btn btn-primary" data-act="confirmYes" id="confirm-yes">I understand, run it</button></div></div></div>`;
 }
 
 // The palette's hits: tools and pages, by their translated labels.

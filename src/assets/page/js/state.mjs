@@ -1,6 +1,6 @@
 // The page state: its initial value, the page log, "last ran" texts and the merge of native messages.
 import { lsGet, lsJson } from "./storage.mjs";
-import { clockText } from "./util.mjs";
+import { clockText, stripStamp } from "./util.mjs";
 
 export const LOG_MAX = 120;
 export const LOG_TEXT_MAX = 180;
@@ -67,6 +67,14 @@ export function createState(now = Date.now()) {
     spd: { run: false, ping: "—", dl: "—", pct: 0 },
     // the running task (from the snapshot, or from its "started" answer until the next one)
     busy: false, task: "", taskLabel: "",
+    // its newest line, seconds run (as of taskSeenAt) and progress of countable work (total 0: none)
+    taskStep: "", taskSecs: 0, taskSeenAt: 0, taskDone: 0, taskTotal: 0,
+    // lines of the running task already logged from its notes, so its outcome does not repeat them
+    noted: [],
+    // a restore put files back since the scan: its sizes are out of date
+    scanStale: false,
+    // the newest answer of each ping, shown on the Latency card
+    pings: {},
     // the event stream to the program: "up", "down" or "wait" (connecting)
     link: "up",
     // what the host's window offers: its own frame, and the window operations it carries out
@@ -96,6 +104,22 @@ export function pushLog(S, text, kind = "inf", now = Date.now()) {
   return true;
 }
 
+// Lines a block of tool output may hold; the panel shows them folded.
+export const BLOCK_MAX = 200;
+
+// A grey line of a task's tool output: lines in a row from one task make one block,
+// kept in their own order (oldest first) under the block's first line.
+export function pushOutput(S, text, cmd, now = Date.now()) {
+  const t = String(text ?? "");
+  if (!t) return;
+  const top = S.logs[0];
+  if (top && top.cmd === cmd && Array.isArray(top.block)) {
+    if (top.block.length < BLOCK_MAX) top.block.push(t);
+    return;
+  }
+  if (pushLog(S, t, "inf", now)) Object.assign(S.logs[0], { cmd, block: [t] });
+}
+
 // "12s ago", "3m ago", "2h ago"; empty when never run.
 export function lastRanText(then, now = Date.now()) {
   if (!then) return "";
@@ -113,8 +137,11 @@ export function lastResult(S) {
 
 // Log and toast kinds of native notice kinds.
 const KIND_OF = { done: "ok", notice: "warn", issue: "bad", plain: "inf", start: "inf" };
-// Commands the page sends on its own (opening a page, ticking a box): their answers stay in the log.
-export const QUIET = new Set(["edgeRefresh", "audioRefresh", "scanToggle", "setOpt", "gameTuneSet"]);
+// Commands the page sends on its own (opening a page, ticking a box, its window coming to the front):
+// they log nothing, and only a failure shows, as a toast.
+export const QUIET = new Set(["edgeRefresh", "audioRefresh", "scanToggle", "setOpt", "gameTuneSet", "pageFront", "winFit", "hostCaps", "uiReady"]);
+// Commands whose answer belongs on a card as well as in the log.
+const PINGS = new Set(["pingCf", "pingGo"]);
 // The toast of a finished task: its last Issue when it raised one, else its last word
 // (a progress notice such as "SFC running." is followed by the result). A task that
 // said nothing gets a neutral line: a declined box is no success.
@@ -125,11 +152,11 @@ export function outcomeToast(m) {
   return { text: best.text, kind: KIND_OF[best.kind] || "inf" };
 }
 
-const TAKE_PRESENT = ["ram", "diskPct", "speedPing", "speedDl", "admin", "reboot", "busy", "updateAvail"];
+const TAKE_PRESENT = ["ram", "diskPct", "speedPing", "speedDl", "admin", "reboot", "busy", "updateAvail", "taskSecs", "taskDone", "taskTotal", "scanStale"];
 const TAKE_TRUTHY = ["disk", "diskTotal", "dns", "nic", "ipv4", "gw", "pubIp", "gpu", "host", "status", "ver"];
-const TAKE_TEXT = ["task", "taskLabel", "updateUrl", "updateMsg"];
+const TAKE_TEXT = ["task", "taskLabel", "taskStep", "updateUrl", "updateMsg"];
 // Members shown only in live fields, which refresh in place; a change of any other re-renders.
-const LIVE_ONLY = new Set(["type", "ram", "ramHist", "disk", "diskPct", "diskTotal", "procs", "status"]);
+const LIVE_ONLY = new Set(["type", "ram", "ramHist", "disk", "diskPct", "diskTotal", "procs", "status", "taskStep", "taskSecs", "taskDone"]);
 const LISTS = ["scan", "procs", "folders", "drives"];
 // Snapshot objects and the pages that show them.
 const OBJECTS = {
@@ -182,12 +209,36 @@ export function applyMessage(S, m, ctx = {}, now = Date.now()) {
     out.render = !ctx.textFocus;
     return out;
   }
+  if (m.type === "taskNote") {
+    const text = typeof m.text === "string" ? m.text : "";
+    if (!text || QUIET.has(m.cmd)) return out;
+    S.noted.push(text);
+    if (m.kind === "plain") pushOutput(S, text, String(m.cmd || ""), now);
+    else pushLog(S, text, KIND_OF[m.kind] || "inf", now);
+    if (S.task === m.cmd) S.taskStep = stripStamp(text);
+    out.render = !ctx.textFocus;
+    out.live = true;
+    return out;
+  }
   if (m.type === "taskDone") {
     const list = Array.isArray(m.notices) ? m.notices : [];
-    for (const n of list) if (n && typeof n.text === "string" && n.text) pushLog(S, n.text, KIND_OF[n.kind] || "inf", now);
+    const quiet = QUIET.has(m.cmd);
+    // Lines its notes brought are logged already; the rest come now, in their order.
+    const seen = [...S.noted];
+    for (const n of list) {
+      if (!n || typeof n.text !== "string" || !n.text || quiet) continue;
+      const at = seen.indexOf(n.text);
+      if (at >= 0) {
+        seen.splice(at, 1);
+        continue;
+      }
+      if (n.kind === "plain") pushOutput(S, n.text, String(m.cmd || ""), now);
+      else pushLog(S, n.text, KIND_OF[n.kind] || "inf", now);
+    }
+    S.noted = [];
     const t = outcomeToast(m);
-    if (!list.some((n) => n && n.kind !== "plain")) pushLog(S, t.text, t.kind, now);
-    if (S.task === m.cmd || !S.task) Object.assign(S, { busy: false, task: "", taskLabel: "" });
+    if (!quiet && !list.some((n) => n && n.kind !== "plain")) pushLog(S, t.text, t.kind, now);
+    if (S.task === m.cmd || !S.task) Object.assign(S, { busy: false, task: "", taskLabel: "", taskStep: "", taskDone: 0, taskTotal: 0 });
     // A quiet command (the refresh a page sends on opening) toasts only when it went wrong.
     if (!(QUIET.has(m.cmd) && t.kind !== "bad")) out.toast = t;
     out.render = !ctx.textFocus;
@@ -198,6 +249,7 @@ export function applyMessage(S, m, ctx = {}, now = Date.now()) {
     const before = {};
     for (const k of Object.keys(m)) if (!LIVE_ONLY.has(k)) before[k] = JSON.stringify(S[k]);
     S.snapshot = true;
+    S.taskSeenAt = now;
     for (const k of TAKE_PRESENT) if (m[k] !== undefined && m[k] !== null) S[k] = m[k];
     for (const k of TAKE_TRUTHY) if (m[k]) S[k] = m[k];
     for (const k of TAKE_TEXT) if (typeof m[k] === "string") S[k] = m[k];
@@ -227,8 +279,14 @@ export function applyMessage(S, m, ctx = {}, now = Date.now()) {
   if (typeof m.text === "string" && m.text) {
     // Refusals are red whatever their notice kind; otherwise the kind gives the colour.
     const kind = m.ok === false ? "bad" : KIND_OF[m.kind] || "ok";
+    if (QUIET.has(m.cmd)) {
+      // The page's own command: only a failure shows, and only as a toast.
+      if (m.ok === false) out.toast = { text: m.text, kind };
+      return out;
+    }
     pushLog(S, m.text, kind, now);
-    if (m.kind === "start") Object.assign(S, { busy: true, task: String(m.cmd || ""), taskLabel: String(m.label || "") });
+    if (PINGS.has(m.cmd)) S.pings = { ...S.pings, [m.cmd]: { text: stripStamp(m.text), ok: m.ok !== false } };
+    if (m.kind === "start") Object.assign(S, { busy: true, task: String(m.cmd || ""), taskLabel: String(m.label || ""), taskStep: "", taskSecs: 0, taskSeenAt: now, taskDone: 0, taskTotal: 0, noted: [] });
     if (m.toast === true && !(m.ok !== false && QUIET.has(m.cmd))) out.toast = { text: m.text, kind };
     out.render = !ctx.textFocus;
     return out;

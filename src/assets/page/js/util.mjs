@@ -7,6 +7,17 @@ export function esc(value) {
   return String(value ?? "").replace(/[&<>"']/g, (c) => ESC[c]);
 }
 
+// Characters that change how a name reads without being seen (controls, bidirectional
+// overrides and isolates, zero-width and other invisible format characters); the
+// Discord Protection tab and the fallback window write out the same ones. Tabs and
+// line breaks of the program's own lines read as the space they are.
+const INVISIBLE = /[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f\u00ad\u061c\u115f\u1160\u180e\u200b-\u200f\u2028-\u202e\u2060-\u206f\u3164\ufe00-\ufe0f\ufeff\ufff9-\ufffb]/g;
+
+// An outside name for display: each invisible character written out, as \u202E.
+export function visible(value) {
+  return String(value ?? "").replace(INVISIBLE, (c) => "\\u" + c.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0"));
+}
+
 function pad2(n) {
   return String(n).padStart(2, "0");
 }

@@ -3,6 +3,7 @@ import { openDialog, settleDialogFocus } from "./focus.mjs";
 import { updateNavCue } from "./navcue.mjs";
 import { app } from "./runtime.mjs";
 import { esc, stripStamp } from "./util.mjs";
+import { hideSecrets } from "./widgets.mjs";
 import { themeVars, holidayOf } from "./themes.mjs";
 import { mark, HOLIDAY_MARKS } from "./icons.mjs";
 import { windowSizeOf } from "./commands.mjs";
@@ -164,7 +165,7 @@ export function toast(text, kind = "inf") {
   el.setAttribute("role", tone === "bad" ? "alert" : "status");
   el.dataset.text = shown;
   el.dataset.tone = tone;
-  el.textContent = shown;
+  el.innerHTML = hideSecrets(shown);
   box.appendChild(el);
   el.dataset.timer = String(setTimeout(() => el.remove(), TOAST_MS));
 }

@@ -1,5 +1,5 @@
 // Building blocks of the pages, as HTML text.
-import { esc, stripStamp } from "./util.mjs";
+import { esc, stripStamp, visible } from "./util.mjs";
 import { icon } from "./icons.mjs";
 import { lastRanText } from "./state.mjs";
 import { TASKS, labelOf } from "./commands.mjs";
@@ -22,15 +22,46 @@ export function lastRanLabel(S, cmd, now = Date.now()) {
   return t ? `Last ran ${t}` : "Never ran";
 }
 
+// The UAC shield Windows puts on controls that need an administrator; only while not elevated.
+export function adminShield(S) {
+  return S && !S.admin ? `<span class="uac-shield" role="img" aria-label="Needs administrator" title="Needs administrator">${icon("shield", "ico ico-sm")}</span>` : "";
+}
+
+// "m:ss" (or "h:mm:ss") of a number of seconds.
+export function elapsedText(seconds) {
+  const s = Math.max(0, Math.floor(Number(seconds) || 0));
+  const two = (n) => String(n).padStart(2, "0");
+  return s >= 3600 ? `${Math.floor(s / 3600)}:${two(Math.floor(s / 60) % 60)}:${two(s % 60)}` : `${Math.floor(s / 60)}:${two(s % 60)}`;
+}
+
+// The running task's seconds now: the snapshot's count and the time since it came.
+export function taskSeconds(S, now = Date.now()) {
+  return (Number(S.taskSecs) || 0) + (S.taskSeenAt ? Math.max(0, (now - S.taskSeenAt) / 1000) : 0);
+}
+
+// Progress of the running task's countable work in percent, or null when it has none.
+export function taskPercent(S) {
+  const total = Number(S.taskTotal) || 0;
+  return total > 0 ? Math.min(100, Math.round(((Number(S.taskDone) || 0) / total) * 100)) : null;
+}
+
+// What a running card shows: its step, the time it has run and, for countable work, a bar.
+function runningState(S) {
+  const pct = taskPercent(S);
+  return `<div class="tool-run" role="status"><span class="lastran tool-state"><span class="spinner" aria-hidden="true"></span><span class="tool-step ellipsis" data-live="taskStep">${esc(S.taskStep || "Running…")}</span><span class="mono tool-time" data-live="taskTime">${esc(elapsedText(taskSeconds(S)))}</span></span>${
+    pct === null ? "" : `<div class="bar bar-task" role="progressbar" aria-label="Progress" aria-valuemin="0" aria-valuemax="100" aria-valuenow="${pct}"><i data-live="taskBar" style="width:${pct}%"></i></div>`
+  }</div>`;
+}
+
 // A tool card: title, subtitle, risk chip, last ran, and its button.
 // The button says what it runs: `action`, else the command's label.
 export function toolCard(S, { title, sub, risk, cmd, primary = false, disabled = false, action = labelOf(cmd) }) {
   const running = S.busy && S.task === cmd;
   const off = disabled ? " disabled" : busyAttrs(S, cmd);
   return `<div class="card tool${primary ? " tool-primary" : ""}${running ? " tool-running" : ""}"${running ? ' aria-busy="true"' : ""}>
-<div class="tool-head"><h3 class="tool-title">${esc(title)}</h3>${riskChip(risk)}</div>
+<div class="tool-head"><h3 class="tool-title">${esc(title)}${risk === "admin" ? adminShield(S) : ""}</h3>${riskChip(risk)}</div>
 <p class="tool-sub">${esc(sub)}</p>
-<div class="tool-foot">${running ? `<span class="lastran tool-state"><span class="spinner" aria-hidden="true"></span>Running…</span>` : `<span class="lastran" data-live="lastran" data-cmd="${esc(cmd)}">${esc(lastRanLabel(S, cmd))}</span>`}
+<div class="tool-foot">${running ? runningState(S) : `<span class="lastran" data-live="lastran" data-cmd="${esc(cmd)}">${esc(lastRanLabel(S, cmd))}</span>`}
 <button class="btn ${primary ? "btn-primary" : "btn-ghost"}" data-act="go" data-arg="${esc(cmd)}"${off}>${esc(running ? "Running…" : action)}</button></div>
 </div>`;
 }
@@ -93,9 +124,34 @@ export function kv(rows) {
   return `<dl class="kv">${rows.map(([k, v, live]) => `<dt>${esc(k)}</dt><dd${live ? ` data-live="${live}"` : ""}>${esc(v)}</dd>`).join("")}</dl>`;
 }
 
-// Log lines (time, text), coloured by kind; native lines lose their own time prefix here.
+const PUBLIC_IP = /(Public IP )([^\s<]+)/g;
+
+// Escaped text with the public IP blurred wherever it shows, as on its card: the address the
+// snapshot names, and any address after "Public IP ".
+export function hideSecrets(text, pubIp = app.S?.pubIp) {
+  const reveal = (v) => `<span class="reveal" tabindex="0" title="Hover to reveal">${v}</span>`;
+  let html = esc(text).replace(PUBLIC_IP, (_, lead, ip) => lead + reveal(ip));
+  const ip = String(pubIp ?? "");
+  if (/^[0-9a-f.:]{3,}$/i.test(ip) && html.includes(ip)) {
+    html = html
+      .split(/(<span class="reveal"[^>]*>.*?<\/span>)/)
+      .map((part) => (part.startsWith('<span class="reveal"') ? part : part.split(esc(ip)).join(reveal(esc(ip)))))
+      .join("");
+  }
+  return html;
+}
+
+// Log lines (time, text), coloured by kind; native lines lose their own time prefix here. A block
+// of tool output is one line that folds open to its lines, in the order the tool wrote them.
 export function logLines(lines) {
   return lines
-    .map((l) => `<div class="log-line log-${esc(l.kind)}"><span class="log-time">${esc(l.time)}</span><span class="log-text">${esc(stripStamp(l.text))}</span></div>`)
+    .map((l) => {
+      const text = visible(stripStamp(l.text));
+      if (Array.isArray(l.block) && l.block.length > 1) {
+        const body = l.block.map((b) => hideSecrets(visible(stripStamp(b)))).join("\n");
+        return `<div class="log-line log-${esc(l.kind)} log-block"><span class="log-time">${esc(l.time)}</span><details class="log-text"><summary>${hideSecrets(text)} <span class="dim">(${l.block.length} lines)</span></summary><pre class="log-pre">${body}</pre></details></div>`;
+      }
+      return `<div class="log-line log-${esc(l.kind)}"><span class="log-time">${esc(l.time)}</span><span class="log-text">${hideSecrets(text)}</span></div>`;
+    })
     .join("");
 }

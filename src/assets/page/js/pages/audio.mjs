@@ -1,6 +1,6 @@
 // Audio: the mix desk for headsets, Windows effects, devices and profiles.
 import { esc } from "../util.mjs";
-import { AUDIO_GAMES, SLIDERS, STYLES, TARGETS, mixFor, audioStrip, duckOn, currentAudioGame, chainOf, responseDb, logGrid, autoPreamp, playingText } from "../audio.mjs";
+import { AUDIO_GAMES, SLIDERS, STYLES, TARGETS, mixFor, audioStrip, duckOn, duckText, currentAudioGame, chainOf, responseDb, logGrid, autoPreamp, playingText } from "../audio.mjs";
 import { pageHead, section, button, goButton, grid, textInput, switchCtl, empty } from "../widgets.mjs";
 import { deviceSelectors } from "./edge.mjs";
 
@@ -99,11 +99,11 @@ ${styles}${sliders}${deskCurve(mix)}
 <div class="switch-row"><div class="switch-text"><div class="switch-label">Target</div><div class="switch-sub">Overall tilt</div></div>${target}</div></div>
 <div class="btn-row"><span class="muted small">Test ping:</span>${button("Steps", "ping", "steps", "btn-ghost btn-sm", ' aria-label="Play the footsteps test sound"')}${button("Boom", "ping", "boom", "btn-ghost btn-sm", ' aria-label="Play the explosion test sound"')}${button("Full", "ping", "full", "btn-ghost btn-sm", ' aria-label="Play the full-range test sound"')}</div></div>`;
   const effects = `<div class="card"><h3 class="card-title">Windows effects</h3>
-${switchCtl(!!fx.loudness, "audioFx", "loudness", "Loudness equalisation")}${switchCtl(!!fx.sonic, "audioFx", "sonic", "Windows Sonic")}${switchCtl(!!fx.raw, "audioFx", "raw", "Raw mode", "All enhancements off")}${switchCtl(duckOn(fx), "audioFx", "duck", "Lower other sounds during calls")}</div>`;
+${switchCtl(!!fx.loudness, "audioFx", "loudness", "Loudness equalisation")}${switchCtl(!!fx.sonic, "audioFx", "sonic", "Windows Sonic")}${switchCtl(!!fx.raw, "audioFx", "raw", "Raw mode", "All enhancements off")}${switchCtl(duckOn(fx), "audioFx", "duck", "Lower other sounds during calls", duckText(fx))}</div>`;
   const engine = `<div class="card"><h3 class="card-title">Mix engine</h3>
 <p class="muted">${esc(fx.note || "Equalizer APO status not read yet.")}</p>
 <div class="chips"><span class="tag ${fx.apo ? "tag-good" : ""}">${fx.apo ? "APO installed" : "APO missing"}</span><span class="tag ${fx.hook ? "tag-good" : ""}">${fx.hook ? "Hooked" : "Not hooked"}</span>${fx.art ? `<span class="tag tag-warn">Other EQ stack</span>` : ""}</div>
-<div class="btn-row">${goButton("Read devices", "audioRefresh")}${fx.art ? "" : goButton(fx.apo ? "Open device selector" : "Install mix engine", "installApo", fx.apo ? "btn-ghost" : "btn-primary")}${goButton("Official page", "openApo")}${button(fx.abDry ? "A/B: back to the mix" : "A/B: hear it dry", "go", "audioAb", "btn-ghost", ` aria-pressed="${!!fx.abDry}"`)}</div></div>`;
+<div class="btn-row">${goButton("Read devices", "audioRefresh")}${fx.art ? "" : fx.apo ? goButton("Open device selector", "deviceSelector", "btn-ghost") : goButton("Install mix engine", "installApo", "btn-primary")}${goButton("Official page", "openApo")}${button(fx.abDry ? "A/B: back to the mix" : "A/B: hear it dry", "go", "audioAb", "btn-ghost", ` aria-pressed="${!!fx.abDry}"`)}</div></div>`;
   const devices = `<div class="card"><h3 class="card-title">Devices</h3>${deviceSelectors(S)}<div class="btn-row">${button("Apply devices", "go", "setAudio", "btn-ghost")}</div></div>`;
   const profiles = `<div class="card"><h3 class="card-title">Profiles</h3>
 <div class="form-row">${textInput("profName", S, "Untitled", "Profile name")}${button("Save current", "go", "audioSave", "btn-primary")}</div>

@@ -18,9 +18,28 @@ export function sizeBytes(text) {
   return m ? Number(m[1]) * UNITS[m[2].toUpperCase()] : 0;
 }
 
+// The bytes of the ticked rows; a folder that several rows name counts once.
+export function selectedBytes(rows) {
+  const seen = new Set();
+  let bytes = 0;
+  for (const r of rows) {
+    if (!r.selected) continue;
+    const folder = String(r.path || r.name).toLowerCase();
+    if (seen.has(folder)) continue;
+    seen.add(folder);
+    bytes += Number.isFinite(Number(r.bytes)) && r.bytes !== undefined ? Number(r.bytes) : sizeBytes(r.size);
+  }
+  return bytes;
+}
+
 // The total of the ticked rows, in the program's own size format.
 export function selectedTotal(rows) {
-  let bytes = rows.filter((r) => r.selected).reduce((sum, r) => sum + sizeBytes(r.size), 0);
+  return sizeText(selectedBytes(rows));
+}
+
+// Bytes in the program's own size format ("%.1f" over B, KB, MB, GB, TB).
+export function sizeText(total) {
+  let bytes = Number(total) || 0;
   let unit = "B";
   for (const u of ["KB", "MB", "GB", "TB"]) {
     if (bytes < 1024) break;
@@ -30,9 +49,14 @@ export function selectedTotal(rows) {
   return `${bytes.toFixed(1)} ${unit}`;
 }
 
+function staleNote(S) {
+  if (!S.scanStale || !S.scan.length) return "";
+  return `<div class="banner banner-warn scan-stale-note" role="note"><span class="grow">Files were restored after this scan, so these sizes are out of date.</span>${goButton("Scan again", "scan", "btn-primary btn-sm")}</div>`;
+}
+
 function scanRows(S) {
   if (!S.scan.length) return empty("Nothing measured yet", `<button class="btn btn-primary" data-act="go" data-arg="scan"${busyAttrs(S, "scan")}>Run scan</button>`);
-  return `<div class="table scan-table" role="list">${S.scan
+  return `${staleNote(S)}<div class="table scan-table${S.scanStale ? " scan-stale" : ""}" role="list">${S.scan
     .map(
       (r, i) => `<label class="row scan-row" role="listitem"><input type="checkbox" class="check" data-act="scanToggle" data-arg="${i}"${r.selected ? " checked" : ""}>
 <span class="grow"><span class="row-title">${esc(r.name)}</span><span class="row-sub">${esc(r.reason)}</span></span><span class="mono size">${esc(r.size)}</span></label>`,

@@ -1,7 +1,7 @@
 // Games: the installed library with auto-tune switches, adding games, and the built-in presets.
 import { esc } from "../util.mjs";
 import { assetUrl } from "../bridge.mjs";
-import { PRESET_GAMES, tuneSteps, posterHue, coverCandidates, isCustomGame } from "../games.mjs";
+import { PRESET_GAMES, tuneSteps, posterHue, coverCandidates, isCustomGame, filterGames, GAME_SEARCH_FROM } from "../games.mjs";
 import { pageHead, section, goButton, grid, empty, textInput, button } from "../widgets.mjs";
 
 // Cover art: the first image, the rest as fallbacks, and the coloured poster underneath.
@@ -36,9 +36,15 @@ export function gamesPage(S) {
 ${textInput("addName", S, "Game name", "Name")}
 ${textInput("addFolder", S, "C:\\Games\\MyGame (optional)", "Folder")}
 <button class="btn btn-primary" data-act="go" data-arg="addGame">Add game</button></div></div>`;
-  const installed = S.installed.length
-    ? grid(S.installed.map((g) => installedCard(S, g)), "grid-games")
-    : `<div class="card">${empty("No games found yet", `<button class="btn btn-primary" data-act="go" data-arg="scanGames">Scan for games</button>`, "games")}</div>`;
+  const query = S.form.gameFilter ?? "";
+  const shown = filterGames(S.installed, query);
+  // A long library is searched rather than scrolled through.
+  const search = S.installed.length > GAME_SEARCH_FROM
+    ? `<div class="form-row"><input type="search" class="input" id="gameFilter" data-act="gameFilter" value="${esc(query)}" placeholder="Search your ${S.installed.length} games" aria-label="Search your games" autocomplete="off" spellcheck="false"></div>`
+    : "";
+  const installed = !S.installed.length
+    ? `<div class="card">${empty("No games found yet", `<button class="btn btn-primary" data-act="go" data-arg="scanGames">Scan for games</button>`, "games")}</div>`
+    : search + (shown.length ? grid(shown.map((g) => installedCard(S, g)), "grid-games") : `<div class="card">${empty("No game matches", "", "games")}</div>`);
   return [
     pageHead("Games", "Auto-tune applies the game's tune when it launches. Rollback is on Edge.", goButton("Scan for games", "scanGames", "btn-primary")),
     running,

@@ -2,12 +2,14 @@
 import { esc, stripStamp } from "../util.mjs";
 import { lastResult } from "../state.mjs";
 import { pageHead, section, stat, toolCard, goButton, grid, logLines } from "../widgets.mjs";
+import { restartButton } from "../shell.mjs";
 import { liveValue, gpuLine, adapterLine, receiptText, dnaText, memoryStat, diskStat, ramChart } from "../live.mjs";
+import { protectionCard } from "./dp.mjs";
 
 export const NOT_ADMIN_BANNER = "Not running as Administrator. Scan and trim still work. DNS, SFC, DISM, and audio presets fail until you restart Rigwarden as admin.";
 
 export function adminBanner(S) {
-  return S.admin ? "" : `<div class="banner banner-warn" role="note">${esc(NOT_ADMIN_BANNER)}</div>`;
+  return S.admin ? "" : `<div class="banner banner-warn" role="note"><span class="grow">${esc(NOT_ADMIN_BANNER)}</span>${restartButton()}</div>`;
 }
 
 export function overviewPage(S) {
@@ -33,7 +35,7 @@ export function overviewPage(S) {
     toolCard(S, { title: "Quick Optimize", sub: "Temps, thumbs, DNS.", risk: "safe", cmd: "quickOptimize", primary: true }),
     toolCard(S, { title: "Trim RAM", sub: "Empty working sets.", risk: "safe", cmd: "trimRam" }),
     toolCard(S, { title: "Scan", sub: "Measure reclaimable files.", risk: "safe", cmd: "scan", action: "Scan for junk" }),
-    toolCard(S, { title: "Focus session", sub: "Mute notifications.", risk: "safe", cmd: "focus" }),
+    toolCard(S, { title: "Focus session", sub: "High performance plan and a RAM trim.", risk: "safe", cmd: "focus" }),
     toolCard(S, { title: "Flush DNS", sub: "ipconfig /flushdns.", risk: "safe", cmd: "flushDns" }),
     toolCard(S, { title: "Hardware snapshot", sub: "CPU / GPU / disks.", risk: "safe", cmd: "hardware" }),
   ];
@@ -41,6 +43,7 @@ export function overviewPage(S) {
     pageHead("How is this PC?", "A quick look at memory, disk and network, with the tools you use every day."),
     adminBanner(S),
     grid(facts, "grid-five"),
+    protectionCard(S),
     grid([`<div class="card chart-card" data-live="ramChart">${ramChart(S)}</div>`, receipt, dna], "grid-3"),
     section("Tools", grid(tools, "grid-tools")),
     section("Recent activity", `<div class="card log-card">${logLines(S.logs.slice(0, 6))}</div>`),
