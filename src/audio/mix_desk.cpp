@@ -127,7 +127,6 @@ void applyPreset(App& app, const std::string& gameIn, const std::string& styleIn
     {
         std::lock_guard lock(app.audio.lock);
         app.audio.style = style;
-        duck = app.audio.duck;
     }
     // A preset is about the mix: the user's own ducking choice stays.
     applyAndAnswer(app, loud, sonic, raw, audio::kDuckKeep, label, std::move(refused));

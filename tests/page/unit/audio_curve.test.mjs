@@ -38,7 +38,7 @@ test("the response matches the filters run sample by sample, for the styles and 
 test("the chain has the figures the core writes for the Probe style", () => {
   // The core's chain for RGWEQ2|cod|steps|80|7|-1|8|1.35|2|-2|12|-7|…
   const chain = chainOf(mixFor("cod", null, {}));
-  assert.equal(chain.pre, -9.5);
+  assert.equal(chain.pre, -11.23);
   assert.deepEqual(chain.filters.map((f) => [f.type, f.fc, f.gain ?? null, f.q]), [
     ["HPQ", 80, null, 0.707], ["LSC", 210, -5.95, 0.7], ["PK", 280, -3.27, 1.05], ["PK", 900, -1, 0.85],
     ["PK", 2500, 6.56, 1.35], ["PK", 4000, 4.07, 1.35], ["PK", 7800, -1.4, 2.6], ["HSC", 11000, -2, 0.7],
@@ -54,9 +54,15 @@ test("a single filter has its textbook points: gain at the peak, -3 dB at the hi
 });
 
 test("auto preamp, the log grid and the tilt between its points", () => {
-  assert.equal(autoPreamp({ body: -1, air: -2, boom: 7, steps: 8 }), -9.5);
-  assert.equal(autoPreamp({ body: 0, air: 0, boom: 10, steps: 10 }), -11.5);
-  assert.equal(autoPreamp({ body: 0, air: 0, boom: 0, steps: 0 }), -1.5);
+  // Headroom is the peak of the combined response plus 1.5 dB: a flat chain needs only the margin,
+  // overlapping boosts need more than the loudest slider alone, a wide image more again.
+  const flat = { hpf: 20, body: 0, air: 0, boom: 0, steps: 0, harsh: 0, q: 1.2 };
+  assert.ok(Math.abs(autoPreamp(flat) + 1.5) < 0.05);
+  const boosts = { ...flat, steps: 10, q: 0.7, body: 4, air: 4 };
+  const peak = Math.max(...responseDb(chainOf(boosts), logGrid(4096)));
+  assert.ok(peak > 8.2);
+  assert.ok(Math.abs(autoPreamp(boosts) + peak + 1.5) < 0.02);
+  assert.ok(autoPreamp({ ...flat, width: 40 }) < autoPreamp(flat) - 2);
   const g = logGrid(4, 20, 20000);
   assert.deepEqual(g.map((f) => Math.round(f)), [20, 200, 2000, 20000]);
   const pts = [[100, 0], [1000, 3]];

@@ -151,10 +151,15 @@ const clamp = (v, lo, hi) => Math.min(Math.max(Number(v) || 0, lo), hi);
 const r2 = (v) => Math.round(v * 100) / 100;
 
 // Auto preamp: as much headroom as the biggest lift or cut needs, and 1.5 dB more.
+// The headroom Auto preamp writes, as the core computes it: the chain's combined peak (filters,
+// target tilt and the width matrix, 2048 log points from 20 Hz to 20 kHz) plus 1.5 dB, so
+// overlapping boosts never clip.
 export function autoPreamp(mix) {
-  const boom = Math.trunc(clamp(mix.boom, 0, 10)), steps = Math.trunc(clamp(mix.steps, 0, 10));
-  const need = Math.max(Math.abs(clamp(mix.body, -6, 6)), Math.abs(clamp(mix.air, -8, 6)), boom * 0.5, steps);
-  return Math.max(Math.min(0, -(need + 1.5)), -14);
+  const peak = Math.max(...responseDb(filtersOf(mix), logGrid(2048)));
+  const width = clamp(mix.width, -50, 50), w = width / 100;
+  // Each output channel is keep*own + take*other: at most |keep| + |take| of full scale.
+  const matrix = Math.abs(width) >= 2 ? Math.abs(r2(1 + w)) + Math.abs(r2(-w)) : 1;
+  return Math.max(Math.min(0, -(peak + 20 * Math.log10(matrix) + 1.5)), -14);
 }
 
 // Target tilts, as GraphicEQ points (Hz, dB).
@@ -165,11 +170,14 @@ const TILTS = {
 
 // The filters of a desk mix, in the order and with the figures the core writes into the chain.
 export function chainOf(mix) {
+  const pre = Number(mix.auto) ? autoPreamp(mix) : Math.max(Math.min(0, Number(mix.pre) || 0), -14);
+  return { pre: r2(pre), ...filtersOf(mix) };
+}
+
+function filtersOf(mix) {
   const boom = Math.trunc(clamp(mix.boom, 0, 10)), steps = Math.trunc(clamp(mix.steps, 0, 10));
   const b = -boom * 0.85, s = steps * 0.82;
-  const pre = Number(mix.auto) ? autoPreamp(mix) : Math.max(Math.min(0, Number(mix.pre) || 0), -14);
   return {
-    pre: r2(pre),
     filters: [
       { type: "HPQ", fc: r2(clamp(mix.hpf, 20, 180)), q: 0.707 },
       { type: "LSC", fc: 210, gain: r2(b), q: 0.7 },

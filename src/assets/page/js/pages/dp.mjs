@@ -65,7 +65,7 @@ export function protectionCard(S) {
     text = "The last scan came back clean, or everything it found was handled.";
   }
   const when = dp && dp.lastScan ? `Last scan: ${dp.lastScan}` : "Last scan: never";
-  return `<div class="card feature protection-card protection-${tone}" data-protection="${tone}"><div class="feature-head"><h3>Discord Protection</h3></div>
+  return `<div class="card feature protection-card protection-${tone}" data-protection="${tone}"><div class="feature-head"><h2>Discord Protection</h2></div>
 <p class="feature-text"><b class="protection-title">${esc(title)}</b> ${esc(text)}</p><p class="muted small">${esc(when)}</p>
 <div class="btn-row"><button class="btn ${tone === "bad" || tone === "warn" ? "btn-primary" : "btn-ghost"}" data-act="nav" data-arg="dp">${tone === "bad" || tone === "warn" ? "Review findings" : "Open Discord Protection"}</button></div></div>`;
 }
