@@ -14,6 +14,7 @@
 #include "common/text.hpp"
 #include "common/version.hpp"
 #include "fallback/fallback_window.hpp"
+#include "systools/command_runner.hpp"
 #include "webhost/web_bridge.hpp"
 
 #ifdef _WIN32
@@ -41,7 +42,8 @@ int run(rgw::App& app, rgw::PageHost* host, rgw::FallbackWindow& fallback) {
 
 #ifndef _WIN32
 int usage() {
-    std::fprintf(stderr, "usage: rigwarden --machine DIR [--ui web|stdio|fallback] [--port N] [--no-open]\n");
+    std::fprintf(stderr,
+                 "usage: rigwarden --machine DIR [--ui web|stdio|fallback] [--port N] [--no-open] [--restarted]\n");
     return 2;
 }
 #endif
@@ -51,11 +53,11 @@ int usage() {
 int main(int argc, char** argv) {
 #ifdef _WIN32
     if (!rgw::platform::hardenProcessStart()) return 1;
-    (void)argc;
-    (void)argv;
+    // The only argument is the restart's own; anything else is ignored.
+    const bool restarted = argc == 2 && std::string(argv[1]) == rgw::kRestartedArgument;
     auto win = rgw::platform::makeWin32Platform();
     // One run per user: a second start shows the first one's window and ends here.
-    const auto instance = rgw::claimSingleInstance(win->platform.instance);
+    const auto instance = rgw::claimSingleInstance(win->platform.instance, restarted ? rgw::kRestartWaitMs : 0);
     if (!instance) return 0;
     rgw::App app(win->platform);
     // No console on Windows: what the host build prints goes to this file too.
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
 #else
     std::string machine, ui = "web";
     int port = 0;
-    bool open = true;
+    bool open = true, restarted = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
             port = std::atoi(v);
         } else if (a == "--no-open") {
             open = false;
+        } else if (a == rgw::kRestartedArgument) {
+            restarted = true;
         } else {
             return usage();
         }
@@ -92,7 +96,7 @@ int main(int argc, char** argv) {
 
     rgw::platform::sim::SimMachine pc(machine, {open});
     // One run per simulated PC: a second start shows the first one's window and ends here.
-    const auto instance = rgw::claimSingleInstance(pc.instance);
+    const auto instance = rgw::claimSingleInstance(pc.instance, restarted ? rgw::kRestartWaitMs : 0);
     if (!instance) return 0;
     rgw::App app(pc.platform);
     rgw::FallbackWindow fallback;

@@ -42,7 +42,8 @@ public:
     virtual ~Shell() = default;
     virtual std::string knownFolder(KnownFolder folder) = 0;
     virtual bool open(const std::string& target) = 0;  // URL or file with the default handler
-    virtual bool runAs(const std::string& exe) = 0;    // elevated start
+    // Elevated start; arguments are the program's own (never outside text).
+    virtual bool runAs(const std::string& exe, const std::string& arguments = {}) = 0;
     // Starts a program elevated in a normal window and waits up to timeoutMs for it to end.
     virtual ElevatedRun runAsAndWait(const std::string& exe, uint32_t timeoutMs);
     // Opens a page in a chromeless browser window (Edge/Chromium --app) that

@@ -69,7 +69,10 @@ bool requireAdmin(App& app, const std::string& label) {
 }
 
 void restartAsAdmin(App& app) {
-    if (app.pc.shell.runAs(app.pc.system.exePath())) {
+    // The new run waits for this one to end before it claims the one run of
+    // this user; else it would find this run still there and only ask it to
+    // show its window, and both would be gone.
+    if (app.pc.shell.runAs(app.pc.system.exePath(), kRestartedArgument)) {
         app.requestQuit();
         return;
     }

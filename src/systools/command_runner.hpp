@@ -39,6 +39,8 @@ void create(App& app, const std::string& label);
 // False (after an Issue notice) when the process is not elevated.
 bool requireAdmin(App& app, const std::string& label);
 // Starts this program elevated and quits; a declined prompt keeps this instance, with a Notice.
+// What a run started by restartAsAdmin is given, so it waits for this one to end.
+inline constexpr const char* kRestartedArgument = "--restarted";
 void restartAsAdmin(App& app);
 
 // Quotes one argument of a command line that cmd.exe runs, so that it stays

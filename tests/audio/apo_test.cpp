@@ -337,7 +337,7 @@ public:
         : real_(real), files_(files), path_(std::move(path)) {}
     std::string knownFolder(platform::KnownFolder f) override { return real_.knownFolder(f); }
     bool open(const std::string& t) override { return real_.open(t); }
-    bool runAs(const std::string& e) override { return real_.runAs(e); }
+    bool runAs(const std::string& e, const std::string& a) override { return real_.runAs(e, a); }
     platform::ElevatedRun runAsAndWait(const std::string& e, uint32_t ms) override { return real_.runAsAndWait(e, ms); }
     bool openAppWindow(const std::string& u, const std::string& p) override { return real_.openAppWindow(u, p); }
     bool askYesNo(const std::string& title, const std::string& text) override {

@@ -203,7 +203,7 @@ public:
     explicit SilentBrowserShell(platform::Shell& real) : real_(real) {}
     std::string knownFolder(platform::KnownFolder f) override { return real_.knownFolder(f); }
     bool open(const std::string& t) override { return real_.open(t); }
-    bool runAs(const std::string& e) override { return real_.runAs(e); }
+    bool runAs(const std::string& e, const std::string& a) override { return real_.runAs(e, a); }
     bool openAppWindow(const std::string&, const std::string& profileFolder) override {
         profiles.push_back(profileFolder);
         return true;

@@ -346,9 +346,11 @@ std::optional<OtherAccount> SimShell::otherAccount() {
     return OtherAccount{m_.user(), signedIn};
 }
 
-bool SimShell::runAs(const std::string& exe) {
+bool SimShell::runAs(const std::string& exe, const std::string& arguments) {
     const bool accepted = m_.config().value("dialogAnswer", "yes") == "yes";
-    m_.journal({{"kind", "runas"}, {"target", exe}, {"accepted", accepted}});
+    json entry = {{"kind", "runas"}, {"target", exe}, {"accepted", accepted}};
+    if (!arguments.empty()) entry["arguments"] = arguments;
+    m_.journal(entry);
     return accepted;
 }
 

@@ -252,7 +252,7 @@ public:
     std::string knownFolder(KnownFolder folder) override;
     std::string tempFolder() override;
     bool open(const std::string& target) override;
-    bool runAs(const std::string& exe) override;
+    bool runAs(const std::string& exe, const std::string& arguments) override;
     // Accepted when dialogAnswer is "yes"; then lays down machine.json's
     // "elevatedRun" files and ends within the wait unless it says otherwise.
     ElevatedRun runAsAndWait(const std::string& exe, uint32_t timeoutMs) override;

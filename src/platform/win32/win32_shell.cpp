@@ -60,7 +60,8 @@ struct ShellStart {
 // ShellExecuteEx in the shell's apartment. SEE_MASK_NOASYNC: the call may run
 // on a thread that ends right after it, which must not cut a DDE or
 // extension hand-over short.
-ShellStart shellExecuteEx(const wchar_t* verb, const std::wstring& file, ULONG mask, HWND owner) {
+ShellStart shellExecuteEx(const wchar_t* verb, const std::wstring& file, ULONG mask, HWND owner,
+                          const std::wstring& parameters = {}) {
     ShellStart out;
     runInShellApartment([&] {
         SHELLEXECUTEINFOW info{};
@@ -69,6 +70,7 @@ ShellStart shellExecuteEx(const wchar_t* verb, const std::wstring& file, ULONG m
         info.hwnd = owner;
         info.lpVerb = verb;
         info.lpFile = file.c_str();
+        if (!parameters.empty()) info.lpParameters = parameters.c_str();
         info.nShow = SW_SHOWNORMAL;
         out.started = ShellExecuteExW(&info) != FALSE;
         out.process.reset(info.hProcess);
@@ -76,10 +78,11 @@ ShellStart shellExecuteEx(const wchar_t* verb, const std::wstring& file, ULONG m
     return out;
 }
 
-bool shellExecute(const wchar_t* verb, const std::string& target, HWND owner = nullptr) {
-    std::optional<std::wstring> w = toWide(target);
-    if (!w || w->empty()) return false;
-    return shellExecuteEx(verb, *w, 0, owner).started;
+bool shellExecute(const wchar_t* verb, const std::string& target, HWND owner = nullptr,
+                  const std::string& parameters = {}) {
+    std::optional<std::wstring> w = toWide(target), p = toWide(parameters);
+    if (!w || w->empty() || !p) return false;
+    return shellExecuteEx(verb, *w, 0, owner, *p).started;
 }
 
 bool fileExists(const std::wstring& path) {
@@ -325,7 +328,9 @@ public:
 
     bool open(const std::string& target) override { return shellExecute(L"open", target); }
 
-    bool runAs(const std::string& exe) override { return shellExecute(L"runas", exe, promptOwnerNow()); }
+    bool runAs(const std::string& exe, const std::string& arguments) override {
+        return shellExecute(L"runas", exe, promptOwnerNow(), arguments);
+    }
 
     // Failures are reported by the caller, so the shell shows no box of its own.
     ElevatedRun runAsAndWait(const std::string& exe, uint32_t timeoutMs) override {
