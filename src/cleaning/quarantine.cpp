@@ -52,8 +52,10 @@ FileError moveFile(platform::Files& files, const std::string& from, const std::s
     return e;
 }
 
-// The open session's names (folded) and its manifest, open for appending:
-// read from the session once, then kept as files are stored.
+// The open session's state: the names known to be taken (folded) and its
+// manifest, open for appending. Nothing is kept per stored file, so a clean
+// of a million files holds what one of a hundred does: whether a name is free
+// is asked of the move itself, which never replaces (AlreadyExists).
 CleanState& sessionCache(App& app, const std::string& session) {
     auto& c = app.clean;
     if (c.namesOf != session) {
@@ -63,7 +65,6 @@ CleanState& sessionCache(App& app, const std::string& session) {
         c.namesOf = session;
         // The manifest's own name is never a stored name.
         c.storedNames.insert(foldName(kManifest));
-        app.pc.files.list(session, [&](const DirEntry& e) { c.storedNames.insert(foldName(e.name)); });
     }
     return c;
 }
@@ -146,7 +147,9 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
     // The file's own name, else "1_" + it, "2_" + it, ...: the first one free in
     // the session. Numbers below the one remembered for the name are all taken
     // (names only come, never go, while a session is open), so the search goes
-    // on from there: many files of one name cost what as many names do.
+    // on from there: many files of one name cost what as many names do. A name
+    // stored once is not remembered: the next file of that name finds it taken
+    // by its move, once, and from then on its number is remembered.
     const std::string folded = foldName(name);
     const auto known = c.nextNumber.find(folded);
     for (unsigned n = known == c.nextNumber.end() ? 0 : known->second; n < kMaxNumber; ++n) {
@@ -170,10 +173,9 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
         if (e != FileError::AlreadyExists) {
             rememberNext(c, folded, e == FileError::None ? n + 1 : n);
             if (e != FileError::None) return fail(text(e));
-            c.storedNames.insert(key);
             return true;
         }
-        c.storedNames.insert(key);  // a file of that name is there already: the next number
+        // A file of that name is there already: the next number.
     }
     rememberNext(c, folded, kMaxNumber);
     return fail("no free name in the quarantine");
