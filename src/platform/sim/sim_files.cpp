@@ -346,8 +346,9 @@ public:
 
 protected:
     FileError append(const std::string& data, uint64_t* at, size_t* done) override {
+        // Where the bytes went is read back once they are in (nothing written: nothing to take back).
         *done = 0;
-        *at = size().value_or(0);
+        *at = 0;
         if (FileError f = files_.fault("write", path_); f != FileError::None) return f;
         const auto bytes = static_cast<int64_t>(data.size());
         if (!files_.take(path_, bytes)) return FileError::DiskFull;
