@@ -92,7 +92,7 @@ size_t NameIndex::HashSet::slot(uint64_t h) const {
 }
 
 void NameIndex::HashSet::insert(uint64_t h) {
-    if ((taken_ + 1) * 2 > slots_.size()) grow();
+    if ((taken_ + 1) * 4 > slots_.size() * 3) grow();
     uint64_t& s = slots_[slot(h)];
     if (s == h) return;
     s = h;
@@ -113,11 +113,12 @@ void NameIndex::HashSet::clear() {
     used_ = taken_ = 0;
 }
 
-// Twice the hashes held (at least 16 slots), the removals' marks dropped.
+// At least twice the hashes held (and 16 slots), the removals' marks
+// dropped; filled to three quarters before it grows again.
 void NameIndex::HashSet::grow() {
     std::vector<uint64_t> old = std::move(slots_);
     size_t size = 16;
-    while (size < (used_ + 1) * 4) size *= 2;
+    while (size < (used_ + 1) * 2) size *= 2;
     slots_.assign(size, 0);
     used_ = taken_ = 0;
     for (const uint64_t h : old)
