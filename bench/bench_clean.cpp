@@ -5,8 +5,16 @@
 //                                                  cleaner deleting the tree) and rm -rf
 //   the restore of those files                 vs  the clean
 //   a clean of 16,000 files of one name        vs  a clean of 16,000 names
-// Each figure is the best of several runs on a warm cache. Prints a Markdown table.
-//   rgw_bench_clean [measureFiles] [cleanFiles] [repeats] [sameNameFiles]
+//   a scan, clean and restore of a million files (1,000 folders of the same
+//   1,000 names), each in a process of its own so its peak memory is its own,
+//                                              vs  du -sb and rm -rf of the same tree
+// Each figure is the best of several runs on a warm cache (the million-file
+// rows: one run). Prints a Markdown table.
+//   rgw_bench_clean [measureFiles] [cleanFiles] [repeats] [sameNameFiles] [bigFolders=1000]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +28,7 @@
 #include "app/app.hpp"
 #include "cleaning/path_tools.hpp"
 #include "cleaning/quarantine.hpp"
+#include "common/text.hpp"
 #include "platform/sim/sim_machine.hpp"
 
 namespace fs = std::filesystem;
@@ -90,6 +99,91 @@ void row(const char* what, double ours, const char* peer, double theirs) {
     std::printf("| %s | %.3f s | %s | %.3f s | %.2f |\n", what, ours, peer, theirs, ours / theirs);
 }
 
+// The time and peak memory of work done in a child process.
+struct Run {
+    double seconds = 0;
+    long peakKb = 0;
+};
+Run inChild(const std::function<void()>& work) {
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        work();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), usage.ru_maxrss};
+}
+Run commandInChild(const std::string& command) {
+    return inChild([&] { execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr)); });
+}
+
+// folders folders of the same names names, three bytes each.
+void makeWideTree(const fs::path& root, int folders, int names) {
+    for (int d = 0; d < folders; ++d) {
+        const fs::path dir = root / ("d" + std::to_string(d));
+        fs::create_directories(dir);
+        for (int i = 0; i < names; ++i) std::ofstream(dir / ("f" + std::to_string(i) + ".tmp")) << "abc";
+    }
+}
+
+void bigRow(const std::string& what, const Run& ours, const std::string& peer, const Run& theirs) {
+    std::printf("| %s | %.3f s, %.1f MB peak | %s | %.3f s, %.1f MB peak | %.2f |\n", what.c_str(), ours.seconds,
+                ours.peakKb / 1024.0, peer.c_str(), theirs.seconds, theirs.peakKb / 1024.0,
+                ours.seconds / theirs.seconds);
+}
+
+// Scan, clean and restore of folders x 1,000 files below C:\Windows\Temp (a
+// restore puts files back only below a clean target), each in a child process
+// on a simulated PC of its own; the same tree for du -sb and rm -rf.
+bool millionRows(const fs::path& dir, int folders, std::string& note) {
+    const int names = 1000;
+    const fs::path tree = dir / "drives" / "C" / "Windows" / "Temp" / "Million";
+    const std::string n = std::to_string(static_cast<long long>(folders) * names);
+    const std::string shape = " (" + std::to_string(folders) + " folders of 1,000 names)";
+    makeWideTree(tree, folders, names);
+    auto onPc = [&](const std::function<void(App&)>& work) {
+        return inChild([&] {
+            rgw::platform::sim::SimMachine sim(dir, rgw::platform::sim::SimOptions{false});
+            App app(sim.platform);
+            app.settings.autoRestorePoint = false;
+            work(app);
+        });
+    };
+    const Run scan = onPc([](App& app) { rgw::measurePath(app.pc.files, "C:\\Windows\\Temp\\Million"); });
+    const Run du = commandInChild("du -sb " + quoted(tree) + " >/dev/null");
+    const Run clean = onPc([](App& app) {
+        app.clean.openSession = rgw::CleanQuarantine::openSession(app);
+        rgw::clearFolder(app, "C:\\Windows\\Temp\\Million");
+        rgw::CleanQuarantine::closeSession(app);
+    });
+    const bool emptied = !fs::exists(tree / "d0" / "f0.tmp");
+    const Run restore = onPc([](App& app) {
+        const auto sessions = rgw::CleanQuarantine::listSessions(app);
+        std::string error;
+        if (!sessions.empty())
+            rgw::CleanQuarantine::restoreSession(app, rgw::joinPath(rgw::CleanQuarantine::root(app), sessions.front()),
+                                                 error);
+    });
+    const bool restored = fs::exists(tree / "d0" / "f0.tmp") && fs::exists(tree / "d0" / "f999.tmp") &&
+                          fs::exists(tree / ("d" + std::to_string(folders - 1)) / "f999.tmp");
+    fs::remove_all(dir / "drives" / "C" / "Users");
+    // rm -rf gets a tree made as the clean's was (a restored one lies elsewhere on the disk).
+    fs::remove_all(tree);
+    makeWideTree(tree, folders, names);
+    const Run rm = commandInChild("rm -rf " + quoted(tree));
+    bigRow("measurePath of " + n + " files" + shape, scan, "du -sb", du);
+    bigRow("clean of those " + n + " files into the quarantine", clean, "rm -rf", rm);
+    bigRow("restore of those " + n + " files", restore, "the clean above", clean);
+    note = n + " files: clean " + (emptied ? "complete" : "INCOMPLETE") + ", restore " +
+           (restored ? "complete" : "INCOMPLETE") + "\n";
+    return emptied && restored;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,13 +191,16 @@ int main(int argc, char** argv) {
     const int cleanFiles = argc > 2 ? std::atoi(argv[2]) : 20000;
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
     const int sameNameFiles = argc > 4 ? std::atoi(argv[4]) : 16000;
+    const int bigFolders = argc > 5 ? std::atoi(argv[5]) : 1000;
     const fs::path dir = fs::temp_directory_path() / ("rgw-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir / "drives" / "C");
+    std::printf("| work | Rigwarden | outside tool | its time | ratio |\n|---|---|---|---|---|\n");
+    // First, while this process holds no threads: the rows' work runs in forked children.
+    std::string bigNote;
+    const bool bigOk = bigFolders <= 0 || millionRows(dir, bigFolders, bigNote);
     rgw::platform::sim::SimMachine sim(dir, rgw::platform::sim::SimOptions{false});
     App app(sim.platform);
     app.settings.autoRestorePoint = false;
-
-    std::printf("| work | Rigwarden | outside tool | its time | ratio |\n|---|---|---|---|---|\n");
 
     // measurePath against du -sb on the same tree.
     const fs::path big = dir / "drives" / "C" / "Big";
@@ -205,6 +302,7 @@ int main(int argc, char** argv) {
     std::printf("\nmeasured %llu bytes; restore %s; one name against many: %.2f (goal at most 1.3%s)\n",
                 static_cast<unsigned long long>(measured), restored ? "complete" : "INCOMPLETE", same / unique,
                 sameNameOk ? "" : ", MISSED");
+    std::printf("%s", bigNote.c_str());
     fs::remove_all(dir);
-    return restored && sameNameOk ? 0 : 1;
+    return restored && sameNameOk && bigOk ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // Rigwarden's entry point. The Windows build reads no options; the host build
 // runs against a simulated PC folder:
-//   rigwarden --machine DIR [--ui web|stdio|fallback] [--port N] [--no-open]
+//   rigwarden --machine DIR [--ui web|stdio|fallback] [--port N] [--no-open] [--stall-report]
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -32,18 +32,26 @@ void announce(const std::string& url) {
     rgw::logNote("URL " + url);
 }
 
-// The first and last notes of a run, around the whole program.
-int run(rgw::App& app, rgw::PageHost* host, rgw::FallbackWindow& fallback) {
+// The first and last notes of a run, around the whole program. With
+// stallReport, the longest gap between two host-loop passes goes to standard
+// error once shutdown is done (bench/bench_stall.cpp reads it).
+int run(rgw::App& app, rgw::PageHost* host, rgw::FallbackWindow& fallback, bool stallReport = false) {
     rgw::diagnostic("Rigwarden " + rgw::versionText() + " starting");
     const int code = rgw::runProgram(app, host, fallback);
     rgw::diagnostic(rgw::format("exit %d", code));
+    if (stallReport) {
+        const auto gaps = rgw::hostLoopGaps();
+        std::fprintf(stderr, "stall longestGapMs=%u passes=%llu\n", gaps.longestMs,
+                     static_cast<unsigned long long>(gaps.passes));
+    }
     return rgw::endProcess(app, code);
 }
 
 #ifndef _WIN32
 int usage() {
     std::fprintf(stderr,
-                 "usage: rigwarden --machine DIR [--ui web|stdio|fallback] [--port N] [--no-open] [--restarted]\n");
+                 "usage: rigwarden --machine DIR [--ui web|stdio|fallback] [--port N] [--no-open] [--restarted] "
+                 "[--stall-report]\n");
     return 2;
 }
 #endif
@@ -68,7 +76,7 @@ int main(int argc, char** argv) {
 #else
     std::string machine, ui = "web";
     int port = 0;
-    bool open = true, restarted = false;
+    bool open = true, restarted = false, stallReport = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -88,6 +96,8 @@ int main(int argc, char** argv) {
             open = false;
         } else if (a == rgw::kRestartedArgument) {
             restarted = true;
+        } else if (a == "--stall-report") {
+            stallReport = true;
         } else {
             return usage();
         }
@@ -102,10 +112,10 @@ int main(int argc, char** argv) {
     rgw::FallbackWindow fallback;
     if (ui == "stdio") {
         rgw::StdioBridge bridge(std::cin, std::cout);
-        return run(app, &bridge, fallback);
+        return run(app, &bridge, fallback, stallReport);
     }
-    if (ui == "fallback") return run(app, nullptr, fallback);
+    if (ui == "fallback") return run(app, nullptr, fallback, stallReport);
     rgw::WebBridge bridge({port, open, announce, 3000});
-    return run(app, &bridge, fallback);
+    return run(app, &bridge, fallback, stallReport);
 #endif
 }

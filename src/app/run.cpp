@@ -1,5 +1,6 @@
 #include "app/run.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,7 +39,39 @@ void guarded(F&& step) {
     }
 }
 
+// Written by the UI thread only; atomics so a reader elsewhere sees whole values.
+std::atomic<uint32_t> longestGapMs{0};
+std::atomic<uint64_t> loopPasses{0};
+
+// Times the loop's passes: a pass starts, and the gap since the last start is kept when longest.
+class PassClock {
+public:
+    void pass() {
+        note();
+        loopPasses.fetch_add(1, std::memory_order_relaxed);
+    }
+    void end() { note(); }  // the last pass, until the loop ended
+
+private:
+    void note() {
+        const auto now = std::chrono::steady_clock::now();
+        if (started_) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count();
+            if (static_cast<uint64_t>(ms) > longestGapMs.load(std::memory_order_relaxed))
+                longestGapMs.store(static_cast<uint32_t>(ms), std::memory_order_relaxed);
+        }
+        last_ = now;
+        started_ = true;
+    }
+    std::chrono::steady_clock::time_point last_;
+    bool started_ = false;
+};
+
 }  // namespace
+
+HostLoopGaps hostLoopGaps() {
+    return {longestGapMs.load(std::memory_order_relaxed), loopPasses.load(std::memory_order_relaxed)};
+}
 
 void startUp(App& app) {
     loadPersistedState(app);
@@ -136,7 +169,9 @@ bool runHostWindow(App& app, PageHost& host) {
         return false;
     }
     HostTimers timers;
+    PassClock passes;
     while (!app.hostStop && !app.quitRequested) {
+        passes.pass();
         if (!app.pc.tray.pump()) {
             app.hostStop = true;
             break;
@@ -164,6 +199,7 @@ bool runHostWindow(App& app, PageHost& host) {
         if (app.hostStop || app.quitRequested) break;
         app.pc.tray.waitForInput(40);
     }
+    passes.end();
     // What a task said just before it asked to quit (an update's last line) still reaches the page.
     guarded([&] { postTaskOutcomes(app); });
     host.stop();

@@ -29,6 +29,15 @@ void startUp(App& app);
 // The page host's loop; false when the host could not start.
 bool runHostWindow(App& app, PageHost& host);
 
+// How long the UI thread went between the starts of two host-loop passes
+// (the last pass counted until the loop ended): what a frozen page or tray
+// shows as. Read by the stall benchmark through the host build's --stall-report.
+struct HostLoopGaps {
+    uint32_t longestMs = 0;
+    uint64_t passes = 0;
+};
+HostLoopGaps hostLoopGaps();
+
 // One pass of the host loop's timed work (1.5 s tick and what hangs off it).
 struct HostTimers {
     uint32_t lastTick = 0, lastSlowTick = 0, lastCardTick = 0, lastHealthTick = 0;

@@ -59,8 +59,10 @@ struct CleanState {
     // The quarantine session the running clean moves files into; empty between cleans.
     // Only the task thread touches it and the names below.
     std::string openSession;
-    std::string namesOf;                          // the session storedNames and manifest belong to
-    std::unordered_set<std::string> storedNames;  // folded as Windows compares names
+    std::string namesOf;  // the session storedNames and manifest belong to
+    // Names known to be taken in it, folded as Windows compares names: the
+    // manifest's own; a stored file's name is found taken by the move itself.
+    std::unordered_set<std::string> storedNames;
     // Folded file name -> the first number its stored names may still take
     // (all below are taken); only for names that needed a number.
     std::unordered_map<std::string, unsigned> nextNumber;

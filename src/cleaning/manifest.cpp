@@ -4,6 +4,7 @@
 
 #include "common/name_compare.hpp"
 #include "common/text.hpp"
+#include "platform/files.hpp"
 
 namespace rgw::CleanQuarantine {
 
@@ -50,20 +51,73 @@ std::string manifestLine(const std::string& stored, const std::string& source) {
     return stored + "\t" + source + "\r\n";
 }
 
-std::vector<ManifestLine> parseManifest(std::string_view text) {
-    std::vector<ManifestLine> lines;
+namespace {
+
+// Hands on each line with a TAB of text that ends a line (the text past the
+// last line break is left); returns where the unused rest starts, or npos
+// when each asked to stop.
+size_t eachLine(std::string_view text, bool whole, const std::function<bool(const ManifestLine&)>& each) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos) {
+            if (!whole) return start;
+            end = text.size();
+        }
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const size_t tab = line.find('\t');
         if (tab == std::string_view::npos) continue;
-        lines.push_back({std::string(line.substr(0, tab)), std::string(line.substr(tab + 1))});
+        if (!each({std::string(line.substr(0, tab)), std::string(line.substr(tab + 1))})) return std::string_view::npos;
     }
+    return text.size();
+}
+
+}  // namespace
+
+std::vector<ManifestLine> parseManifest(std::string_view text) {
+    std::vector<ManifestLine> lines;
+    eachLine(text, true, [&](const ManifestLine& l) {
+        lines.push_back(l);
+        return true;
+    });
     return lines;
+}
+
+bool forEachManifestLine(platform::Files& files, const std::string& path,
+                         const std::function<bool(const ManifestLine&)>& each, bool* readError) {
+    constexpr uint64_t kPart = 256 * 1024;
+    std::string pending;    // the start of a line whose end is not read yet
+    bool overLong = false;  // pending is the rest of a line too long to hand on
+    uint64_t offset = 0;
+    for (;;) {
+        const auto part = files.readPart(path, offset, kPart);
+        if (!part) {
+            if (readError) *readError = true;
+            return false;
+        }
+        offset += part->size();
+        const bool atEnd = part->empty();
+        if (overLong) {
+            // What is left of the line that was too long, up to its end.
+            const size_t end = part->find('\n');
+            if (end == std::string::npos && !atEnd) continue;
+            pending.assign(*part, end == std::string::npos ? part->size() : end + 1);
+            overLong = false;
+        } else {
+            pending += *part;
+        }
+        const size_t rest = eachLine(pending, atEnd, each);
+        if (rest == std::string_view::npos || atEnd) return true;
+        pending.erase(0, rest);
+        if (pending.size() > kMaxManifestLine) {
+            // A line with a TAB is one a whole read would hand on: it goes, unusable.
+            if (pending.find('\t') != std::string::npos && !each({"", ""})) return true;
+            pending.clear();
+            overLong = true;
+        }
+    }
 }
 
 bool usableLine(const ManifestLine& line) {

@@ -54,8 +54,10 @@ FileError moveFile(platform::Files& files, const std::string& from, const std::s
     return e;
 }
 
-// The open session's names (folded) and its manifest, open for appending:
-// read from the session once, then kept as files are stored.
+// The open session's state: the names known to be taken (folded) and its
+// manifest, open for appending. Nothing is kept per stored file, so a clean
+// of a million files holds what one of a hundred does: whether a name is free
+// is asked of the move itself, which never replaces (AlreadyExists).
 CleanState& sessionCache(App& app, const std::string& session) {
     auto& c = app.clean;
     if (c.namesOf != session) {
@@ -65,7 +67,6 @@ CleanState& sessionCache(App& app, const std::string& session) {
         c.namesOf = session;
         // The manifest's own name is never a stored name.
         c.storedNames.insert(foldName(kManifest));
-        app.pc.files.list(session, [&](const DirEntry& e) { c.storedNames.insert(foldName(e.name)); });
     }
     return c;
 }
@@ -129,26 +130,28 @@ bool CleanQuarantine::isSessionName(std::string_view name) {
     return true;
 }
 
-bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, std::string* error) {
+namespace {
+
+// storeFile for a file (or link) whose size is known, from its status or its
+// folder's listing: a walk reads no status per file.
+bool storeEntry(App& app, const std::string& path, uint64_t size, bool dryRun, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
     };
     auto& files = app.pc.files;
-    const auto st = files.status(path);
-    if (st.error != FileError::None) return fail(text(st.error));
-    if (st.type == PathType::None) return true;
-    if (st.type == PathType::Directory && !st.link) return fail("not a file");
     if (dryRun) return true;
     const std::string session = app.clean.openSession;
     if (session.empty()) return fail("no quarantine session is open");
-    if (!roomForMove(app, path, session, st.size)) return fail(app.clean.stopped);
+    if (!roomForMove(app, path, session, size)) return fail(app.clean.stopped);
     const std::string name = fileName(path);
     auto& c = sessionCache(app, session);
     // The file's own name, else "1_" + it, "2_" + it, ...: the first one free in
     // the session. Numbers below the one remembered for the name are all taken
     // (names only come, never go, while a session is open), so the search goes
-    // on from there: many files of one name cost what as many names do.
+    // on from there: many files of one name cost what as many names do. A name
+    // stored once is not remembered: the next file of that name finds it taken
+    // by its move, once, and from then on its number is remembered.
     const std::string folded = foldName(name);
     const auto known = c.nextNumber.find(folded);
     for (unsigned n = known == c.nextNumber.end() ? 0 : known->second; n < kMaxNumber; ++n) {
@@ -158,7 +161,7 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
         // The way back is written before the file moves: a file never sits in a
         // session without its manifest line.
         FileError e = openManifest(app, c, session);
-        const std::string line = manifestLine(stored, path);
+        const std::string line = CleanQuarantine::manifestLine(stored, path);
         if (e == FileError::None) e = c.manifest->write(line);
         if (e != FileError::None) {
             if (c.manifest) c.manifest->takeBack();  // no half line
@@ -171,14 +174,29 @@ bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, 
         if (e != FileError::None) c.manifest->takeBack();
         if (e != FileError::AlreadyExists) {
             rememberNext(c, folded, e == FileError::None ? n + 1 : n);
+            // A file gone since its folder was read needed no move.
+            if (e == FileError::NotFound && files.type(path) == PathType::None) return true;
             if (e != FileError::None) return fail(text(e));
-            c.storedNames.insert(key);
             return true;
         }
-        c.storedNames.insert(key);  // a file of that name is there already: the next number
+        // A file of that name is there already: the next number.
     }
     rememberNext(c, folded, kMaxNumber);
     return fail("no free name in the quarantine");
+}
+
+}  // namespace
+
+bool CleanQuarantine::storeFile(App& app, const std::string& path, bool dryRun, std::string* error) {
+    const auto st = app.pc.files.status(path);
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (st.error != FileError::None) return fail(text(st.error));
+    if (st.type == PathType::None) return true;
+    if (st.type == PathType::Directory && !st.link) return fail("not a file");
+    return storeEntry(app, path, st.size, dryRun, error);
 }
 
 void CleanQuarantine::closeSession(App& app) {
@@ -226,7 +244,7 @@ size_t CleanQuarantine::storeTree(App& app, const std::string& folder, bool dryR
             continue;
         }
         std::string why;
-        if (storeFile(app, child, dryRun, &why))
+        if (storeEntry(app, child, e.size, dryRun, &why))
             ++count;
         else if (messages && app.clean.stopped.empty())  // a stop is reported once, by the clean
             messages->push_back(e.name + ": " + why);
@@ -251,11 +269,6 @@ bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, s
         error = "No manifest in session";
         return false;
     }
-    const auto content = files.read(manifest);
-    if (!content) {
-        error = "Cannot read manifest";
-        return false;
-    }
     // A manifest is a file any program of the user can write: a line goes back
     // only into a folder a clean takes files from (and, with Administrator
     // rights, the files layer never follows a link planted on the way).
@@ -263,19 +276,39 @@ bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, s
     auto allowed = [&](const std::string& source) {
         return std::any_of(roots.begin(), roots.end(), [&](const std::string& r) { return liesBelow(source, r); });
     };
-    size_t failed = 0, done = 0;
-    const auto lines = parseManifest(*content);
-    for (const auto& line : lines) {
-        TaskRunner::progress(done++, lines.size());
-        if (app.quitRequested) break;  // exit stops a restore between two files
-        const std::string stored = joinPath(sessionPath, line.stored);
-        const auto source = usableLine(line) ? plainPath(line.source) : std::nullopt;
-        if (!source || !allowed(*source) || files.type(stored) == PathType::None) {
-            ++failed;
-            continue;
-        }
-        files.createDirectories(parentPath(*source));
-        if (moveFile(files, stored, *source, true, true) != FileError::None) ++failed;
+    size_t failed = 0;
+    // Line by line as the manifest is read: a session of a million files takes
+    // the memory of one part of its manifest.
+    bool unreadable = false;
+    std::string madeFolder;
+    // The bar follows the manifest's bytes: its lines are not counted before they are read.
+    const uint64_t manifestBytes = files.status(manifest).size;
+    uint64_t readBytes = 0;
+    forEachManifestLine(
+        files, manifest,
+        [&](const ManifestLine& line) {
+            readBytes += line.stored.size() + line.source.size() + 2;
+            TaskRunner::progress(static_cast<size_t>(std::min(readBytes, manifestBytes)),
+                                 static_cast<size_t>(manifestBytes));
+            if (app.quitRequested) return false;  // exit stops a restore between two files
+            const std::string stored = joinPath(sessionPath, line.stored);
+            const auto source = usableLine(line) ? plainPath(line.source) : std::nullopt;
+            if (!source || !allowed(*source) || files.type(stored) == PathType::None) {
+                ++failed;
+                return true;
+            }
+            // A folder is made once for its run of lines, not checked again for each file.
+            if (const std::string parent = parentPath(*source); parent != madeFolder) {
+                files.createDirectories(parent);
+                madeFolder = parent;
+            }
+            if (moveFile(files, stored, *source, true, true) != FileError::None) ++failed;
+            return true;
+        },
+        &unreadable);
+    if (unreadable) {
+        error = "Cannot read manifest";
+        return false;
     }
     // A line left where it is, refused or failed, is never reported as restored.
     if (failed > 0) error = "Restored some files with failures: " + std::to_string(failed);

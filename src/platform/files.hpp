@@ -130,6 +130,10 @@ public:
     // Files other programs hold open (even for deleting) are read too.
     virtual std::optional<std::string> readCapped(const std::string& path, uint64_t maxBytes, bool* truncated,
                                                   FileError* err = nullptr);
+    // Up to maxBytes of the file from offset on (empty at its end): a large
+    // file read a part at a time, so memory stays that of one part.
+    virtual std::optional<std::string> readPart(const std::string& path, uint64_t offset, uint64_t maxBytes,
+                                                FileError* err = nullptr);
     // Makes `to` a link of the same kind as the link at `from`, with the target
     // exactly as stored (a relative one stays relative); what it points at is
     // not copied. Fails when something is at `to`.
@@ -198,6 +202,14 @@ inline FileError Files::clearAttributes(const std::string& path) {
 
 inline FileError Files::setAttributes(const std::string& path, const FileAttributes& attributes) {
     return attributes.any() ? FileError::Other : clearAttributes(path);
+}
+
+inline std::optional<std::string> Files::readPart(const std::string& path, uint64_t offset, uint64_t maxBytes,
+                                                  FileError* err) {
+    auto data = read(path, err);
+    if (!data) return data;
+    if (offset >= data->size()) return std::string();
+    return data->substr(static_cast<size_t>(offset), static_cast<size_t>(maxBytes));
 }
 
 inline std::optional<std::string> Files::readCapped(const std::string& path, uint64_t maxBytes, bool* truncated,

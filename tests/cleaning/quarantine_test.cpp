@@ -157,6 +157,50 @@ TEST_F(Quarantine, RestoreCountsLinesItCannotUse) {
     EXPECT_FALSE(pc.exists("C:\\stolen.txt"));
 }
 
+// Read a part at a time, a manifest gives the lines a whole read does, also
+// where a part ends inside a line or between its CR and LF; a line too long to
+// be a path is handed on once, unusable, and the lines after it still come.
+TEST_F(Quarantine, ManifestReadInPartsGivesTheLinesOfAWholeRead) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i)
+        text += std::to_string(i) + "_x.log\tC:\\Windows\\Temp\\" + std::string(static_cast<size_t>(i % 37), 'n') +
+                (i % 3   ? "\r\n"
+                 : i % 5 ? "\n"
+                         : "\r\nno tab\n");
+    const std::string overLong = "big\t" + std::string(CleanQuarantine::kMaxManifestLine + 300000, 'y') + "\r\n";
+    const std::string after = "after.log\tC:\\after.log\r\nlast\tC:\\l";
+    struct Case {
+        std::string text;
+        std::vector<ManifestLine> lines;
+    };
+    std::vector<ManifestLine> withOverLong = CleanQuarantine::parseManifest(text);
+    withOverLong.push_back({"", ""});
+    for (const auto& l : CleanQuarantine::parseManifest(after)) withOverLong.push_back(l);
+    const Case cases[] = {
+        {text, CleanQuarantine::parseManifest(text)},
+        {text + overLong + after, withOverLong},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        pc.file("C:\\m.tsv", c.text);
+        std::vector<ManifestLine> got;
+        bool readError = false;
+        EXPECT_TRUE(CleanQuarantine::forEachManifestLine(
+            app().pc.files, "C:\\m.tsv",
+            [&](const ManifestLine& l) {
+                got.push_back(l);
+                return true;
+            },
+            &readError));
+        EXPECT_FALSE(readError);
+        ASSERT_EQ(got.size(), c.lines.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].stored, c.lines[i].stored) << i;
+            EXPECT_EQ(got[i].source, c.lines[i].source) << i;
+        }
+    }
+}
+
 TEST_F(Quarantine, ManifestReaderSplitsAtTheFirstTabAndSkipsOtherLines) {
     const auto lines =
         CleanQuarantine::parseManifest("a.txt\tC:\\a.txt\r\n\r\nno tab here\nb\tC:\\odd\tname\nlast\tC:\\l");

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "support/spawn_program.hpp"
+
 namespace rgw::test {
 
 // The program with its standard input held open, as a page that stays connected.
@@ -21,20 +23,7 @@ public:
     // Its standard output goes to outName in the machine folder.
     explicit LiveProgram(const std::filesystem::path& machine, const std::string& outName = "stdout.txt")
         : outFile_(machine / outName) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        posix_spawn_file_actions_addopen(&actions, 1, outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const std::string dir = machine.string();
-        const char* argv[] = {RGW_EXE, "--machine", dir.c_str(), "--ui", "stdio", nullptr};
-        if (posix_spawn(&pid_, RGW_EXE, &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[0]);
-        in_ = fds[1];
+        pid_ = spawnProgram(machine, {}, outFile_, "/dev/null", &in_);
     }
     ~LiveProgram() {
         if (pid_ > 0 && exitCode_ == -2) {

@@ -186,20 +186,52 @@ PathType SimFiles::type(const std::string& path) {
     return PathType::None;
 }
 
+fs::path SimFiles::fileToRead(const std::string& path, FileError* err) {
+    FileError e = fault("read", path);
+    fs::path p = e == FileError::None ? hostPath(path) : fs::path();
+    std::error_code ec;
+    if (e == FileError::None && p.empty()) e = FileError::InvalidPath;
+    if (e == FileError::None) e = rights(p, Change::Read);
+    if (e == FileError::None && !fs::is_regular_file(p, ec)) e = FileError::NotFound;
+    if (err) *err = e;
+    return e == FileError::None ? p : fs::path();
+}
+
 std::optional<std::string> SimFiles::read(const std::string& path, FileError* err) {
+    const fs::path p = fileToRead(path, err);
+    if (p.empty()) return std::nullopt;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        if (err) *err = FileError::AccessDenied;
+        return std::nullopt;
+    }
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::string> SimFiles::readPart(const std::string& path, uint64_t offset, uint64_t maxBytes,
+                                              FileError* err) {
     auto fail = [&](FileError e) -> std::optional<std::string> {
         if (err) *err = e;
         return std::nullopt;
     };
-    if (FileError f = fault("read", path); f != FileError::None) return fail(f);
-    const fs::path p = hostPath(path);
-    if (p.empty()) return fail(FileError::InvalidPath);
-    if (FileError r = rights(p, Change::Read); r != FileError::None) return fail(r);
-    std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return fail(FileError::NotFound);
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return fail(FileError::AccessDenied);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path p = fileToRead(path, err);
+    if (p.empty()) return std::nullopt;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(FileError::AccessDenied);
+    std::string data(static_cast<size_t>(maxBytes), '\0');
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::pread(fd, data.data() + got, data.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return fail(fromErrorCode(std::error_code(errno, std::generic_category())));
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    data.resize(got);
     if (err) *err = FileError::None;
     return data;
 }
@@ -374,8 +406,9 @@ public:
 
 protected:
     FileError append(const std::string& data, uint64_t* at, size_t* done) override {
+        // Where the bytes went is read back once they are in (nothing written: nothing to take back).
         *done = 0;
-        *at = size().value_or(0);
+        *at = 0;
         if (FileError f = files_.fault("write", path_); f != FileError::None) return f;
         const auto bytes = static_cast<int64_t>(data.size());
         if (!files_.take(path_, bytes)) return FileError::DiskFull;

@@ -79,6 +79,8 @@ public:
     explicit SimFiles(SimMachine& m);
     PathType type(const std::string& path) override;
     std::optional<std::string> read(const std::string& path, FileError* err) override;
+    std::optional<std::string> readPart(const std::string& path, uint64_t offset, uint64_t maxBytes,
+                                        FileError* err) override;
     FileError write(const std::string& path, const std::string& data) override;
     FileError createDirectories(const std::string& path) override;
     FileError removeFile(const std::string& path) override;
@@ -113,6 +115,8 @@ private:
     };
     HostEntry resolve(const std::string& windowsPath);
     FileError fault(const std::string& op, const std::string& path);
+    // The host path of a file to read, or empty with *err saying why not.
+    fs::path fileToRead(const std::string& path, FileError* err);
     // Elevated: refuses a change through a host symlink (a link or junction),
     // in the folders above host and, with whole, at host itself. parent: the
     // name index's read of host's folder, when the caller has taken it.

@@ -13,6 +13,30 @@ bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// The hash of a name folded as Windows compares names; 0 and 1 mark free and
+// removed slots, so no hash is either.
+uint64_t nameHash(const std::string& name) {
+    const uint64_t h = std::hash<std::string>{}(foldName(name));
+    return h < 2 ? h + 2 : h;
+}
+
+// The spelling on disk of a name in a folder ignoring case, or empty.
+std::string spellingIn(const std::filesystem::path& dir, const std::string& name) {
+    const std::string folded = foldName(name);
+    std::string found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != ".." && foldName(n) == folded) {
+                found = n;
+                break;
+            }
+        }
+        ::closedir(d);
+    }
+    return found;
+}
+
 bool folderTime(const std::filesystem::path& dir, timespec& t, NameIndex::Before* b = nullptr) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -34,17 +58,71 @@ bool NameIndex::find(const std::filesystem::path& dir, const std::string& name, 
     Folder& f = folders_[dir.string()];
     if (!sameTime(f.mtime, now)) {
         f.names.clear();
+        f.spellings.clear();
         f.mtime = now;
         if (DIR* d = ::opendir(dir.c_str())) {
             while (const dirent* e = ::readdir(d)) {
                 const std::string n = e->d_name;
-                if (n != "." && n != "..") f.names.emplace(foldName(n), n);
+                if (n != "." && n != "..") f.names.insert(nameHash(n));
             }
             ::closedir(d);
         }
     }
-    if (const auto it = f.names.find(foldName(name)); it != f.names.end()) found = it->second;
+    const uint64_t h = nameHash(name);
+    if (!f.names.contains(h)) return true;
+    if (const auto it = f.spellings.find(h); it != f.spellings.end()) {
+        found = it->second;
+    } else {
+        found = spellingIn(dir, name);
+        if (!found.empty()) f.spellings.emplace(h, found);
+    }
     return true;
+}
+
+bool NameIndex::HashSet::contains(uint64_t h) const {
+    return !slots_.empty() && slots_[slot(h)] == h;
+}
+
+// Where h is, or else the first free slot of its run.
+size_t NameIndex::HashSet::slot(uint64_t h) const {
+    const size_t mask = slots_.size() - 1;
+    size_t i = static_cast<size_t>(h) & mask;
+    while (slots_[i] != 0 && slots_[i] != h) i = (i + 1) & mask;
+    return i;
+}
+
+void NameIndex::HashSet::insert(uint64_t h) {
+    if ((taken_ + 1) * 4 > slots_.size() * 3) grow();
+    uint64_t& s = slots_[slot(h)];
+    if (s == h) return;
+    s = h;
+    ++used_;
+    ++taken_;
+}
+
+void NameIndex::HashSet::erase(uint64_t h) {
+    if (slots_.empty()) return;
+    uint64_t& s = slots_[slot(h)];
+    if (s != h) return;
+    s = 1;  // the runs through this slot go on
+    --used_;
+}
+
+void NameIndex::HashSet::clear() {
+    slots_ = {};
+    used_ = taken_ = 0;
+}
+
+// At least twice the hashes held (and 16 slots), the removals' marks
+// dropped; filled to three quarters before it grows again.
+void NameIndex::HashSet::grow() {
+    std::vector<uint64_t> old = std::move(slots_);
+    size_t size = 16;
+    while (size < (used_ + 1) * 2) size *= 2;
+    slots_.assign(size, 0);
+    used_ = taken_ = 0;
+    for (const uint64_t h : old)
+        if (h > 1) insert(h);
 }
 
 NameIndex::Before NameIndex::before(const std::filesystem::path& entry) {
@@ -78,11 +156,12 @@ void NameIndex::changed(const std::filesystem::path& entry, const Before& b, boo
         folders_.erase(it);
         return;
     }
-    const std::string name = entry.filename().string();
+    const uint64_t h = nameHash(entry.filename().string());
+    it->second.spellings.erase(h);
     if (added)
-        it->second.names.emplace(foldName(name), name);
+        it->second.names.insert(h);
     else
-        it->second.names.erase(foldName(name));
+        it->second.names.erase(h);
     it->second.mtime = now;
 }
 

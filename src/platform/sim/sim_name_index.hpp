@@ -3,12 +3,17 @@
 // matches names. Each folder's names are read once and kept while the folder's
 // change time stays the same; names the simulated PC adds itself are put in
 // place, so filling a large folder does not read it again for every file.
+// What is kept is a 64-bit hash of each folded name (8 to 16 bytes a name, so
+// a quarantine session of a million files costs 16 MB, not the names): a name
+// whose hash is there is looked for in the folder itself, which on a match
+// gives its spelling (kept) and on a hash collision finds nothing.
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace rgw::platform::sim {
 
@@ -34,11 +39,29 @@ public:
     // not read its folder again.
     void removed(const std::filesystem::path& entry, const Before& b);
 
+    // A set of hashes with open addressing (0 free, 1 a slot left by a removal).
+    class HashSet {
+    public:
+        bool contains(uint64_t h) const;
+        void insert(uint64_t h);
+        void erase(uint64_t h);
+        void clear();
+
+    private:
+        size_t slot(uint64_t h) const;
+        void grow();
+        std::vector<uint64_t> slots_;
+        size_t used_ = 0, taken_ = 0;  // slots holding a hash; holding a hash or a removal's mark
+    };
+
 private:
     void changed(const std::filesystem::path& entry, const Before& b, bool added);
     struct Folder {
         timespec mtime{};
-        std::unordered_map<std::string, std::string> names;  // folded (common/name_compare) -> on disk
+        HashSet names;  // hashes of the names folded (common/name_compare)
+        // The spellings found for names asked for in another case: few, and
+        // a path written in another case than the disk's is asked for often.
+        std::unordered_map<uint64_t, std::string> spellings;
     };
     std::mutex mutex_;
     std::unordered_map<std::string, Folder> folders_;

@@ -361,6 +361,33 @@ public:
                                           FileError* err) override {
         return readFileCapped(path, maxBytes, truncated, err);
     }
+    std::optional<std::string> readPart(const std::string& path, uint64_t offset, uint64_t maxBytes,
+                                        FileError* err) override {
+        auto fail = [&](FileError e) -> std::optional<std::string> {
+            if (err) *err = e;
+            return std::nullopt;
+        };
+        std::optional<std::wstring> p = toWidePath(path);
+        if (!p) return fail(FileError::InvalidPath);
+        Handle h(CreateFileW(p->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!h) return fail(lastError());
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        if (!SetFilePointerEx(h.get(), at, nullptr, FILE_BEGIN)) return fail(lastError());
+        std::string data(static_cast<size_t>(maxBytes), '\0');
+        size_t got = 0;
+        while (got < data.size()) {
+            DWORD n = 0;
+            const DWORD ask = static_cast<DWORD>(std::min<size_t>(data.size() - got, 1u << 20));
+            if (!ReadFile(h.get(), data.data() + got, ask, &n, nullptr)) return fail(lastError());
+            if (n == 0) break;
+            got += n;
+        }
+        data.resize(got);
+        if (err) *err = FileError::None;
+        return data;
+    }
     std::unique_ptr<FolderWatch> watchFolders() override { return makeFolderWatch(); }
 
     FileError append(const std::string& path, const std::string& data) override {
