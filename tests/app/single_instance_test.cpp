@@ -78,5 +78,28 @@ TEST(SingleInstance, AStartAfterARunThatCrashedRunsAsTheFirst) {
     EXPECT_EQ(next.waitForExit(), 0);
 }
 
+// The run a restart as administrator starts waits for the one it replaces:
+// without the wait it would only ask that run to show itself, and once that
+// run ended nothing would be left.
+TEST(SingleInstance, ARestartedRunWaitsForTheOneItReplacesAndThenRuns) {
+    std::signal(SIGPIPE, SIG_IGN);  // a run that ended early fails the send, not the test binary
+    test::TestPc pc;
+    pc.sim();
+    LiveProgram first(pc.dir());
+    ASSERT_TRUE(first.started());
+    first.send("{\"cmd\":\"uiReady\"}");
+    ASSERT_TRUE(first.waitForOutput("\"type\":\"state\""));
+
+    LiveProgram second(pc.dir(), "second.txt", {"--restarted"});
+    ASSERT_TRUE(second.started());
+    std::ofstream(pc.dir() / "tray.in") << "menu 2\n";  // the first one's Exit, as after the prompt
+    EXPECT_EQ(first.waitForExit(), 0);
+    second.send("{\"cmd\":\"uiReady\"}");
+    EXPECT_TRUE(second.waitForOutput("\"type\":\"state\""));
+    for (const auto& e : pc.journal("instance")) EXPECT_NE(e.value("op", ""), "handOver");
+    std::ofstream(pc.dir() / "tray.in") << "menu 2\n";
+    EXPECT_EQ(second.waitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace rgw

@@ -21,9 +21,10 @@ namespace rgw::test {
 class LiveProgram {
 public:
     // Its standard output goes to outName in the machine folder.
-    explicit LiveProgram(const std::filesystem::path& machine, const std::string& outName = "stdout.txt")
+    explicit LiveProgram(const std::filesystem::path& machine, const std::string& outName = "stdout.txt",
+                         const std::vector<std::string>& extraArgs = {})
         : outFile_(machine / outName) {
-        pid_ = spawnProgram(machine, {}, outFile_, "/dev/null", &in_);
+        pid_ = spawnProgram(machine, extraArgs, outFile_, "/dev/null", &in_);
     }
     ~LiveProgram() {
         if (pid_ > 0 && exitCode_ == -2) {
