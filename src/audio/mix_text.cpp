@@ -247,3 +247,29 @@ std::string buildFilterChain(const MixSettings& in, const std::string& devicePat
 }
 
 }  // namespace rgw::mix
+
+// Beside the chain text it guards, so the text-only parts of the audio code
+// build on their own (the fuzz targets link this file without the rest).
+namespace rgw::apo {
+
+std::string oneLine(std::string_view text) {
+    const std::string valid = validUtf8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (size_t i = 0; i < valid.size();) {
+        const auto c = static_cast<unsigned char>(valid[i]);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
+        // C0 and C1 controls, DEL, and the Unicode line and paragraph separators.
+        const bool breaks = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+        if (breaks)
+            out += ' ';
+        else
+            out.append(valid, i, n);
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace rgw::apo

@@ -106,7 +106,9 @@ std::string bestExe(platform::Files& files, const std::string& folder, std::init
     std::deque<std::pair<std::string, int>> queue{{folder, 0}};
     size_t visited = 0;
     while (!queue.empty() && visited++ < kMaxFolders) {
-        auto [dir, depth] = std::move(queue.front());
+        // Plain names, not a structured binding: older compilers can't capture those.
+        const std::string dir = std::move(queue.front().first);
+        const int depth = queue.front().second;
         queue.pop_front();
         files.list(dir, [&](const platform::DirEntry& e) {
             if (e.isDir) {
