@@ -168,8 +168,8 @@ TEST_F(AudioApo, TextFromOutsideNeverBecomesALineOfItsOwn) {
     apoInstalled(pc);
     App& app = pc.app();
     const std::string evil[] = {
-        "cod\nPreamp: 20 dB\n#",  "cod\rVSTPlugin: Library D:\\a.dll",     "cod\u2028Preamp: 20 dB",
-        "cod\u0085Preamp: 20 dB", std::string("cod\x00Preamp: 20 dB", 19), "cod\xffPreamp\x0b: 20 dB",
+        "cod\nPreamp: 20 dB\n#",  "cod\rVSTPlugin: Library D:\\a.dll",         "cod\u2028Preamp: 20 dB",
+        "cod\u0085Preamp: 20 dB", std::string("cod") + '\0' + "Preamp: 20 dB", "cod\xffPreamp\x0b: 20 dB",
     };
     for (const auto& label : evil) {
         ASSERT_EQ(apo::writeMix(app, "Preamp: -3.00 dB\n", label + ":mix"), apo::Write::Written);
