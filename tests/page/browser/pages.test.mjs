@@ -137,15 +137,17 @@ test("a long game list shows every game and narrows to what is typed in its sear
   const installed = Array.from({ length: 60 }, (_, i) => ({ id: `st${i}`, name: `Game ${i}`, cover: "", icon: "", path: `C:\\G\\${i}` }));
   installed.push({ id: "usr_mymod", name: "My Mod Launcher", cover: "", icon: "", path: "custom:My Mod Launcher" });
   await page.evaluate((list) => window.__rgw.deliver({ type: "state", installed: list }), installed);
-  const cards = () => page.locator(".card.game:not(.preset)").count();
-  assert.equal(await cards(), 61);
+  // The list is drawn again after each key, so each count is waited for.
+  const cards = (n) =>
+    page.waitForFunction((want) => document.querySelectorAll(".card.game:not(.preset)").length === want, n, { timeout: 5000 });
+  await cards(61);
   await page.click("#gameFilter");
   await page.keyboard.type("mod");
-  assert.equal(await cards(), 1);
+  await cards(1);
   assert.equal(await page.textContent(".card.game:not(.preset) .game-name"), "My Mod Launcher");
   assert.equal(await page.evaluate(() => document.activeElement.id), "gameFilter");
   await page.fill("#gameFilter", "");
-  assert.equal(await cards(), 61);
+  await cards(61);
 });
 
 test("games: auto-tune switches send gameTuneSet and presets tune the chosen game", async () => {
