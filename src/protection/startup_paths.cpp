@@ -65,6 +65,7 @@ std::string collapseDots(std::string_view path) {
         rest.remove_prefix(at);
     }
     std::vector<std::string_view> parts;
+    const bool belowRoot = !rest.empty();
     while (!rest.empty()) {
         const size_t cut = rest.find('\\');
         const std::string_view part = rest.substr(0, cut);
@@ -81,7 +82,8 @@ std::string collapseDots(std::string_view path) {
         out += '\\';
         out += part;
     }
-    if (parts.empty()) out += '\\';
+    // "C:\.." is "C:\"; a bare root ("\\server\share") stays as it was.
+    if (parts.empty() && belowRoot) out += '\\';
     return out;
 }
 
