@@ -136,18 +136,27 @@ test("a long game list shows every game and narrows to what is typed in its sear
   await nav(page, "games");
   const installed = Array.from({ length: 60 }, (_, i) => ({ id: `st${i}`, name: `Game ${i}`, cover: "", icon: "", path: `C:\\G\\${i}` }));
   installed.push({ id: "usr_mymod", name: "My Mod Launcher", cover: "", icon: "", path: "custom:My Mod Launcher" });
-  await page.evaluate((list) => window.__rgw.deliver({ type: "state", installed: list }), installed);
-  // The list is drawn again after each key, so each count is waited for.
-  const cards = (n) =>
-    page.waitForFunction((want) => document.querySelectorAll(".card.game:not(.preset)").length === want, n, { timeout: 5000 });
-  await cards(61);
-  await page.click("#gameFilter");
-  await page.keyboard.type("mod");
-  await cards(1);
-  assert.equal(await page.textContent(".card.game:not(.preset) .game-name"), "My Mod Launcher");
-  assert.equal(await page.evaluate(() => document.activeElement.id), "gameFilter");
-  await page.fill("#gameFilter", "");
-  await cards(61);
+  // The host's own snapshots would bring back the demo PC's games, so they are held meanwhile.
+  await page.evaluate((list) => {
+    window.__rgw.held = true;
+    window.__rgw.deliver({ type: "state", installed: list });
+  }, installed);
+  try {
+    // The list is drawn again after each key, so each count is waited for.
+    const cards = (n) =>
+      page.waitForFunction((want) => document.querySelectorAll(".card.game:not(.preset)").length === want, n, { timeout: 5000 });
+    await cards(61);
+    await page.click("#gameFilter");
+    await page.keyboard.type("mod");
+    await cards(1);
+    assert.equal(await page.textContent(".card.game:not(.preset) .game-name"), "My Mod Launcher");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "gameFilter");
+    await page.fill("#gameFilter", "");
+    await cards(61);
+  } finally {
+    await page.fill("#gameFilter", "");
+    await page.evaluate(() => (window.__rgw.held = false));
+  }
 });
 
 test("games: auto-tune switches send gameTuneSet and presets tune the chosen game", async () => {
