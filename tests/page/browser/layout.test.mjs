@@ -9,6 +9,7 @@ import { SHOTS } from "../lib/paths.mjs";
 import { useApp, nav, layoutProblems } from "../lib/ui.mjs";
 import { cardProblems } from "../lib/layout.mjs";
 import { PAGES } from "../../../src/assets/page/js/shell.mjs";
+import { TASKS, labelOf } from "../../../src/assets/page/js/commands.mjs";
 import { HOST_MODE } from "../lib/host.mjs";
 
 const SIZES = [[460, 640], [800, 600], [1280, 800], [1920, 1080]];
@@ -48,4 +49,28 @@ test("every page of the demo PC lays out cleanly at 460×640, 800×600, 1280×80
   assert.deepEqual(found, [], `${found.length} layout faults:\n${found.join("\n")}`);
   // The demo's game covers come from the web, which the test browser has none of.
   assert.deepEqual(errors.filter((e) => !/ERR_INTERNET_DISCONNECTED/.test(e)), []);
+});
+
+test("the running task's chip in the top bar cuts no short name at any size", { skip }, async () => {
+  const { page } = app;
+  // Every task whose name is short enough that the layout check calls cutting it a fault.
+  const tasks = [...TASKS].filter((cmd) => labelOf(cmd).length < 16);
+  const found = [];
+  try {
+    for (const [w, h] of SIZES) {
+      await page.setViewportSize({ width: w, height: h });
+      await nav(page, "edge");
+      await page.evaluate(() => (window.__rgw.held = true));
+      for (const cmd of tasks) {
+        // The snapshot names the running task, as the host's does (also for the page's own refreshes).
+        const state = { type: "state", busy: true, task: cmd, taskLabel: labelOf(cmd) };
+        for (const p of [...(await layoutProblems(page, state)), ...(await cardProblems(page))]) found.push(`${cmd} ${w}×${h}: ${p}`);
+      }
+      await page.evaluate(() => (window.__rgw.held = false));
+    }
+  } finally {
+    await page.evaluate(() => (window.__rgw.held = false));
+    await page.setViewportSize({ width: 1280, height: 800 });
+  }
+  assert.deepEqual(found, []);
 });

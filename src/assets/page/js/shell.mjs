@@ -35,7 +35,8 @@ export function linkChip(S, t) {
 // The app-wide busy indicator: the running task's name, from the snapshot.
 export function busyChip(S) {
   if (!S.busy) return "";
-  return `<span class="chip chip-busy" id="busy-chip" role="status" title="${esc(S.taskLabel || labelOf(S.task))}"><span class="spinner" aria-hidden="true"></span><span class="ellipsis">${esc(S.taskLabel || labelOf(S.task) || "Working")}…</span></span>`;
+  const name = `${S.taskLabel || labelOf(S.task) || "Working"}…`;
+  return `<span class="chip chip-busy" id="busy-chip" role="status" title="${esc(name)}" aria-label="${esc(name)}"><span class="spinner" aria-hidden="true"></span><span class="ellipsis">${esc(name)}</span></span>`;
 }
 
 // The page's own window controls, only where the host carries them out and has no frame of its own.
