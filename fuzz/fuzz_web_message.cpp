@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "core/page_host.hpp"
 #include "platform/sim/sim_machine.hpp"
 #include "webhost/dispatcher.hpp"
-#include "webhost/page_host.hpp"
 
 // The page's built-in files play no part here.
 namespace rgw::assets {

@@ -9,6 +9,7 @@
 #include "cleaning/clean_actions.hpp"
 #include "common/detached_work.hpp"
 #include "common/run_log.hpp"
+#include "core/page_host.hpp"
 #include "discord/account_link.hpp"
 #include "discord/rich_presence.hpp"
 #include "discord/server_card.hpp"
@@ -23,7 +24,6 @@
 #include "systools/system_snapshot.hpp"
 #include "update/updater.hpp"
 #include "webhost/dispatcher.hpp"
-#include "webhost/page_host.hpp"
 #include "webhost/state_snapshot.hpp"
 
 namespace rgw {
@@ -181,7 +181,9 @@ bool runHostWindow(App& app, PageHost& host) {
             if (app.hostStop || app.quitRequested) break;
         }
         guarded([&] { postTaskOutcomes(app); });
-        guarded([&] { postLinkOutcome(app); });
+        guarded([&] {
+            if (postLinkOutcome(app)) pushState(app);
+        });
         // Before the host's own work: at the end of input its last state line stays last.
         guarded([&] { drainProtectionEvents(app); });
         host.poll(app);

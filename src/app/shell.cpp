@@ -8,6 +8,7 @@
 #include "common/run_log.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/page_host.hpp"
 #include "discord/account_link.hpp"
 #include "discord/rich_presence.hpp"
 #include "games/edge_tools.hpp"
@@ -15,7 +16,6 @@
 #include "systools/command_runner.hpp"
 #include "update/updater.hpp"
 #include "webhost/dispatcher.hpp"
-#include "webhost/page_host.hpp"
 #include "webhost/state_snapshot.hpp"
 
 namespace rgw {

@@ -3,7 +3,7 @@
 #include "audio/audio_devices.hpp"
 #include "audio/audio_profiles.hpp"
 #include "audio/mix_desk.hpp"
-#include "webhost/dispatcher.hpp"
+#include "core/command.hpp"
 
 namespace rgw {
 

@@ -3,7 +3,7 @@
 #include "cleaning/clean_targets.hpp"
 #include "cleaning/quarantine.hpp"
 #include "common/text.hpp"
-#include "webhost/dispatcher.hpp"
+#include "core/command.hpp"
 
 namespace rgw {
 

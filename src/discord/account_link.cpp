@@ -5,6 +5,7 @@
 #include "app/app.hpp"
 #include "common/hex.hpp"
 #include "common/text.hpp"
+#include "core/page_post.hpp"
 #include "discord/callback.hpp"
 #include "discord/discord_config.hpp"
 #include "discord/discord_text.hpp"
@@ -12,8 +13,6 @@
 #include "persistence/store_file.hpp"
 #include "platform/crypto.hpp"
 #include "systools/https_client.hpp"
-#include "webhost/dispatcher.hpp"
-#include "webhost/state_snapshot.hpp"
 
 namespace rgw {
 
@@ -246,16 +245,16 @@ void startLinkDiscord(App& app) {
     });
 }
 
-void postLinkOutcome(App& app) {
+bool postLinkOutcome(App& app) {
     std::optional<std::vector<RaisedNotice>> raised;
     {
         std::lock_guard lock(app.discord.outcomeLock);
         raised.swap(app.discord.linkOutcome);
     }
-    if (!raised) return;
+    if (!raised) return false;
     // Told as a task's outcome is, so the page shows it the same way.
-    postJson(app, taskDoneJson("linkDiscord", "Link Discord", *raised));
-    pushState(app);
+    postTo(app.host, taskDoneJson("linkDiscord", "Link Discord", *raised));
+    return true;
 }
 
 void cancelLinkDiscord(App& app) {

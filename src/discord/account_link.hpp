@@ -30,8 +30,9 @@ void cancelLinkDiscord(App& app);
 // Shutdown: cancels the wait and gives the link up to grace to end; false
 // when it still runs (in Discord's answers), see endProcess.
 bool endLinkDiscord(App& app, std::chrono::milliseconds grace);
-// Posts an ended link's outcome to the page, as a task's is. UI thread.
-void postLinkOutcome(App& app);
+// Posts an ended link's outcome to the page, as a task's is; true when there
+// was one, and the page's state is then due. UI thread.
+bool postLinkOutcome(App& app);
 void unlinkDiscord(App& app);  // inline
 
 }  // namespace rgw

@@ -1,9 +1,9 @@
 // The page's Discord commands.
 #include "app/app.hpp"
+#include "core/command.hpp"
 #include "discord/account_link.hpp"
 #include "discord/discord_text.hpp"
 #include "discord/server_card.hpp"
-#include "webhost/dispatcher.hpp"
 
 namespace rgw {
 

@@ -1,7 +1,7 @@
 #include "app/app.hpp"
+#include "core/command.hpp"
 #include "games/game_library.hpp"
 #include "games/tunes.hpp"
-#include "webhost/dispatcher.hpp"
 
 namespace rgw {
 

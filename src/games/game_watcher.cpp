@@ -4,11 +4,11 @@
 
 #include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/command.hpp"
 #include "games/game_library.hpp"
 #include "games/game_tables.hpp"
 #include "games/rtss.hpp"
 #include "games/tunes.hpp"
-#include "webhost/dispatcher.hpp"
 
 namespace rgw::GameWatcher {
 
@@ -91,7 +91,8 @@ void checkLaunch(App& app, const std::string& id, const std::vector<platform::Pr
     // The id goes to the task by value: the selection may change meanwhile.
     // Started by the game's launch, not the page: its outcome gets a balloon.
     if (!app.tasks.start(
-            "gameTune", commandLabel("gameTune"), [&app, id] { tunes::applyTune(app, id); }, TaskOrigin::Shell))
+            "gameTune", commandLabel(gamesCommands(), "gameTune"), [&app, id] { tunes::applyTune(app, id); },
+            TaskOrigin::Shell))
         return;
     std::lock_guard lock(app.games.tuneLock);
     app.games.launchSeen[id] = true;

@@ -1,7 +1,7 @@
 #include "app/app.hpp"
+#include "core/command.hpp"
 #include "games/edge_radar.hpp"
 #include "games/tunes.hpp"
-#include "webhost/dispatcher.hpp"
 
 namespace rgw {
 

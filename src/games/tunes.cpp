@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/command.hpp"
 #include "games/edge_radar.hpp"
 #include "games/edge_tools.hpp"
 #include "games/game_library.hpp"
@@ -12,7 +13,6 @@
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
 #include "systools/startup_items.hpp"
-#include "webhost/dispatcher.hpp"
 
 namespace rgw::tunes {
 
@@ -243,7 +243,7 @@ void setAutoTune(App& app, const std::string& id, bool on) {
         return;
     }
     selectGame(app, id);
-    if (app.tasks.start("gameTune", commandLabel("gameTune"), [&app, id] { applyTune(app, id); }))
+    if (app.tasks.start("gameTune", commandLabel(gamesCommands(), "gameTune"), [&app, id] { applyTune(app, id); }))
         app.notices.done("Auto-tune ON for " + id + " \u2014 applies now and when the game launches.");
     else
         app.notices.notice("Auto-tune ON for " + id + " \u2014 applies when the game launches.");
@@ -287,7 +287,7 @@ void rollbackTune(App& app) {
 }
 
 void undoTune(App& app) {
-    if (!app.tasks.start("rollback", commandLabel("rollback"), [&app] { rollbackTune(app); })) {
+    if (!app.tasks.start("rollback", commandLabel(gamesCommands(), "rollback"), [&app] { rollbackTune(app); })) {
         // Busy: the entry stays for a later Undo.
         const auto t = app.pc.clock.localNow();
         UndoStack::push(app, 4, "tune", format("%02d:%02d:%02d", t.hour, t.minute, t.second));

@@ -1,11 +1,11 @@
 #include "app/app.hpp"
+#include "core/command.hpp"
 #include "systools/command_runner.hpp"
 #include "systools/debloat.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
 #include "systools/repair_tools.hpp"
 #include "systools/startup_items.hpp"
-#include "webhost/dispatcher.hpp"
 
 namespace rgw {
 

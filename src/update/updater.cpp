@@ -9,9 +9,10 @@
 #include "common/hex.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/command.hpp"
+#include "core/page_post.hpp"
 #include "platform/crypto.hpp"
 #include "systools/https_client.hpp"
-#include "webhost/dispatcher.hpp"
 
 namespace rgw {
 
@@ -301,9 +302,9 @@ void postUpdateOffer(App& app) {
     if (!o.pending) return;
     u.noticeSent = true;
     const std::string msg = o.message.empty() ? "Update available." : o.message;
-    postJson(app, "{\"type\":\"update\",\"avail\":true,\"url\":" + jsonQuote(o.url) +
-                      ",\"ver\":" + jsonQuote(versionText()) + ",\"msg\":" + jsonQuote(msg) + "}");
-    postAck(app, false, msg);
+    postTo(app.host, "{\"type\":\"update\",\"avail\":true,\"url\":" + jsonQuote(o.url) +
+                         ",\"ver\":" + jsonQuote(versionText()) + ",\"msg\":" + jsonQuote(msg) + "}");
+    postTo(app.host, ackJson(false, true, msg, {}, {}, {}));
 }
 
 // ---- page commands -----------------------------------------------------------------

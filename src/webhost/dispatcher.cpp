@@ -6,8 +6,8 @@
 #include "app/app.hpp"
 #include "app/shell.hpp"
 #include "common/text.hpp"
+#include "core/page_host.hpp"
 #include "systools/process_tools.hpp"
-#include "webhost/page_host.hpp"
 #include "webhost/state_snapshot.hpp"
 
 namespace rgw {
@@ -39,16 +39,10 @@ std::span<const std::span<const Command>> commandTables() {
 
 namespace {
 
-const Command* findIn(std::span<const Command> table, const std::string& name) {
-    for (const auto& c : table)
-        if (name == c.name) return &c;
-    return nullptr;
-}
-
 const Command* findCommand(const std::string& name) {
-    if (!replacementTable.empty()) return findIn(replacementTable, name);
+    if (!replacementTable.empty()) return findCommandIn(replacementTable, name);
     for (const auto& table : commandTables())
-        if (const Command* c = findIn(table, name)) return c;
+        if (const Command* c = findCommandIn(table, name)) return c;
     return nullptr;
 }
 
@@ -125,42 +119,17 @@ FitSize fitClientSize(const std::string& key, int screenW, int screenH) {
     return {std::min(std::max(w, 420), screenW - 24), std::min(std::max(h, 420), screenH - 48)};
 }
 
-std::string commandLabel(const Command& c) {
-    return c.label ? c.label : c.name;
-}
-
 std::string commandLabel(const std::string& name) {
     const Command* c = findCommand(name);
     return c ? commandLabel(*c) : name;
 }
 
 void postJson(App& app, const std::string& json) {
-    if (app.host) app.host->post(json);
-}
-
-std::string ackJson(bool ok, bool toast, const std::string& text, const std::string& cmd, const std::string& label,
-                    const std::string& kind) {
-    std::string out = std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"toast\":" + (toast ? "true" : "false") +
-                      ",\"text\":" + ackQuote(text);
-    if (!cmd.empty()) out += ",\"cmd\":" + jsonQuote(cmd) + ",\"label\":" + jsonQuote(label);
-    if (!kind.empty()) out += ",\"kind\":" + jsonQuote(kind);
-    return out + "}";
+    postTo(app.host, json);
 }
 
 void postAck(App& app, bool ok, const std::string& text) {
     postJson(app, ackJson(ok, true, text, {}, {}, {}));
-}
-
-std::string taskDoneJson(const std::string& cmd, const std::string& label, const std::vector<RaisedNotice>& notices) {
-    bool ok = true;
-    for (const auto& n : notices) ok = ok && n.kind != "issue";
-    // Notice texts follow the acknowledgement's rule: they arrive unchanged.
-    std::string out = "{\"type\":\"taskDone\",\"cmd\":" + jsonQuote(cmd) + ",\"label\":" + jsonQuote(label) +
-                      ",\"ok\":" + (ok ? "true" : "false") + ",\"notices\":[";
-    for (size_t i = 0; i < notices.size(); ++i)
-        out += std::string(i ? "," : "") + "{\"kind\":" + jsonQuote(notices[i].kind) +
-               ",\"text\":" + ackQuote(notices[i].text) + "}";
-    return out + "]}";
 }
 
 namespace {

@@ -6,10 +6,10 @@
 #include "app/app.hpp"
 #include "audio/audio_profiles.hpp"
 #include "common/version.hpp"
+#include "core/page_host.hpp"
 #include "systools/network_tools.hpp"
 #include "webhost/dispatcher.hpp"
 #include "webhost/json_writer.hpp"
-#include "webhost/page_host.hpp"
 
 namespace rgw {
 

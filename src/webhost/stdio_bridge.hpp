@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
+#include "core/page_host.hpp"
 #include "platform/platform.hpp"
 #include "webhost/message_queue.hpp"
-#include "webhost/page_host.hpp"
 
 namespace rgw {
 

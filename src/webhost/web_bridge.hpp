@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "webhost/page_host.hpp"
+#include "core/page_host.hpp"
 
 namespace rgw {
 

@@ -9,11 +9,11 @@
 #include "app/shell.hpp"
 #include "cleaning/clean_actions.hpp"
 #include "common/detached_work.hpp"
+#include "core/page_host.hpp"
 #include "fallback/fallback_window.hpp"
 #include "support/test_pc.hpp"
 #include "systools/command_runner.hpp"
 #include "systools/process_tools.hpp"
-#include "webhost/page_host.hpp"
 #include "webhost/state_snapshot.hpp"
 
 namespace rgw {

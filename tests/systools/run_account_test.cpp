@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/run.hpp"
+#include "core/page_host.hpp"
 #include "fallback/fallback_window.hpp"
 #include "support/test_pc.hpp"
-#include "webhost/page_host.hpp"
 
 namespace rgw {
 namespace {

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "common/text.hpp"
+#include "core/page_host.hpp"
 #include "games/edge_text.hpp"
 #include "support/test_pc.hpp"
-#include "webhost/page_host.hpp"
 #include "webhost/state_snapshot.hpp"
 
 namespace rgw {
