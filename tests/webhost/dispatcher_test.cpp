@@ -214,8 +214,9 @@ TEST_F(TableFixture, AnInlineCommandIsAnsweredWithWhatItDidAndARefusalIsNotOk) {
 TEST_F(TableFixture, EachLineATaskRaisesReachesThePageAsItIsRaisedAndTheStatusShowsIt) {
     holdTask = true;
     onWebMessage(app, R"({"cmd":"slow"})");
-    // The task is past its first line and held before the next (a bound against hanging).
-    for (int i = 0; i < 5000 && app.tasks.running().step.empty(); ++i)
+    // The task is past its first line and its progress, and held before the next line (a bound
+    // against hanging). The progress comes after the line: waiting for the line alone can read it unset.
+    for (int i = 0; i < 5000 && app.tasks.running().total == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     host.posted.clear();
     postTaskOutcomes(app);
