@@ -92,4 +92,10 @@ private:
     platform::Files& in_;
 };
 
+// The simulated PC's platform with its files seen through `files`.
+inline platform::Platform withFiles(platform::sim::SimMachine& sim, platform::Files& files) {
+    return {files,     sim.registry, sim.processes, sim.console, sim.shell, sim.tray, sim.system,
+            sim.clock, {},           sim.network,   sim.programs};
+}
+
 }  // namespace rgw::test

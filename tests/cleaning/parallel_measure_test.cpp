@@ -157,8 +157,7 @@ TEST_F(ParallelMeasure, AScanStoppedByExitKeepsNoShortTotals) {
     pc.file("C:\\Windows\\Temp\\old\\a.tmp", "abc");
     auto& sim = pc.sim();
     HookedFiles files(sim.files);
-    platform::Platform hooked{files,     sim.registry, sim.processes, sim.console, sim.shell, sim.tray, sim.system,
-                              sim.clock, {},           sim.network,   sim.programs};
+    platform::Platform hooked = withFiles(sim, files);
     App app(hooked);
     quietSettings(app);
     files.beforeList = [&](const std::string& dir) {

@@ -111,8 +111,7 @@ TEST(QuitRequest, StopsACleanAndARestoreBetweenTwoFiles) {
     for (int i = 0; i < 10; ++i) pc.file(format("C:\\Windows\\Temp\\f%d.tmp", i), "x");
     auto& sim = pc.sim();
     HookedFiles files(sim.files);
-    platform::Platform hooked{files,     sim.registry, sim.processes, sim.console, sim.shell, sim.tray, sim.system,
-                              sim.clock, {},           sim.network,   sim.programs};
+    platform::Platform hooked = withFiles(sim, files);
     App app(hooked);
     quietSettings(app);
     int moves = 0;
@@ -171,8 +170,7 @@ TEST(ManifestTakeBack, RemovesOnlyTheLineOfTheMoveThatFailed) {
         sim.addFault({"move", "C:\\Windows\\Temp\\b.tmp", platform::FileError::AccessDenied});
         sim.addFault({"read", "C:\\Windows\\Temp\\b.tmp", platform::FileError::AccessDenied});
         HookedFiles files(sim.files);
-        platform::Platform hooked{files,     sim.registry, sim.processes, sim.console, sim.shell, sim.tray, sim.system,
-                                  sim.clock, {},           sim.network,   sim.programs};
+        platform::Platform hooked = withFiles(sim, files);
         App app(hooked);
         quietSettings(app);
         app.clean.openSession = CleanQuarantine::openSession(app);
