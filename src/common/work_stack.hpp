@@ -3,7 +3,7 @@
 // walk where listing a folder makes a task of each folder in it. Tasks are
 // taken last in, first out, so each thread goes depth first and what waits
 // stays near what one depth-first walk per thread holds. Threads start only
-// while a task waits with no thread free for it, up to the bound, and all
+// while tasks wait with no thread free for them, up to the bound, and all
 // have ended when run() returns (nothing outlives the call that started it).
 #include <algorithm>
 #include <condition_variable>
@@ -39,7 +39,9 @@ public:
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
         if (idle_ > 0) ready_.notify_one();
-        if (tasks_.size() > idle_ && pool_.size() + 1 < threads_) {
+        // One task more than the idle threads take is left for the thread that
+        // pushed it, which is about to be free (a folder with one folder in it).
+        if (tasks_.size() > idle_ + 1 && pool_.size() + 1 < threads_) {
             try {
                 pool_.emplace_back([this] { drain(); });
             } catch (const std::system_error&) {
