@@ -37,15 +37,20 @@ using rgw::App;
 namespace {
 
 // Files of 1 to 4,096 bytes, 250 to a folder, two folder levels, as caches look.
-void makeTree(const fs::path& root, int files) {
+// Returns the bytes written.
+uint64_t makeTree(const fs::path& root, int files) {
     std::mt19937 rng(42);
     std::uniform_int_distribution<int> size(1, 4096);
     const std::string bytes(4096, 'x');
+    uint64_t total = 0;
     for (int i = 0; i < files; ++i) {
         const fs::path dir = root / ("d" + std::to_string(i / 5000)) / ("e" + std::to_string(i / 250 % 20));
         if (i % 250 == 0) fs::create_directories(dir);
-        std::ofstream(dir / ("f" + std::to_string(i) + ".tmp"), std::ios::binary).write(bytes.data(), size(rng));
+        const int n = size(rng);
+        std::ofstream(dir / ("f" + std::to_string(i) + ".tmp"), std::ios::binary).write(bytes.data(), n);
+        total += static_cast<uint64_t>(n);
     }
+    return total;
 }
 
 // One file to a folder, 1,000 folders to a parent: every file named
@@ -204,13 +209,19 @@ int main(int argc, char** argv) {
 
     // measurePath against du -sb on the same tree.
     const fs::path big = dir / "drives" / "C" / "Big";
-    makeTree(big, measureFiles);
-    uint64_t measured = 0;
+    const uint64_t written = makeTree(big, measureFiles);
+    uint64_t measured = 0, measuredAlone = 0;
     const double ours = best(
         repeats, [] {}, [&] { measured = rgw::measurePath(app.pc.files, "C:\\Big"); });
     const double du = best(
         repeats, [] {}, [&] { shell("du -sb " + quoted(big) + " >/dev/null"); });
-    row(("measurePath, " + std::to_string(measureFiles) + " files").c_str(), ours, "du -sb", du);
+    const double alone = best(
+        repeats, [] {}, [&] { measuredAlone = rgw::measurePaths(app.pc.files, {"C:\\Big"}, nullptr, 1).front(); });
+    const std::string mf = std::to_string(measureFiles);
+    row(("measurePath, " + mf + " files, " + std::to_string(rgw::walkThreads()) + " threads").c_str(), ours, "du -sb",
+        du);
+    row(("measurePath, " + mf + " files, one thread").c_str(), alone, "du -sb", du);
+    const bool totalsOk = measured == written && measuredAlone == written;
     fs::remove_all(big);
 
     // A clean into the quarantine, BleachBit's delete and rm -rf of the same tree.
@@ -299,10 +310,13 @@ int main(int argc, char** argv) {
     row(("clean of " + m + " files all named setup.log").c_str(), same, ("the same clean of " + m + " names").c_str(),
         unique);
     const bool sameNameOk = same <= 1.3 * unique;
-    std::printf("\nmeasured %llu bytes; restore %s; one name against many: %.2f (goal at most 1.3%s)\n",
-                static_cast<unsigned long long>(measured), restored ? "complete" : "INCOMPLETE", same / unique,
-                sameNameOk ? "" : ", MISSED");
+    std::printf(
+        "\nmeasured %llu bytes (one thread %llu, written %llu%s); against du -sb %.2f (goal at most 0.5 "
+        "with 4 or more cores); restore %s; one name against many: %.2f (goal at most 1.3%s)\n",
+        static_cast<unsigned long long>(measured), static_cast<unsigned long long>(measuredAlone),
+        static_cast<unsigned long long>(written), totalsOk ? "" : ", MISMATCH", ours / du,
+        restored ? "complete" : "INCOMPLETE", same / unique, sameNameOk ? "" : ", MISSED");
     std::printf("%s", bigNote.c_str());
     fs::remove_all(dir);
-    return restored && sameNameOk && bigOk ? 0 : 1;
+    return restored && sameNameOk && bigOk && totalsOk ? 0 : 1;
 }

@@ -106,7 +106,8 @@ bool addRow(App& app, std::vector<CleanRow>& rows, const std::string& name, cons
         return false;
     }
     CleanRow row{name, 0, description, false, path, st.type != PathType::None, userSet};
-    if (row.exists) row.bytes = measurePath(app.pc.files, path);
+    if (row.exists) row.bytes = measurePath(app.pc.files, path, &app.quitRequested);
+    if (app.quitRequested) return false;  // the total is short: Exit stopped the scan
     // A folder no clean may take from is not ticked for one either, so the
     // scan's "Clean ~N?" does not count it.
     row.selected = on && row.exists && !CleanTargets::refusal(app, path, userSet);
@@ -238,13 +239,16 @@ void StorageScan::run(App& app) {
     }
     std::vector<platform::DirEntry> entries;
     listFolder(app.pc.files, "C:\\", entries);  // the first listing error ends the list
-    std::vector<StorageFolder> folders;
-    for (const auto& e : entries) {
+    std::vector<std::string> paths;
+    for (const auto& e : entries)
         // A junction at the top (such as "Documents and Settings") would count its target twice.
-        if (!e.isDir || e.isLink) continue;
-        const std::string path = joinPath("C:\\", e.name);
-        folders.push_back({path, measurePath(app.pc.files, path)});
-    }
+        if (e.isDir && !e.isLink) paths.push_back(joinPath("C:\\", e.name));
+    entries = {};
+    // All on one pool, so the small folders are measured beside the large ones.
+    const std::vector<uint64_t> totals = measurePaths(app.pc.files, paths, &app.quitRequested);
+    if (app.quitRequested) return;  // the totals are short: Exit stopped the scan
+    std::vector<StorageFolder> folders;
+    for (size_t i = 0; i < paths.size(); ++i) folders.push_back({paths[i], totals[i]});
     std::stable_sort(folders.begin(), folders.end(),
                      [](const StorageFolder& a, const StorageFolder& b) { return a.bytes > b.bytes; });
     if (folders.size() > kMaxFolders) folders.resize(kMaxFolders);

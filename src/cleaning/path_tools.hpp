@@ -1,11 +1,13 @@
 #pragma once
 // The two file-system primitives every clean action uses: measure a path,
 // remove a path. Windows paths, through the platform's files.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/work_stack.hpp"
 #include "platform/platform.hpp"
 
 namespace rgw {
@@ -14,9 +16,15 @@ struct App;
 
 // Bytes of a file, or of all files below a folder; 0 when absent. Never
 // fails: entries it cannot read are left out, and a folder that cannot be
-// listed ends the walk with what was counted so far. Links are not followed,
-// the path itself included: a link counts 0.
-uint64_t measurePath(platform::Files& files, const std::string& path);
+// listed ends the walk with what was counted so far (the files and folders
+// listed before it, depth first in listing order). Links are not followed,
+// the path itself included: a link counts 0. Folders are listed on up to
+// walkThreads() threads at once, all ended when it returns; once *stop is
+// set it lists no more folders and returns soon, with a total that is short.
+uint64_t measurePath(platform::Files& files, const std::string& path, const std::atomic<bool>* stop = nullptr);
+// The same for several paths at once, on one pool of `threads` threads.
+std::vector<uint64_t> measurePaths(platform::Files& files, const std::vector<std::string>& paths,
+                                   const std::atomic<bool>* stop = nullptr, size_t threads = walkThreads());
 
 // Removes a file, a link or a whole folder tree. With the dryRun setting on
 // it removes nothing and succeeds. On failure fills *error when given.

@@ -1,10 +1,14 @@
 #pragma once
 // Helpers shared by the cleaning tests: where the account's folders lie on a
 // simulated PC and what the activity log says, kind by kind.
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app.hpp"
+#include "common/text.hpp"
 #include "support/test_pc.hpp"
 
 namespace rgw::test {
@@ -41,6 +45,57 @@ inline std::vector<Said> said(App& app) {
 inline void quietSettings(App& app) {
     app.settings.autoRestorePoint = false;
     app.settings.clearLogOnAction = false;
+}
+
+// The simulated files, with hooks before each move and after each one that
+// succeeded, and before each listing (called on the thread that lists).
+class HookedFiles final : public platform::Files {
+public:
+    explicit HookedFiles(platform::Files& inner) : in_(inner) {}
+    std::function<void(const std::string& from)> beforeMove;
+    std::function<void()> afterMove;
+    std::function<void(const std::string& dir)> beforeList;
+    int manifestOpens = 0;
+
+    using FE = platform::FileError;
+    platform::PathType type(const std::string& p) override { return in_.type(p); }
+    std::optional<std::string> read(const std::string& p, FE* e) override { return in_.read(p, e); }
+    FE write(const std::string& p, const std::string& d) override { return in_.write(p, d); }
+    FE createDirectories(const std::string& p) override { return in_.createDirectories(p); }
+    FE removeFile(const std::string& p) override { return in_.removeFile(p); }
+    FE removeEmptyDirectory(const std::string& p) override { return in_.removeEmptyDirectory(p); }
+    FE move(const std::string& a, const std::string& b, bool r) override {
+        if (beforeMove) beforeMove(a);
+        const FE e = in_.move(a, b, r);
+        if (e == FE::None && afterMove) afterMove();
+        return e;
+    }
+    FE list(const std::string& d, const std::function<void(const platform::DirEntry&)>& each) override {
+        if (beforeList) beforeList(d);
+        return in_.list(d, each);
+    }
+    std::optional<platform::DiskSpace> diskSpace(const std::string& r) override { return in_.diskSpace(r); }
+    bool isFixedDrive(const std::string& r) override { return in_.isFixedDrive(r); }
+    platform::PathStatus status(const std::string& p) override { return in_.status(p); }
+    FE copy(const std::string& a, const std::string& b) override { return in_.copy(a, b); }
+    FE copyNew(const std::string& a, const std::string& b) override { return in_.copyNew(a, b); }
+    FE append(const std::string& p, const std::string& d) override {
+        if (endsWith(p, "manifest.tsv")) ++manifestOpens;
+        return in_.append(p, d);
+    }
+    std::unique_ptr<platform::AppendFile> openAppend(const std::string& p, FE* e) override {
+        if (endsWith(p, "manifest.tsv")) ++manifestOpens;
+        return in_.openAppend(p, e);
+    }
+
+private:
+    platform::Files& in_;
+};
+
+// The simulated PC's platform with its files seen through `files`.
+inline platform::Platform withFiles(platform::sim::SimMachine& sim, platform::Files& files) {
+    return {files,     sim.registry, sim.processes, sim.console, sim.shell, sim.tray, sim.system,
+            sim.clock, {},           sim.network,   sim.programs};
 }
 
 }  // namespace rgw::test

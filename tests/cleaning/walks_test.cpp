@@ -103,48 +103,6 @@ TEST(DeepTrees, EmptyingTheRecycleBinWalksWithoutRecursion) {
     EXPECT_EQ(pc.journal("recycleBin").back()["files"], 2);
 }
 
-// The simulated files, with hooks before each move and after each one that succeeded.
-class HookedFiles final : public platform::Files {
-public:
-    explicit HookedFiles(platform::Files& inner) : in_(inner) {}
-    std::function<void(const std::string& from)> beforeMove;
-    std::function<void()> afterMove;
-    int manifestOpens = 0;
-
-    using FE = platform::FileError;
-    platform::PathType type(const std::string& p) override { return in_.type(p); }
-    std::optional<std::string> read(const std::string& p, FE* e) override { return in_.read(p, e); }
-    FE write(const std::string& p, const std::string& d) override { return in_.write(p, d); }
-    FE createDirectories(const std::string& p) override { return in_.createDirectories(p); }
-    FE removeFile(const std::string& p) override { return in_.removeFile(p); }
-    FE removeEmptyDirectory(const std::string& p) override { return in_.removeEmptyDirectory(p); }
-    FE move(const std::string& a, const std::string& b, bool r) override {
-        if (beforeMove) beforeMove(a);
-        const FE e = in_.move(a, b, r);
-        if (e == FE::None && afterMove) afterMove();
-        return e;
-    }
-    FE list(const std::string& d, const std::function<void(const platform::DirEntry&)>& each) override {
-        return in_.list(d, each);
-    }
-    std::optional<platform::DiskSpace> diskSpace(const std::string& r) override { return in_.diskSpace(r); }
-    bool isFixedDrive(const std::string& r) override { return in_.isFixedDrive(r); }
-    platform::PathStatus status(const std::string& p) override { return in_.status(p); }
-    FE copy(const std::string& a, const std::string& b) override { return in_.copy(a, b); }
-    FE copyNew(const std::string& a, const std::string& b) override { return in_.copyNew(a, b); }
-    FE append(const std::string& p, const std::string& d) override {
-        if (endsWith(p, "manifest.tsv")) ++manifestOpens;
-        return in_.append(p, d);
-    }
-    std::unique_ptr<platform::AppendFile> openAppend(const std::string& p, FE* e) override {
-        if (endsWith(p, "manifest.tsv")) ++manifestOpens;
-        return in_.openAppend(p, e);
-    }
-
-private:
-    platform::Files& in_;
-};
-
 // Exit stops a clean and a restore between two files: every file is either
 // where it was or in the session with its manifest line.
 TEST(QuitRequest, StopsACleanAndARestoreBetweenTwoFiles) {
@@ -153,8 +111,7 @@ TEST(QuitRequest, StopsACleanAndARestoreBetweenTwoFiles) {
     for (int i = 0; i < 10; ++i) pc.file(format("C:\\Windows\\Temp\\f%d.tmp", i), "x");
     auto& sim = pc.sim();
     HookedFiles files(sim.files);
-    platform::Platform hooked{files,     sim.registry, sim.processes, sim.console, sim.shell, sim.tray, sim.system,
-                              sim.clock, {},           sim.network,   sim.programs};
+    platform::Platform hooked = withFiles(sim, files);
     App app(hooked);
     quietSettings(app);
     int moves = 0;
@@ -213,8 +170,7 @@ TEST(ManifestTakeBack, RemovesOnlyTheLineOfTheMoveThatFailed) {
         sim.addFault({"move", "C:\\Windows\\Temp\\b.tmp", platform::FileError::AccessDenied});
         sim.addFault({"read", "C:\\Windows\\Temp\\b.tmp", platform::FileError::AccessDenied});
         HookedFiles files(sim.files);
-        platform::Platform hooked{files,     sim.registry, sim.processes, sim.console, sim.shell, sim.tray, sim.system,
-                                  sim.clock, {},           sim.network,   sim.programs};
+        platform::Platform hooked = withFiles(sim, files);
         App app(hooked);
         quietSettings(app);
         app.clean.openSession = CleanQuarantine::openSession(app);
