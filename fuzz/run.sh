@@ -26,7 +26,7 @@ declare -A sources=(
   [run_value]="src/systools/outside_text.cpp"
   [reg_file]="src/platform/sim/reg_file.cpp src/common/text.cpp"
   [manifest]="src/cleaning/manifest.cpp src/common/name_compare.cpp src/common/text.cpp"
-  [settings]="src/persistence/settings.cpp src/update/update_text.cpp src/common/text.cpp"
+  [settings]="src/persistence/settings.cpp src/common/https_address.cpp src/common/text.cpp"
   [store]="$core_on_sim"
   [web_message]="$core_on_sim"
   [discord_config]="src/discord/discord_config.cpp src/discord/discord_text.cpp src/common/text.cpp"
@@ -40,7 +40,7 @@ declare -A sources=(
   [protect_startup]="src/protection/startup_files.cpp src/protection/protect_settings.cpp src/protection/protect_json.cpp src/protection/loader_rule.cpp src/common/text.cpp"
   [program_of]="$core_on_sim"
   [edge_text]="src/games/edge_text.cpp src/systools/outside_text.cpp src/common/text.cpp"
-  [update_text]="src/update/update_text.cpp src/update/minisign.cpp src/common/text.cpp"
+  [update_text]="src/update/update_text.cpp src/update/minisign.cpp src/common/https_address.cpp src/common/text.cpp"
   [protect_log]="src/protection/protect_log.cpp src/protection/protect_json.cpp src/protection/protect_common.cpp src/common/text.cpp src/common/name_compare.cpp src/platform/files_common.cpp"
 )
 # The simulated PC's randomness and hashing come from OpenSSL, the update signature check from libsodium.
