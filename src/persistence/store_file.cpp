@@ -155,24 +155,6 @@ bool retakeHeldStore(App& app, bool& migrated) {
 
 }  // namespace
 
-std::string storeField(std::string_view s) {
-    return flattenControls(s);
-}
-
-std::string withoutCr(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
-std::map<std::string, std::string> nameValues(const std::vector<std::string>& lines) {
-    std::map<std::string, std::string> out;
-    for (const auto& l : lines) {
-        const size_t eq = l.find('=');
-        if (eq != std::string::npos) out[l.substr(0, eq)] = l.substr(eq + 1);
-    }
-    return out;
-}
-
 std::string StoreFile::render(App& app) {
     std::string out = "RGW1\n";
     for (const StoreSection* section : storeSections()) section->write(app, out);
