@@ -3,7 +3,8 @@
 # short bounded run from its seed corpus. Usage: fuzz/run.sh [runs] [target...]
 # Every source the chosen targets need is compiled once, on all cores, before
 # any target is linked: two targets take the whole core.
-# web_message drives the whole page-message path, so it builds the core with the simulated PC.
+# web_message drives the whole page-message path and store reads into a whole App, so they build the core
+# with the simulated PC.
 # Findings are written to build/fuzz/crashes/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,8 +26,8 @@ declare -A sources=(
   [run_value]="src/systools/outside_text.cpp"
   [reg_file]="src/platform/sim/reg_file.cpp src/common/text.cpp"
   [manifest]="src/cleaning/manifest.cpp src/common/name_compare.cpp src/common/text.cpp"
-  [settings]="src/persistence/settings.cpp src/update/update_text.cpp src/common/text.cpp"
-  [store]="src/persistence/store_records.cpp src/persistence/settings.cpp src/update/update_text.cpp src/common/text.cpp"
+  [settings]="src/persistence/settings.cpp src/common/https_address.cpp src/common/text.cpp"
+  [store]="$core_on_sim"
   [web_message]="$core_on_sim"
   [discord_config]="src/discord/discord_config.cpp src/discord/discord_text.cpp src/common/text.cpp"
   [discord_callback]="src/discord/callback.cpp src/common/text.cpp"
@@ -39,11 +40,12 @@ declare -A sources=(
   [protect_startup]="src/protection/startup_files.cpp src/protection/protect_settings.cpp src/protection/protect_json.cpp src/protection/loader_rule.cpp src/common/text.cpp"
   [program_of]="$core_on_sim"
   [edge_text]="src/games/edge_text.cpp src/systools/outside_text.cpp src/common/text.cpp"
-  [update_text]="src/update/update_text.cpp src/update/minisign.cpp src/common/text.cpp"
+  [update_text]="src/update/update_text.cpp src/update/minisign.cpp src/common/https_address.cpp src/common/text.cpp"
   [protect_log]="src/protection/protect_log.cpp src/protection/protect_json.cpp src/protection/protect_common.cpp src/common/text.cpp src/common/name_compare.cpp src/platform/files_common.cpp"
 )
 # The simulated PC's randomness and hashing come from OpenSSL, the update signature check from libsodium.
-declare -A libs=([web_message]="-lcrypto -lsodium" [program_of]="-lcrypto -lsodium" [update_text]="-lsodium")
+declare -A libs=([web_message]="-lcrypto -lsodium" [program_of]="-lcrypto -lsodium" [store]="-lcrypto -lsodium"
+  [update_text]="-lsodium")
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(ping public_ip run_value reg_file manifest settings store web_message discord_config discord_callback
   discord_widget vdf rtss protect_json protect_log mix_text share_code protect_startup program_of edge_text update_text)

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/https_address.hpp"
 #include "common/text.hpp"
-#include "update/update_text.hpp"
 
 namespace rgw {
 

@@ -1,32 +1,18 @@
 #include "persistence/store_file.hpp"
 
-#include <cinttypes>
-#include <cstdio>
-#include <sstream>
+#include <optional>
+#include <vector>
 
 #include "app/app.hpp"
 #include "common/text.hpp"
-#include "discord/discord_config.hpp"
-#include "games/game_library.hpp"
-#include "games/tune_snapshot.hpp"
 #include "persistence/store_records.hpp"
+#include "persistence/store_section.hpp"
 
 namespace rgw {
 
 using platform::PathType;
 
 namespace {
-
-std::string field(std::string_view s) {
-    return flattenControls(s);
-}
-
-// The stream's default float form: six significant digits.
-std::string streamFloat(float f) {
-    std::ostringstream o;
-    o << f;
-    return o.str();
-}
 
 AnsiToUtf8 ansiOf(App& app) {
     return [&app](std::string_view t) { return app.pc.system.ansiToUtf8(t); };
@@ -61,132 +47,54 @@ std::string setAside(App& app, const std::string& path) {
     return fileName(kept);
 }
 
-// Replaces the in-memory records with those read; the live settings only when asked.
-void applyRecords(App& app, StoreRecords&& r, bool withSettings) {
-    if (withSettings) app.settings = std::move(r.settings);
-    app.store.lastScheduledRun = r.lastScheduledRun;
-    app.store.health = std::move(r.health);
-    app.games.autoTune = std::move(r.autoTune);
-    app.games.tuneSnapshot = std::move(r.tuneSnapshot);
-    app.store.junkUndo = std::move(r.junkUndo);
-    {
-        std::lock_guard lock(app.clean.lock);
-        app.clean.history = std::move(r.history);
-    }
-    {
-        std::lock_guard lock(app.games.libraryLock);
-        app.games.library = std::move(r.library);
-    }
-    {
-        std::lock_guard lock(app.audio.lock);
-        app.audio.profiles = std::move(r.profiles);
-    }
-    auto& d = app.discord;
-    std::lock_guard lock(d.cardLock);
-    d.linked = r.linked;
-    d.linkName = std::move(r.linkName);
-    d.linkId = std::move(r.linkId);
-    d.linkAvatar = std::move(r.linkAvatar);
+std::string pathOf(App& app, const OlderFile& f) {
+    return f.folder == OlderFile::ExeFolder ? app.exeFile(f.name) : app.dataFile(f.name);
 }
 
-constexpr const char* kOlderExeFiles[] = {"rigwarden_settings.txt", "rigwarden_history.txt", "rigwarden_lastrun.txt",
-                                          "rigwarden_health.txt", "rigwarden_log.txt"};
-constexpr const char* kOlderDataFiles[] = {"installed.txt", "tunes.txt",     "audio_profiles.txt", "discord-link.txt",
-                                           "dna.txt",       "tune_undo.txt", "junk_undo.txt"};
+// Hands each section its lines, every section even when it has none, so each
+// replaces its records with what the file holds.
+void readSections(StoreTarget& to, const StoreLines& lines) {
+    static const std::vector<std::string> kNone;
+    for (const StoreSection* section : storeSections()) {
+        const auto it = lines.find(section->keyword);
+        section->read(to, it == lines.end() ? kNone : it->second);
+    }
+}
 
-// The older files' texts, all read before any is used, so a migration takes
-// them all or none.
-struct OlderFiles {
-    std::string settings, lastRun, tunes, installed, history, health, audio, link;
-    bool hasSettings = false;
+// The texts of the older files that are taken in, in olderStoreFiles()
+// order, all read before any is used, so a migration takes them all or none.
+struct OlderText {
+    const OlderFile* file;
+    std::string text;
+    bool present;
 };
 
-std::optional<OlderFiles> readOlderFiles(App& app, bool raiseIssue) {
-    OlderFiles o;
+std::optional<std::vector<OlderText>> readOlderFiles(App& app, bool raiseIssue) {
+    std::vector<OlderText> texts;
     const AnsiToUtf8 ansi = ansiOf(app);
-    const struct {
-        std::string path;
-        std::string* text;
-    } files[] = {
-        {app.exeFile("rigwarden_settings.txt"), &o.settings},
-        {app.exeFile("rigwarden_lastrun.txt"), &o.lastRun},
-        {app.dataFile("tunes.txt"), &o.tunes},
-        {app.dataFile("installed.txt"), &o.installed},
-        {app.exeFile("rigwarden_history.txt"), &o.history},
-        {app.exeFile("rigwarden_health.txt"), &o.health},
-        {app.dataFile("audio_profiles.txt"), &o.audio},
-        {app.dataFile("discord-link.txt"), &o.link},
-    };
-    for (const auto& f : files) {
-        const FileRead r = readFile(app, f.path);
+    for (const OlderFile* f : olderStoreFiles()) {
+        if (!f->takeIn) continue;
+        const std::string path = pathOf(app, *f);
+        const FileRead r = readFile(app, path);
         if (r.state == FileRead::Unreadable) {
             if (raiseIssue)
-                app.notices.issue(fileName(f.path) + " could not be read (" + why(r) +
+                app.notices.issue(fileName(path) + " could not be read (" + why(r) +
                                   "); the older files are kept and rgw.store is not written until they can be read.");
             return std::nullopt;
         }
-        *f.text = fileText(r.text, ansi);
-        if (f.text == &o.settings) o.hasSettings = r.state == FileRead::Read;
+        texts.push_back({f, fileText(r.text, ansi), r.state == FileRead::Read});
     }
-    return o;
+    return texts;
 }
 
 // Takes the older files' records in; their settings text goes into target.
-void takeInOlderFiles(App& app, const OlderFiles& o, Settings& target) {
-    if (o.hasSettings) applyOlderSettingsText(target, o.settings);
-    app.store.lastScheduledRun = leadingInt(o.lastRun);
-
-    for (const auto& id : split(o.tunes, '\n')) {
-        std::istringstream words(id);
-        for (std::string w; words >> w;) app.games.autoTune.insert(w);
-    }
-    // Older game list: through the library's own add, with its duplicate test.
-    for (auto line : split(o.installed, '\n')) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto f = split(line, '\t');
-        f.resize(5);
-        if (f[0].empty() || f[1].empty()) continue;
-        GameLibrary::addOlder(app, {f[0], f[1], f[2], "", f[3], f[4]});
-    }
-    {
-        std::istringstream in(o.history);
-        long long t;
-        unsigned long long b;
-        std::lock_guard lock(app.clean.lock);
-        while (in >> t >> b) app.clean.history.push_back({t, b});
-    }
-    {
-        std::istringstream in(o.health);
-        long long t;
-        int r, d, p;
-        while (in >> t >> r >> d >> p) app.store.health.push_back({t, r, d, p});
-        if (app.store.health.size() > kMaxHealthSamples)
-            app.store.health.erase(app.store.health.begin(), app.store.health.end() - kMaxHealthSamples);
-    }
-    for (auto line : split(o.audio, '\n')) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto p = audioProfileFrom(line);
-        if (!p) continue;
-        std::lock_guard lock(app.audio.lock);
-        app.audio.profiles.push_back(std::move(*p));
-    }
-    {
-        auto lines = split(o.link, '\n');
-        lines.resize(4);
-        for (auto& l : lines)
-            if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (leadingInt(lines[0]) != 0 && !lines[1].empty()) {
-            app.discord.linked = true;
-            app.discord.linkId = lines[1];
-            app.discord.linkName = lines[2];
-            app.discord.linkAvatar = lines[3];
-        }
-    }
+void takeInOlderFiles(App& app, const std::vector<OlderText>& texts, Settings& target) {
+    StoreTarget to{app, target};
+    for (const auto& t : texts) t.file->takeIn(to, t.text, t.present);
 }
 
 void removeOlderFiles(App& app) {
-    for (const char* f : kOlderExeFiles) app.pc.files.removeFile(app.exeFile(f));
-    for (const char* f : kOlderDataFiles) app.pc.files.removeFile(app.dataFile(f));
+    for (const OlderFile* f : olderStoreFiles()) app.pc.files.removeFile(pathOf(app, *f));
 }
 
 enum class StoreRead { Loaded, Migrate, Held };
@@ -194,7 +102,7 @@ enum class StoreRead { Loaded, Migrate, Held };
 // Reads rgw.store into the App (its settings lines into target). A store that
 // exists but cannot be read is held; one that cannot be understood is set
 // aside and counts as missing, so the older files are migrated.
-StoreRead readStore(App& app, Settings& target, bool raiseIssue) {
+StoreRead readStore(App& app, Settings& target, bool raiseIssue, bool heldMeanwhile = false) {
     const std::string path = app.dataFile("rgw.store");
     const FileRead r = readFile(app, path);
     if (r.state == FileRead::Unreadable) {
@@ -205,9 +113,9 @@ StoreRead readStore(App& app, Settings& target, bool raiseIssue) {
         return StoreRead::Held;
     }
     if (r.state == FileRead::Missing) return StoreRead::Migrate;
-    if (auto records = parseStoreText(r.text, target, ansiOf(app))) {
-        target = records->settings;
-        applyRecords(app, std::move(*records), false);
+    if (const auto lines = storeLines(r.text, ansiOf(app))) {
+        StoreTarget to{app, target, heldMeanwhile};
+        readSections(to, *lines);
         return StoreRead::Loaded;
     }
     const std::string kept = setAside(app, path);
@@ -231,14 +139,7 @@ bool writeStore(App& app) {
 // has seen and may have changed. True when the save may go on.
 bool retakeHeldStore(App& app, bool& migrated) {
     Settings scratch = app.settings;
-    // A snapshot taken while the store was held joins the one the store kept,
-    // whose values are older and so the user's.
-    std::map<std::string, std::string> taken;
-    {
-        std::lock_guard lock(app.games.tuneLock);
-        taken = app.games.tuneSnapshot;
-    }
-    StoreRead r = readStore(app, scratch, false);
+    StoreRead r = readStore(app, scratch, false, true);
     if (r == StoreRead::Migrate) {
         auto older = readOlderFiles(app, false);
         if (!older) return false;
@@ -247,10 +148,6 @@ bool retakeHeldStore(App& app, bool& migrated) {
         r = StoreRead::Loaded;
     }
     if (r != StoreRead::Loaded) return false;
-    {
-        std::lock_guard lock(app.games.tuneLock);
-        TuneSnapshot::addLater(app.games.tuneSnapshot, taken);
-    }
     app.store.storeHeld = false;
     app.notices.plain("rgw.store could be read again; saving resumes.");
     return true;
@@ -259,56 +156,16 @@ bool retakeHeldStore(App& app, bool& migrated) {
 }  // namespace
 
 std::string StoreFile::render(App& app) {
-    const Settings& s = app.settings;
     std::string out = "RGW1\n";
-    out += format("set %d %d %d %d %s %d %d %d %d %d %d %d %d %d %d %d %d %s %s %s %d %d\n", s.dryRun, s.confirmClean,
-                  s.clearLogOnAction, s.rgbFadeEnabled, streamFloat(s.rgbFadeSpeed).c_str(), s.liveStats,
-                  s.autoRestorePoint, s.explainMode, s.gameLock, s.toasts, s.firstRunDone, s.scheduleOn, s.scheduleHour,
-                  s.scanChrome, s.scanEdge, s.scanBrave, s.scanFirefox, streamFloat(s.accentR).c_str(),
-                  streamFloat(s.accentG).c_str(), streamFloat(s.accentB).c_str(), s.scanOperaGX, s.familyMode);
-    out += format("sched %" PRId64 "\n", app.store.lastScheduledRun);
-    for (const auto& w : s.whitelist) out += "white " + field(w) + "\n";
-    {
-        std::lock_guard lock(app.clean.lock);
-        for (const auto& w : app.clean.history) out += format("week %" PRId64 " %" PRIu64 "\n", w.time, w.bytes);
-    }
-    for (const auto& h : app.store.health)
-        out += format("health %" PRId64 " %d %d %d\n", h.time, h.ram, h.disk, h.ping);
-    std::set<std::string> autoTune;
-    std::map<std::string, std::string> tuneSnapshot;
-    {
-        std::lock_guard lock(app.games.tuneLock);
-        autoTune = app.games.autoTune;
-        tuneSnapshot = app.games.tuneSnapshot;
-    }
-    for (const auto& id : autoTune) out += "tune " + field(id) + "\n";
-    {
-        std::lock_guard lock(app.games.libraryLock);
-        for (const auto& g : app.games.library)
-            out += "game " + field(g.id) + "\t" + field(g.name) + "\t" + field(g.cover) + "\t" + field(g.path) + "\t" +
-                   field(g.exe) + "\n";
-    }
-    {
-        std::lock_guard lock(app.audio.lock);
-        for (const auto& p : app.audio.profiles)
-            out += "audio " + field(p.id) + "\t" + field(p.name) + "\t" + field(p.game) + "\t" + field(p.style) + "\t" +
-                   (p.loudness ? "1" : "0") + "\t" + (p.sonic ? "1" : "0") + "\t" + (p.raw ? "1" : "0") + "\t" +
-                   std::to_string(p.duck) + "\n";
-    }
-    auto& d = app.discord;
-    std::lock_guard lock(d.cardLock);
-    out += std::string("duser ") + (d.linked ? "1" : "0") + "\t" + field(d.linkName) + "\t" + field(d.linkId) + "\t" +
-           field(d.linkAvatar) + "\n";
-    out += format("rpc %d\ntray %d\n", s.rpc, s.trayClose);
-    for (const auto& [k, v] : tuneSnapshot) out += "snap " + field(k) + "=" + field(v) + "\n";
-    for (const auto& [k, v] : app.store.junkUndo) out += "junk " + field(k) + "=" + field(v) + "\n";
+    for (const StoreSection* section : storeSections()) section->write(app, out);
     return out;
 }
 
 bool StoreFile::parse(App& app, const std::string& text) {
-    auto records = parseStoreText(text, app.settings, ansiOf(app));
-    if (!records) return false;
-    applyRecords(app, std::move(*records), true);
+    const auto lines = storeLines(text, ansiOf(app));
+    if (!lines) return false;
+    StoreTarget to{app, app.settings};
+    readSections(to, *lines);
     app.store.loaded = true;
     return true;
 }
@@ -423,7 +280,8 @@ void loadPersistedState(App& app) {
             "Saved settings could not be loaded; built-in settings are used and nothing is saved over "
             "the files until they can be read.");
     }
-    discord::loadConfig(app);
+    for (const StoreSection* section : storeSections())
+        if (section->afterLoad) section->afterLoad(app);
     app.store.loaded = true;
 }
 

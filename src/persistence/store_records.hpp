@@ -1,19 +1,13 @@
 #pragma once
-// The records of rgw.store read into plain values, apart from the App, so the
+// rgw.store's text split into its records' lines, apart from the App, so the
 // reader can be checked on any text.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "audio/audio_state.hpp"
-#include "cleaning/clean_state.hpp"
-#include "games/games_state.hpp"
-#include "persistence/settings.hpp"
-#include "persistence/store_state.hpp"
 
 namespace rgw {
 
@@ -26,25 +20,10 @@ using AnsiToUtf8 = std::function<std::string(std::string_view)>;
 // valid UTF-8 stays as it is, anything else is taken as ANSI code-page text.
 std::string fileText(std::string_view text, const AnsiToUtf8& ansi);
 
-struct StoreRecords {
-    Settings settings;  // set, white, rpc, tray over the settings the reader started from
-    int64_t lastScheduledRun = 0;
-    std::vector<ScanWeek> history;
-    std::vector<HealthSample> health;
-    std::set<std::string> autoTune;
-    std::vector<GameEntry> library;
-    std::vector<AudioProfile> profiles;
-    bool linked = false;
-    std::string linkName, linkId, linkAvatar;
-    std::map<std::string, std::string> tuneSnapshot;
-    std::map<std::string, std::string> junkUndo;
-};
-
-// Reads rgw.store text; empty unless its first line begins with RGW1. Values a
-// `set` line cannot give keep those of base.
-std::optional<StoreRecords> parseStoreText(const std::string& text, const Settings& base, const AnsiToUtf8& ansi);
-
-// An older audio_profiles.txt or store `audio` record, split at tabs; empty when it has fewer than eight fields.
-std::optional<AudioProfile> audioProfileFrom(std::string_view record);
+// Each line's text after its first word and a space, by that word, in file
+// order; lines without a space are skipped. Empty unless the first line
+// begins with RGW1.
+using StoreLines = std::map<std::string, std::vector<std::string>>;
+std::optional<StoreLines> storeLines(const std::string& text, const AnsiToUtf8& ansi);
 
 }  // namespace rgw

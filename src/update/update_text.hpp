@@ -8,19 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/https_address.hpp"
+
 namespace rgw {
 
 // The swap script waits this many rounds of about a second for the old process to end.
 inline constexpr int kSwapWaitRounds = 60;
-
-// An https address split for the HTTPS client. Only "https://" (lower case),
-// a plain host name (letters, digits, dots, hyphens; no port, no user part)
-// and a path of printable ASCII without spaces.
-struct HttpsAddress {
-    std::string host;
-    std::string path;  // "/" when the address has none
-};
-std::optional<HttpsAddress> parseHttpsAddress(const std::string& url);
 
 // Dotted decimal versions ("1.15.261214.0930"); empty when the text is not one.
 std::optional<std::vector<uint32_t>> parseVersion(const std::string& text);
