@@ -114,6 +114,12 @@ private:
         bool exists() const { return error == 0; }
     };
     HostEntry resolve(const std::string& windowsPath);
+    // The host path of a Windows path as written (no entry read), empty as
+    // for hostPath; parts: its names, when asked for.
+    std::string mapped(const std::string& windowsPath, std::vector<std::string>* parts = nullptr);
+    // move's common case, reading no more than it needs; nullopt where the
+    // whole move must tell what happens (sim_files.cpp).
+    std::optional<FileError> quickMove(const std::string& from, const std::string& to);
     FileError fault(const std::string& op, const std::string& path);
     // The host path of a file to read, or empty with *err saying why not.
     fs::path fileToRead(const std::string& path, FileError* err);
