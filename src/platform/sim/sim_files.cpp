@@ -372,22 +372,25 @@ std::optional<FileError> SimFiles::quickMove(const std::string& from, const std:
     bool mayBeThere = true;
     const NameIndex::Before before = names_.beforeAdding(dirB, name, &mayBeThere);
     if (!before.folder || mayBeThere) return std::nullopt;
-    const fs::path hostA = a, hostB = b;
     if (m_.system.isAdmin()) {
+        const fs::path hostA = a;
         const NameIndex::Before source = names_.before(hostA);
         if (wayClear(hostA, false, &source) != FileError::None) return std::nullopt;
-        if (wayClear(hostB, false, &before) != FileError::None) return std::nullopt;
+        if (wayClear(b, false, &before) != FileError::None) return std::nullopt;
     }
-    if (rights(hostA, Change::Modify) != FileError::None || rights(hostB, Change::Create) != FileError::None)
+    // The rules' keys, each made once.
+    const std::string windowsA = windowsPath(a), windowsB = windowsPath(b);
+    const std::string keyA = toLower(windowsA), keyB = toLower(windowsB);
+    if (rightsAt(keyA, Change::Modify) != FileError::None || rightsAt(keyB, Change::Create) != FileError::None)
         return std::nullopt;
-    if (held(hostA, true) != FileError::None) return std::nullopt;
+    if (heldAt(windowsA, true) != FileError::None) return std::nullopt;
     if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) != 0) return std::nullopt;
     way_.forget(a);
     // The source folder's names are read again when next asked for.
     names_.forget(dirA);
     names_.added(dirB, name, before);
-    movedAttributes(hostA, hostB);
-    madeByUser(hostB);
+    movedAttributesAt(keyA, keyB, windowsB);
+    madeByUserAt(keyB);
     return FileError::None;
 }
 
