@@ -14,6 +14,7 @@
 // For counting a clean's system calls alone (strace -c -f on the second):
 //   rgw_bench_clean tree DIR FILES   a simulated PC in DIR with FILES files in the user's temp folder
 //   rgw_bench_clean clean DIR        cleans that folder into the quarantine
+//   rgw_bench_clean restore DIR      puts the newest session back
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,6 +219,19 @@ int cleanOnly(const fs::path& dir) {
     return messages.empty() ? 0 : 1;
 }
 
+// The restore of the newest session, for strace to count.
+int restoreOnly(const fs::path& dir) {
+    rgw::platform::sim::SimMachine sim(dir, rgw::platform::sim::SimOptions{false});
+    App app(sim.platform);
+    const auto sessions = rgw::CleanQuarantine::listSessions(app);
+    std::string error;
+    const bool ok =
+        !sessions.empty() && rgw::CleanQuarantine::restoreSession(
+                                 app, rgw::joinPath(rgw::CleanQuarantine::root(app), sessions.front()), error);
+    std::printf("restore %s%s\n", ok ? "complete" : "INCOMPLETE ", error.c_str());
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,6 +241,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && std::string(argv[1]) == "clean") return cleanOnly(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "restore") return restoreOnly(argv[2]);
     const int measureFiles = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int cleanFiles = argc > 2 ? std::atoi(argv[2]) : 20000;
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;

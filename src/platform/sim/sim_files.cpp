@@ -192,13 +192,11 @@ bool SimFiles::take(const std::string& path, int64_t bytes) {
 }
 
 PathType SimFiles::type(const std::string& path) {
-    const fs::path p = hostPath(path);
-    std::error_code ec;
-    if (p.empty()) return PathType::None;
-    const auto st = fs::status(p, ec);
-    if (fs::is_directory(st)) return PathType::Directory;
-    if (fs::exists(st)) return PathType::File;
-    return PathType::None;
+    HostEntry e = resolve(path);
+    if (e.path.empty() || !e.exists()) return PathType::None;
+    // What a link points at; any other entry is told by the read resolving it.
+    if (S_ISLNK(e.st.st_mode) && ::stat(e.path.c_str(), &e.st) != 0) return PathType::None;
+    return S_ISDIR(e.st.st_mode) ? PathType::Directory : PathType::File;
 }
 
 fs::path SimFiles::fileToRead(const std::string& path, FileError* err) {
