@@ -11,6 +11,10 @@
 // Each figure is the best of several runs on a warm cache (the million-file
 // rows: one run). Prints a Markdown table.
 //   rgw_bench_clean [measureFiles] [cleanFiles] [repeats] [sameNameFiles] [bigFolders=1000]
+// For counting a clean's system calls alone (strace -c -f on the second):
+//   rgw_bench_clean tree DIR FILES   a simulated PC in DIR with FILES files in the user's temp folder
+//   rgw_bench_clean clean DIR        cleans that folder into the quarantine
+//   rgw_bench_clean restore DIR      puts the newest session back
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,12 +146,29 @@ void bigRow(const std::string& what, const Run& ours, const std::string& peer, c
                 ours.seconds / theirs.seconds);
 }
 
-// Scan, clean and restore of folders x 1,000 files below C:\Windows\Temp (a
+// The user's own temp folder: a standard user may take every file there
+// (in C:\Windows\Temp only the ones the user made).
+const char* const kCleanFolder = "C:\\Users\\Gamer\\AppData\\Local\\Temp\\Cache";
+const char* const kBigFolder = "C:\\Users\\Gamer\\AppData\\Local\\Temp\\Million";
+
+fs::path cleanTree(const fs::path& dir) {
+    return dir / "drives" / "C" / "Users" / "Gamer" / "AppData" / "Local" / "Temp" / "Cache";
+}
+
+fs::path bigTree(const fs::path& dir) {
+    return cleanTree(dir).parent_path() / "Million";
+}
+
+fs::path quarantineOf(const fs::path& dir) {
+    return dir / "drives" / "C" / "Users" / "Gamer" / "AppData" / "Local" / "Rigwarden" / "Quarantine";
+}
+
+// Scan, clean and restore of folders x 1,000 files in the user's temp folder (a
 // restore puts files back only below a clean target), each in a child process
 // on a simulated PC of its own; the same tree for du -sb and rm -rf.
 bool millionRows(const fs::path& dir, int folders, std::string& note) {
     const int names = 1000;
-    const fs::path tree = dir / "drives" / "C" / "Windows" / "Temp" / "Million";
+    const fs::path tree = bigTree(dir);
     const std::string n = std::to_string(static_cast<long long>(folders) * names);
     const std::string shape = " (" + std::to_string(folders) + " folders of 1,000 names)";
     makeWideTree(tree, folders, names);
@@ -159,11 +180,11 @@ bool millionRows(const fs::path& dir, int folders, std::string& note) {
             work(app);
         });
     };
-    const Run scan = onPc([](App& app) { rgw::measurePath(app.pc.files, "C:\\Windows\\Temp\\Million"); });
+    const Run scan = onPc([](App& app) { rgw::measurePath(app.pc.files, kBigFolder); });
     const Run du = commandInChild("du -sb " + quoted(tree) + " >/dev/null");
     const Run clean = onPc([](App& app) {
         app.clean.openSession = rgw::CleanQuarantine::openSession(app);
-        rgw::clearFolder(app, "C:\\Windows\\Temp\\Million");
+        rgw::clearFolder(app, kBigFolder);
         rgw::CleanQuarantine::closeSession(app);
     });
     const bool emptied = !fs::exists(tree / "d0" / "f0.tmp");
@@ -176,7 +197,7 @@ bool millionRows(const fs::path& dir, int folders, std::string& note) {
     });
     const bool restored = fs::exists(tree / "d0" / "f0.tmp") && fs::exists(tree / "d0" / "f999.tmp") &&
                           fs::exists(tree / ("d" + std::to_string(folders - 1)) / "f999.tmp");
-    fs::remove_all(dir / "drives" / "C" / "Users");
+    fs::remove_all(quarantineOf(dir));
     // rm -rf gets a tree made as the clean's was (a restored one lies elsewhere on the disk).
     fs::remove_all(tree);
     makeWideTree(tree, folders, names);
@@ -189,9 +210,43 @@ bool millionRows(const fs::path& dir, int folders, std::string& note) {
     return emptied && restored;
 }
 
+// The clean of kCleanFolder, for strace to count.
+int cleanOnly(const fs::path& dir) {
+    rgw::platform::sim::SimMachine sim(dir, rgw::platform::sim::SimOptions{false});
+    App app(sim.platform);
+    app.settings.autoRestorePoint = false;
+    app.clean.openSession = rgw::CleanQuarantine::openSession(app);
+    std::vector<std::string> messages;
+    const size_t stored = rgw::CleanQuarantine::storeTree(app, kCleanFolder, false, &messages, 0);
+    rgw::CleanQuarantine::closeSession(app);
+    std::printf("stored %zu files, %zu messages%s%s\n", stored, messages.size(),
+                messages.empty() ? "" : ", first: ", messages.empty() ? "" : messages.front().c_str());
+    return messages.empty() ? 0 : 1;
+}
+
+// The restore of the newest session, for strace to count.
+int restoreOnly(const fs::path& dir) {
+    rgw::platform::sim::SimMachine sim(dir, rgw::platform::sim::SimOptions{false});
+    App app(sim.platform);
+    const auto sessions = rgw::CleanQuarantine::listSessions(app);
+    std::string error;
+    const bool ok =
+        !sessions.empty() && rgw::CleanQuarantine::restoreSession(
+                                 app, rgw::joinPath(rgw::CleanQuarantine::root(app), sessions.front()), error);
+    std::printf("restore %s%s\n", ok ? "complete" : "INCOMPLETE ", error.c_str());
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "tree") {
+        fs::create_directories(fs::path(argv[2]) / "drives" / "C");
+        makeTree(cleanTree(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == "clean") return cleanOnly(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "restore") return restoreOnly(argv[2]);
     const int measureFiles = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int cleanFiles = argc > 2 ? std::atoi(argv[2]) : 20000;
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
@@ -226,19 +281,19 @@ int main(int argc, char** argv) {
 
     // A clean into the quarantine, BleachBit's delete and rm -rf of the same tree.
     // Below a clean target: a restore puts files back only there.
-    const fs::path tree = dir / "drives" / "C" / "Windows" / "Temp" / "Cache";
+    const fs::path tree = cleanTree(dir);
     auto fresh = [&] {
         fs::remove_all(tree);
         makeTree(tree, cleanFiles);
     };
     std::string session;
     auto emptyQuarantine = [&] {
-        fs::remove_all(dir / "drives/C/Users");
+        fs::remove_all(quarantineOf(dir));
         fresh();
     };
     auto cleanOnce = [](App& a) {
         a.clean.openSession = rgw::CleanQuarantine::openSession(a);
-        rgw::clearFolder(a, "C:\\Windows\\Temp\\Cache");
+        rgw::clearFolder(a, kCleanFolder);
         const std::string opened = a.clean.openSession;
         rgw::CleanQuarantine::closeSession(a);
         return opened;
@@ -252,12 +307,12 @@ int main(int argc, char** argv) {
     auto adminSim = std::make_unique<rgw::platform::sim::SimMachine>(adminDir, rgw::platform::sim::SimOptions{false});
     auto adminApp = std::make_unique<App>(adminSim->platform);
     adminApp->settings.autoRestorePoint = false;
-    const fs::path adminTree = adminDir / "drives" / "C" / "Windows" / "Temp" / "Cache";
+    const fs::path adminTree = cleanTree(adminDir);
     double clean = 1e9, adminClean = 1e9;
     for (int i = 0; i < repeats; ++i) {
         emptyQuarantine();
         clean = std::min(clean, seconds([&] { session = cleanOnce(app); }));
-        fs::remove_all(adminDir / "drives/C/Users");
+        fs::remove_all(quarantineOf(adminDir));
         fs::remove_all(adminTree);
         makeTree(adminTree, cleanFiles);
         adminClean = std::min(adminClean, seconds([&] { cleanOnce(*adminApp); }));
@@ -265,6 +320,8 @@ int main(int argc, char** argv) {
     adminApp.reset();
     adminSim.reset();
     fs::remove_all(adminDir);
+    // A clean the simulated PC refused file by file would be quick and empty nothing.
+    const bool cleaned = !fs::exists(tree / "d0" / "e0" / "f0.tmp");
     const double restore = seconds([&] {
         std::string error;
         rgw::CleanQuarantine::restoreSession(app, session, error);
@@ -294,13 +351,13 @@ int main(int argc, char** argv) {
         return best(
             repeats,
             [&] {
-                fs::remove_all(dir / "drives/C/Users");
+                fs::remove_all(quarantineOf(dir));
                 fs::remove_all(tree);
                 makeNamedTree(tree, sameNameFiles, sameName);
             },
             [&] {
                 app.clean.openSession = rgw::CleanQuarantine::openSession(app);
-                rgw::clearFolder(app, "C:\\Windows\\Temp\\Cache");
+                rgw::clearFolder(app, kCleanFolder);
                 rgw::CleanQuarantine::closeSession(app);
             });
     };
@@ -312,11 +369,12 @@ int main(int argc, char** argv) {
     const bool sameNameOk = same <= 1.3 * unique;
     std::printf(
         "\nmeasured %llu bytes (one thread %llu, written %llu%s); against du -sb %.2f (goal at most 0.5 "
-        "with 4 or more cores); restore %s; one name against many: %.2f (goal at most 1.3%s)\n",
+        "with 4 or more cores); clean %s; restore %s; one name against many: %.2f (goal at most 1.3%s)\n",
         static_cast<unsigned long long>(measured), static_cast<unsigned long long>(measuredAlone),
         static_cast<unsigned long long>(written), totalsOk ? "" : ", MISMATCH", ours / du,
-        restored ? "complete" : "INCOMPLETE", same / unique, sameNameOk ? "" : ", MISSED");
+        cleaned ? "complete" : "INCOMPLETE", restored ? "complete" : "INCOMPLETE", same / unique,
+        sameNameOk ? "" : ", MISSED");
     std::printf("%s", bigNote.c_str());
     fs::remove_all(dir);
-    return restored && sameNameOk && bigOk && totalsOk ? 0 : 1;
+    return cleaned && restored && sameNameOk && bigOk && totalsOk ? 0 : 1;
 }

@@ -29,21 +29,9 @@ const char* text(FileError e) {
 FileError moveFile(platform::Files& files, const std::string& from, const std::string& to, bool replace,
                    bool keepCopy) {
     // A file the user made read-only is put back over, or taken, all the same.
+    // A move that left its source is reported by the files layer as a failed one.
     const FileError moved = platform::moveClearing(files, from, to, replace);
-    if (moved == FileError::None) {
-        // A move across volumes is a copy and a delete, and the delete can fail
-        // (the file held open) while the move still reports success: then it
-        // was no move, and the copy goes again.
-        const auto left = files.status(from);
-        if (left.type == PathType::None) return FileError::None;
-        const auto there = files.status(to);
-        if (left.type != PathType::File || there.type != PathType::File || left.size != there.size ||
-            left.modified != there.modified)
-            return FileError::None;  // a new file took the old name meanwhile
-        files.removeFile(to);
-        return FileError::AccessDenied;
-    }
-    if (moved == FileError::AlreadyExists) return moved;
+    if (moved == FileError::None || moved == FileError::AlreadyExists) return moved;
     if (FileError e = replace ? platform::copyClearing(files, from, to) : files.copyNew(from, to);
         e != FileError::None) {
         if (!replace && e != FileError::AlreadyExists) files.removeFile(to);  // a partial copy

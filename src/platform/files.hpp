@@ -98,7 +98,9 @@ public:
     virtual FileError removeFile(const std::string& path) = 0;
     virtual FileError removeEmptyDirectory(const std::string& path) = 0;
     // Moves a file or folder; with replace, an existing target file is overwritten
-    // in one step (the basis of atomic saves).
+    // in one step (the basis of atomic saves). A move to another volume is a
+    // copy and a delete: when the delete fails, the copy is taken back and the
+    // move fails (AccessDenied), so a move that succeeds never leaves its source.
     virtual FileError move(const std::string& from, const std::string& to, bool replace) = 0;
     // Calls back for each entry except "." and ".."; returns the listing error.
     virtual FileError list(const std::string& dir, const std::function<void(const DirEntry&)>& each) = 0;

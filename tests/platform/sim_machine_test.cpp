@@ -172,6 +172,41 @@ TEST(SimFiles, ListingIsSortedIgnoringCaseAndMoveRefusesToOverwriteUnlessAsked) 
     EXPECT_EQ(pc.read("C:\\D\\dangling"), "4");
 }
 
+// The name index that lets a move skip reading the target folder is told of
+// names another program puts there: a name taken in another case, or exactly,
+// meanwhile, is still refused and left as it is.
+TEST(SimFiles, AMoveRefusesANameAnotherProgramTookMeanwhile) {
+    test::TestPc pc;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) pc.file(std::string("C:\\S\\") + name, name);
+    pc.file("C:\\Q\\keep.txt", "keep");
+    platform::Files& files = pc.sim().files;
+    ASSERT_EQ(files.move("C:\\S\\one.txt", "C:\\Q\\one.txt", false), FileError::None);
+    std::ofstream(pc.dir() / "drives/C/Q/TWO.TXT") << "other";
+    EXPECT_EQ(files.move("C:\\S\\two.txt", "C:\\Q\\two.txt", false), FileError::AlreadyExists);
+    std::ofstream(pc.dir() / "drives/C/Q/three.txt") << "other too";
+    EXPECT_EQ(files.move("C:\\S\\three.txt", "C:\\Q\\three.txt", false), FileError::AlreadyExists);
+    EXPECT_EQ(pc.read("C:\\Q\\TWO.TXT"), "other");
+    EXPECT_EQ(pc.read("C:\\Q\\three.txt"), "other too");
+    EXPECT_EQ(pc.read("C:\\S\\two.txt"), "two.txt");
+    EXPECT_EQ(pc.read("C:\\S\\three.txt"), "three.txt");
+    EXPECT_EQ(pc.read("C:\\Q\\one.txt"), "one.txt");
+}
+
+// As the Windows adapter: a move that copied and could not delete its source
+// takes the copy back and fails, so a move that succeeds never left its source.
+TEST(SimFiles, AMoveThatLeavesItsSourceFailsAndTakesItsCopyBack) {
+    test::TestPc pc;
+    const std::string held = "C:\\Users\\Gamer\\Cache\\held.tmp", to = "C:\\Users\\Gamer\\Q\\held.tmp";
+    pc.file(held, "held");
+    pc.file("C:\\Users\\Gamer\\Q\\keep.txt", "keep");
+    pc.sim().addFault({"moveKeep", held, FileError::None});
+    platform::Files& files = pc.sim().files;
+    EXPECT_EQ(files.move(held, to, false), FileError::AccessDenied);
+    EXPECT_EQ(files.type(to), PathType::None);
+    EXPECT_EQ(pc.read(held), "held");
+    EXPECT_EQ(files.removeFile(held), FileError::AccessDenied);  // what kept it keeps it from a delete too
+}
+
 TEST(RegFile, ReadsRegeditTextAndWritesItBack) {
     const std::string text =
         "Windows Registry Editor Version 5.00\r\n\r\n"

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 
 #include "common/text.hpp"
@@ -57,6 +58,32 @@ fs::path SimFiles::hostPath(const std::string& windowsPath) {
     return resolve(windowsPath).path;
 }
 
+std::string SimFiles::mapped(const std::string& windowsPath, std::vector<std::string>* parts) {
+    std::string_view p = windowsPath;
+    if (p.size() >= 4 && (p[0] == '\\' || p[0] == '/') && (p[1] == '\\' || p[1] == '/') && p[2] == '?' &&
+        (p[3] == '\\' || p[3] == '/'))
+        p.remove_prefix(4);
+    if (p.size() < 2 || p[1] != ':' || !std::isalpha(static_cast<unsigned char>(p[0]))) return {};
+    std::string host = (m_.dir() / "drives").native();
+    host += '/';
+    host += static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
+    for (size_t at = 2; at <= p.size();) {
+        size_t end = p.find_first_of("\\/", at);
+        if (end == std::string_view::npos) end = p.size();
+        const std::string_view part = p.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return {};
+        for (unsigned char c : part)
+            if (c < 0x20 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
+                return {};
+        host += '/';
+        host += part;
+        if (parts) parts->emplace_back(part);
+    }
+    return host;
+}
+
 SimFiles::HostEntry SimFiles::resolve(const std::string& windowsPath) {
     HostEntry r;
     auto at = [&r](fs::path p) {
@@ -64,25 +91,13 @@ SimFiles::HostEntry SimFiles::resolve(const std::string& windowsPath) {
         r.error = ::lstat(r.path.c_str(), &r.st) == 0 ? 0 : errno;
         return r;
     };
-    std::string p = windowsPath;
-    for (char& c : p)
-        if (c == '/') c = '\\';
-    if (startsWith(p, "\\\\?\\")) p = p.substr(4);
-    if (p.size() < 2 || p[1] != ':' || !std::isalpha(static_cast<unsigned char>(p[0]))) return r;
-    fs::path host =
-        m_.dir() / "drives" / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))));
     std::vector<std::string> parts;
-    for (auto& part : split(p.substr(2), '\\')) {
-        if (part.empty() || part == ".") continue;
-        if (part == "..") return r;
-        for (unsigned char c : part)
-            if (c < 0x20 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) return r;
-        parts.push_back(std::move(part));
-    }
+    const std::string written = mapped(windowsPath, &parts);
+    if (written.empty()) return r;
+    fs::path host = written.substr(0, (m_.dir() / "drives").native().size() + 2);  // the drive's folder
     // The path as written when it exists; else Windows ignores case: each
     // missing name reuses an existing entry whose name differs only in case.
-    fs::path exact = host;
-    for (const auto& part : parts) exact /= part;
+    const fs::path exact = written;
     at(exact);
     if (parts.empty() || r.exists()) return r;
     std::string found;
@@ -177,13 +192,11 @@ bool SimFiles::take(const std::string& path, int64_t bytes) {
 }
 
 PathType SimFiles::type(const std::string& path) {
-    const fs::path p = hostPath(path);
-    std::error_code ec;
-    if (p.empty()) return PathType::None;
-    const auto st = fs::status(p, ec);
-    if (fs::is_directory(st)) return PathType::Directory;
-    if (fs::exists(st)) return PathType::File;
-    return PathType::None;
+    HostEntry e = resolve(path);
+    if (e.path.empty() || !e.exists()) return PathType::None;
+    // What a link points at; any other entry is told by the read resolving it.
+    if (S_ISLNK(e.st.st_mode) && ::stat(e.path.c_str(), &e.st) != 0) return PathType::None;
+    return S_ISDIR(e.st.st_mode) ? PathType::Directory : PathType::File;
 }
 
 fs::path SimFiles::fileToRead(const std::string& path, FileError* err) {
@@ -306,6 +319,8 @@ FileError SimFiles::createDirectories(const std::string& path) {
 
 FileError SimFiles::removeFile(const std::string& path) {
     if (FileError f = fault("remove", path); f != FileError::None) return f;
+    // What made a move leave the file (held open, or not the user's to delete) refuses its delete too.
+    if (m_.matchFault("moveKeep", path)) return FileError::AccessDenied;
     const fs::path p = hostPath(path);
     if (p.empty()) return FileError::InvalidPath;
     if (FileError w = wayClear(p, false); w != FileError::None) return w;
@@ -337,10 +352,62 @@ FileError SimFiles::removeEmptyDirectory(const std::string& path) {
     return fromErrorCode(ec);
 }
 
+// A move within one drive to a name nothing takes, ignoring case: each file
+// of a clean or a restore. It reads what it needs and no more: the target
+// folder's change time (and its names, the first time), the rename itself,
+// which never replaces (RENAME_NOREPLACE, so a name that appeared meanwhile
+// stays), and the folder's time again for the name index. The source is not
+// read first: when the rename finds it missing, or anything is out of the
+// ordinary, the whole move below runs and tells what happens, as it always did.
+std::optional<FileError> SimFiles::quickMove(const std::string& from, const std::string& to) {
+    const char drive = driveOf(from);
+    if (drive == 0 || drive != driveOf(to)) return std::nullopt;
+    const std::string a = mapped(from), b = mapped(to);
+    const size_t root = (m_.dir() / "drives").native().size() + 2;  // a drive's own folder
+    if (a.size() <= root || b.size() <= root) return std::nullopt;
+    const size_t cutA = a.rfind('/'), cutB = b.rfind('/');
+    const std::string dirA = a.substr(0, cutA), dirB = b.substr(0, cutB), name = b.substr(cutB + 1);
+    bool mayBeThere = true;
+    const NameIndex::Before before = names_.beforeAdding(dirB, name, &mayBeThere);
+    if (!before.folder || mayBeThere) return std::nullopt;
+    if (m_.system.isAdmin()) {
+        const fs::path hostA = a;
+        const NameIndex::Before source = names_.before(hostA);
+        if (wayClear(hostA, false, &source) != FileError::None) return std::nullopt;
+        if (wayClear(b, false, &before) != FileError::None) return std::nullopt;
+    }
+    // The rules' keys, each made once.
+    const std::string windowsA = windowsPath(a), windowsB = windowsPath(b);
+    const std::string keyA = toLower(windowsA), keyB = toLower(windowsB);
+    if (rightsAt(keyA, Change::Modify) != FileError::None || rightsAt(keyB, Change::Create) != FileError::None)
+        return std::nullopt;
+    if (heldAt(windowsA, true) != FileError::None) return std::nullopt;
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) != 0) return std::nullopt;
+    way_.forget(a);
+    // The source folder's names are read again when next asked for.
+    names_.forget(dirA);
+    names_.added(dirB, name, before);
+    movedAttributesAt(keyA, keyB, windowsB);
+    madeByUserAt(keyB);
+    return FileError::None;
+}
+
 FileError SimFiles::move(const std::string& from, const std::string& to, bool replace) {
     if (FileError f = fault("move", from); f != FileError::None) return f;
     if (FileError f = fault("move", to); f != FileError::None) return f;
-    if (m_.matchFault("moveKeep", from)) return keepSource(from, to, replace);
+    if (m_.matchFault("moveKeep", from)) {
+        if (FileError e = keepSource(from, to, replace); e != FileError::None) return e;
+        // As the Windows adapter after a move that copied: a source left
+        // behind (the target has its size and write time) means no move, and
+        // the copy goes, so the file is in one place only.
+        const PathStatus left = status(from), there = status(to);
+        if (left.type != PathType::File || there.type != PathType::File || left.size != there.size ||
+            left.modified != there.modified)
+            return FileError::None;
+        removeFile(to);
+        return FileError::AccessDenied;
+    }
+    if (const auto quick = quickMove(from, to)) return *quick;
     const HostEntry from_ = resolve(from), to_ = resolve(to);
     const fs::path &a = from_.path, &b = to_.path;
     if (a.empty() || b.empty()) return FileError::InvalidPath;
@@ -387,7 +454,7 @@ FileError SimFiles::move(const std::string& from, const std::string& to, bool re
 
 // A cross-volume MoveFileEx whose delete of the source failed (the file held
 // open): the target is a copy with the source's times, the source stays, and
-// the call reports success.
+// MoveFileEx reports success.
 FileError SimFiles::keepSource(const std::string& from, const std::string& to, bool replace) {
     if (FileError e = copyFile(from, to, replace); e != FileError::None) return e;
     std::error_code ec;

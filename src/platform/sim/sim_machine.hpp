@@ -114,6 +114,12 @@ private:
         bool exists() const { return error == 0; }
     };
     HostEntry resolve(const std::string& windowsPath);
+    // The host path of a Windows path as written (no entry read), empty as
+    // for hostPath; parts: its names, when asked for.
+    std::string mapped(const std::string& windowsPath, std::vector<std::string>* parts = nullptr);
+    // move's common case, reading no more than it needs; nullopt where the
+    // whole move must tell what happens (sim_files.cpp).
+    std::optional<FileError> quickMove(const std::string& from, const std::string& to);
     FileError fault(const std::string& op, const std::string& path);
     // The host path of a file to read, or empty with *err saying why not.
     fs::path fileToRead(const std::string& path, FileError* err);
@@ -127,18 +133,23 @@ private:
     enum class Change { Read, Create, Modify };
     // AccessDenied where a standard user may not do c to the entry at host.
     FileError rights(const fs::path& host, Change c);
+    FileError rightsAt(const std::string& key, Change c);  // the same by the entry's key()
     // Rights for a change that creates host when it is missing, else modifies it.
     FileError rightsToPut(const HostEntry& e) { return rights(e.path, e.exists() ? Change::Modify : Change::Create); }
     // A standard user made host where only its maker may change it afterwards.
     void madeByUser(const fs::path& host);
+    void madeByUserAt(const std::string& key);
     // InUse when a running process holds host (or, with below, a file below it).
     FileError held(const fs::path& host, bool below);
+    FileError heldAt(const std::string& windowsPath, bool below);
     FileAttributes attributesOf(const fs::path& host);
     void setAttributesOf(const fs::path& host, const FileAttributes& a);  // none: forgets the entry
     void movedAttributes(const fs::path& from, const fs::path& to);       // the entry and all below it
-    void saveAttributes();                                                // with rulesMutex_ held
-    std::string windowsPath(const fs::path& host) const;
-    std::string key(const fs::path& host) const;  // windowsPath in lower case
+    // The same by the keys of both ends and the target's Windows path.
+    void movedAttributesAt(const std::string& from, const std::string& to, const std::string& target);
+    void saveAttributes();  // with rulesMutex_ held
+    std::string windowsPath(const std::string& host) const;
+    std::string key(const std::string& host) const;  // windowsPath in lower case
 
     FileError put(const std::string& path, const std::string& data, bool append);  // write or append
     FileError copyFile(const std::string& from, const std::string& to, bool replace);

@@ -37,7 +37,7 @@ std::string spellingIn(const std::filesystem::path& dir, const std::string& name
     return found;
 }
 
-bool folderTime(const std::filesystem::path& dir, timespec& t, NameIndex::Before* b = nullptr) {
+bool folderTime(const std::string& dir, timespec& t, NameIndex::Before* b = nullptr) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     t = st.st_mtim;
@@ -53,21 +53,10 @@ bool folderTime(const std::filesystem::path& dir, timespec& t, NameIndex::Before
 bool NameIndex::find(const std::filesystem::path& dir, const std::string& name, std::string& found) {
     found.clear();
     timespec now{};
-    if (!folderTime(dir, now)) return false;
+    if (!folderTime(dir.string(), now)) return false;
     std::lock_guard lock(mutex_);
     Folder& f = folders_[dir.string()];
-    if (!sameTime(f.mtime, now)) {
-        f.names.clear();
-        f.spellings.clear();
-        f.mtime = now;
-        if (DIR* d = ::opendir(dir.c_str())) {
-            while (const dirent* e = ::readdir(d)) {
-                const std::string n = e->d_name;
-                if (n != "." && n != "..") f.names.insert(nameHash(n));
-            }
-            ::closedir(d);
-        }
-    }
+    if (!sameTime(f.mtime, now)) readNames(dir.string(), f, now);
     const uint64_t h = nameHash(name);
     if (!f.names.contains(h)) return true;
     if (const auto it = f.spellings.find(h); it != f.spellings.end()) {
@@ -77,6 +66,19 @@ bool NameIndex::find(const std::filesystem::path& dir, const std::string& name, 
         if (!found.empty()) f.spellings.emplace(h, found);
     }
     return true;
+}
+
+void NameIndex::readNames(const std::string& dir, Folder& f, const timespec& now) {
+    f.names.clear();
+    f.spellings.clear();
+    f.mtime = now;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") f.names.insert(nameHash(n));
+        }
+        ::closedir(d);
+    }
 }
 
 bool NameIndex::HashSet::contains(uint64_t h) const {
@@ -137,16 +139,41 @@ NameIndex::Before NameIndex::before(const std::filesystem::path& entry) {
     return b;
 }
 
+NameIndex::Before NameIndex::beforeAdding(const std::string& dir, const std::string& name, bool* mayBeThere) {
+    Before b;
+    *mayBeThere = true;
+    timespec now{};
+    b.folder = folderTime(dir, now, &b);
+    b.mtime = now;
+    if (!b.folder) return b;
+    std::lock_guard lock(mutex_);
+    Folder& f = folders_[dir];
+    // Names read after the change time was: a change between the two shows
+    // as a newer time next time, and the folder is read again.
+    if (!sameTime(f.mtime, now)) readNames(dir, f, now);
+    b.known = true;
+    *mayBeThere = f.names.contains(nameHash(name));
+    return b;
+}
+
+void NameIndex::forget(const std::string& dir) {
+    std::lock_guard lock(mutex_);
+    folders_.erase(dir);
+}
+
 void NameIndex::added(const std::filesystem::path& entry, const Before& b) {
-    changed(entry, b, true);
+    changed(entry.parent_path().string(), entry.filename().string(), b, true);
+}
+
+void NameIndex::added(const std::string& dir, const std::string& name, const Before& b) {
+    changed(dir, name, b, true);
 }
 
 void NameIndex::removed(const std::filesystem::path& entry, const Before& b) {
-    changed(entry, b, false);
+    changed(entry.parent_path().string(), entry.filename().string(), b, false);
 }
 
-void NameIndex::changed(const std::filesystem::path& entry, const Before& b, bool added) {
-    const std::string dir = entry.parent_path().string();
+void NameIndex::changed(const std::string& dir, const std::string& name, const Before& b, bool added) {
     std::lock_guard lock(mutex_);
     const auto it = folders_.find(dir);
     if (it == folders_.end()) return;
@@ -156,7 +183,7 @@ void NameIndex::changed(const std::filesystem::path& entry, const Before& b, boo
         folders_.erase(it);
         return;
     }
-    const uint64_t h = nameHash(entry.filename().string());
+    const uint64_t h = nameHash(name);
     it->second.spellings.erase(h);
     if (added)
         it->second.names.insert(h);

@@ -39,6 +39,18 @@ public:
     // not read its folder again.
     void removed(const std::filesystem::path& entry, const Before& b);
 
+    // Before a move that adds `name` to the folder `dir` (host paths as
+    // strings, so a clean builds no path objects per file): the folder's
+    // state as before() reads it, with its names read first when they were
+    // not current, so the answer is known; *mayBeThere is false only when no
+    // name equal to `name` ignoring case is in the folder. One status read
+    // of the folder, and a listing the first time.
+    Before beforeAdding(const std::string& dir, const std::string& name, bool* mayBeThere);
+    void added(const std::string& dir, const std::string& name, const Before& b);
+    // The folder changed in a way not kept here (a name moved out): its
+    // names are read again when next asked for.
+    void forget(const std::string& dir);
+
     // A set of hashes with open addressing (0 free, 1 a slot left by a removal).
     class HashSet {
     public:
@@ -55,7 +67,7 @@ public:
     };
 
 private:
-    void changed(const std::filesystem::path& entry, const Before& b, bool added);
+    void changed(const std::string& dir, const std::string& name, const Before& b, bool added);
     struct Folder {
         timespec mtime{};
         HashSet names;  // hashes of the names folded (common/name_compare)
@@ -63,6 +75,8 @@ private:
         // a path written in another case than the disk's is asked for often.
         std::unordered_map<uint64_t, std::string> spellings;
     };
+    // Reads the folder's names into f, as of its change time `now`.
+    static void readNames(const std::string& dir, Folder& f, const timespec& now);
     std::mutex mutex_;
     std::unordered_map<std::string, Folder> folders_;
 };

@@ -72,9 +72,9 @@ SimFiles::SimFiles(SimMachine& m) : m_(m) {
     }
 }
 
-std::string SimFiles::windowsPath(const fs::path& host) const {
+std::string SimFiles::windowsPath(const std::string& host) const {
     const std::string drives = (m_.dir() / "drives").native();
-    const std::string& p = host.native();
+    const std::string& p = host;
     if (p.size() < drives.size() + 2 || p.compare(0, drives.size(), drives) != 0) return {};
     std::string out =
         p.substr(drives.size() + 1, 1) + ":\\" + (p.size() > drives.size() + 3 ? p.substr(drives.size() + 3) : "");
@@ -83,13 +83,17 @@ std::string SimFiles::windowsPath(const fs::path& host) const {
     return out;
 }
 
-std::string SimFiles::key(const fs::path& host) const {
+std::string SimFiles::key(const std::string& host) const {
     return normal(windowsPath(host));
 }
 
 FileError SimFiles::rights(const fs::path& host, Change c) {
     if (m_.system.isAdmin() || AsAdministrator::active()) return FileError::None;
-    const std::string path = key(host);
+    return rightsAt(key(host), c);
+}
+
+FileError SimFiles::rightsAt(const std::string& path, Change c) {
+    if (m_.system.isAdmin() || AsAdministrator::active()) return FileError::None;
     if (path.empty()) return FileError::None;
     for (const auto& grant : grants_)
         if (under(path, grant)) return FileError::None;
@@ -114,14 +118,21 @@ FileError SimFiles::rights(const fs::path& host, Change c) {
 
 void SimFiles::madeByUser(const fs::path& host) {
     if (m_.system.isAdmin() || AsAdministrator::active()) return;
-    const std::string path = key(host);
+    madeByUserAt(key(host));
+}
+
+void SimFiles::madeByUserAt(const std::string& path) {
+    if (m_.system.isAdmin() || AsAdministrator::active()) return;
     if (!under(path, "c:\\programdata") && !under(path, "c:\\windows\\temp")) return;
     std::lock_guard lock(rulesMutex_);
     created_.push_back(path);
 }
 
 FileError SimFiles::held(const fs::path& host, bool below) {
-    const std::string path = windowsPath(host);
+    return heldAt(windowsPath(host), below);
+}
+
+FileError SimFiles::heldAt(const std::string& path, bool below) {
     return !path.empty() && m_.processes.holds(path, below) ? FileError::InUse : FileError::None;
 }
 
@@ -146,9 +157,11 @@ void SimFiles::setAttributesOf(const fs::path& host, const FileAttributes& a) {
 }
 
 void SimFiles::movedAttributes(const fs::path& from, const fs::path& to) {
-    const std::string a = key(from), b = key(to);
+    movedAttributesAt(key(from), key(to), windowsPath(to));
+}
+
+void SimFiles::movedAttributesAt(const std::string& a, const std::string& b, const std::string& target) {
     if (a.empty() || b.empty()) return;
-    const std::string target = windowsPath(to);
     std::lock_guard lock(rulesMutex_);
     bool changed = false;
     // What was at the target is gone (a replaced file), then the entry and

@@ -265,10 +265,21 @@ public:
 protected:
     FileError append(const std::string& data, uint64_t* at, size_t* done) override {
         *done = 0;
-        LARGE_INTEGER zero{}, end{};
-        if (!SetFilePointerEx(h_.get(), zero, &end, FILE_END)) return lastError();
-        *at = static_cast<uint64_t>(end.QuadPart);
-        return writeAll(h_.get(), data, done);
+        // Only this handle writes, so after its own whole write it stands at
+        // the end: the end is looked up once, and again only after a failure,
+        // a read or a cut moved it (a line each costs its WriteFile alone).
+        if (!end_) {
+            LARGE_INTEGER zero{}, end{};
+            if (!SetFilePointerEx(h_.get(), zero, &end, FILE_END)) return lastError();
+            end_ = static_cast<uint64_t>(end.QuadPart);
+        }
+        *at = *end_;
+        const FileError e = writeAll(h_.get(), data, done);
+        if (e == FileError::None)
+            *end_ += *done;
+        else
+            end_.reset();
+        return e;
     }
     std::optional<uint64_t> size() override {
         LARGE_INTEGER s{};
@@ -276,6 +287,7 @@ protected:
         return static_cast<uint64_t>(s.QuadPart);
     }
     std::optional<std::string> readAt(uint64_t at, uint64_t count) override {
+        end_.reset();
         if (!seekTo(h_.get(), at)) return std::nullopt;
         std::string out(static_cast<size_t>(count), '\0');
         size_t got = 0;
@@ -288,10 +300,12 @@ protected:
         return out;
     }
     FileError writeAt(uint64_t at, const std::string& data) override {
+        end_.reset();
         if (!seekTo(h_.get(), at)) return lastError();
         return writeAll(h_.get(), data);
     }
     FileError cutTo(uint64_t size) override {
+        end_.reset();
         if (size >= this->size().value_or(0)) return FileError::None;
         if (!seekTo(h_.get(), size) || !SetEndOfFile(h_.get())) return lastError();
         return FileError::None;
@@ -299,6 +313,7 @@ protected:
 
 private:
     Handle h_;
+    std::optional<uint64_t> end_;  // where the handle stands, when that is the file's end
 };
 
 // A drive root as GetDiskFreeSpaceExW and GetDriveTypeW expect it: "C:\".
@@ -534,9 +549,15 @@ public:
         // The entry moved may be a link (it moves, not what it points at); one at the target would be written through.
         if (FileError w = wayClear(*src, false); w != FileError::None) return w;
         if (FileError w = wayClear(*dst, true); w != FileError::None) return w;
-        DWORD flags = MOVEFILE_COPY_ALLOWED;
-        if (replace) flags |= MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-        if (!MoveFileExW(src->c_str(), dst->c_str(), flags)) return lastError();
+        const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0;
+        // First as a rename, which never leaves its source; only a move to
+        // another volume copies, and only then is the source looked at again.
+        if (MoveFileExW(src->c_str(), dst->c_str(), flags)) {
+            if (elevated_) way_.forget(*src);
+            return FileError::None;
+        }
+        if (const DWORD code = GetLastError(); code != ERROR_NOT_SAME_DEVICE) return mapError(code);
+        if (!MoveFileExW(src->c_str(), dst->c_str(), flags | MOVEFILE_COPY_ALLOWED)) return lastError();
         if (elevated_) way_.forget(*src);
         if (sourceLeftBehind(*src, *dst)) {
             DeleteFileW(dst->c_str());  // take the copy back: the file stays where it was
