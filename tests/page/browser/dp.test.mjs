@@ -86,6 +86,13 @@ async function confirmDialog(page, label) {
 
 test("mounting sends ready and the quarantine list once, and shows the overview", { skip }, async () => {
   const { page, errors } = app;
+  // The tab's clock is the page's: it is held still, so a slow machine cannot pass the 5 s before the second mount.
+  await page.evaluate(() => {
+    let t = Date.now();
+    window.__realNow = Date.now;
+    window.__advance = (ms) => (t += ms);
+    Date.now = () => t;
+  });
   await nav(page, "dp");
   await page.waitForSelector("#dp-host.dp-root .dp-status");
   await spyEvents(page);
@@ -96,11 +103,21 @@ test("mounting sends ready and the quarantine list once, and shows the overview"
   assert.match(text, /Not scanned yet/);
   assert.match(text, /Last scan\s*Never/);
   // The main page renders again on its own; within 5 s a mount asks nothing more.
-  await nav(page, "overview");
-  await nav(page, "dp");
-  assert.equal((await dpSent(page, "dpUiReady")).length, 1);
-  assert.equal((await dpSent(page, "dpGetState")).length, 0);
-  assert.equal((await dpSent(page, "dpQuarantineList")).length, 1);
+  try {
+    await nav(page, "overview");
+    await nav(page, "dp");
+    assert.equal((await dpSent(page, "dpUiReady")).length, 1);
+    assert.equal((await dpSent(page, "dpGetState")).length, 0);
+    assert.equal((await dpSent(page, "dpQuarantineList")).length, 1);
+    // Past 5 s a mount asks for the state again.
+    await page.evaluate(() => window.__advance(5001));
+    await nav(page, "overview");
+    await nav(page, "dp");
+    await waitForSent(page, (c) => c.cmd === "dpGetState", "dpGetState");
+    assert.equal((await dpSent(page, "dpUiReady")).length, 1);
+  } finally {
+    await page.evaluate(() => (Date.now = window.__realNow));
+  }
   const env = (await dpSent(page, "dpUiReady"))[0];
   assert.deepEqual(env, { cmd: "dpUiReady", key: "", user: "", pass: "", rem: "0" });
   assert.deepEqual(await layoutProblems(page), []);
