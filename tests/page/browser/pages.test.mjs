@@ -26,18 +26,26 @@ test("typing in the add-game name keeps the text while snapshots arrive", async 
 
 test("the same acknowledgement twice gives one log line and one toast that counts them", async () => {
   const { page } = app;
-  await page.evaluate(() => document.querySelectorAll(".toast").forEach((t) => t.remove()));
-  const ack = { ok: true, toast: true, text: "[12:34:56] Same answer twice." };
-  await page.evaluate((a) => {
-    window.__rgw.deliver(a);
-    window.__rgw.deliver(a);
-  }, ack);
-  assert.equal(await page.locator(".toast", { hasText: "Same answer twice." }).count(), 1);
-  assert.equal(await page.textContent(".toast .toast-count"), "×2");
-  assert.equal(await page.locator("#activity-list .log-line", { hasText: "Same answer twice." }).count(), 1);
-  await deliver(page, { ok: false, toast: true, text: "[12:34:57] It failed." });
-  assert.equal(await page.getAttribute("#activity-list .log-line:first-child", "class"), "log-line log-bad");
-  assert.equal(await page.getAttribute(".toast:last-child", "class"), "toast toast-bad");
+  // The host's own answers (the last test's addGame) would land between these lines, so they are held.
+  await page.evaluate(() => {
+    window.__rgw.held = true;
+    document.querySelectorAll(".toast").forEach((t) => t.remove());
+  });
+  try {
+    const ack = { ok: true, toast: true, text: "[12:34:56] Same answer twice." };
+    await page.evaluate((a) => {
+      window.__rgw.deliver(a);
+      window.__rgw.deliver(a);
+    }, ack);
+    assert.equal(await page.locator(".toast", { hasText: "Same answer twice." }).count(), 1);
+    assert.equal(await page.textContent(".toast .toast-count"), "×2");
+    assert.equal(await page.locator("#activity-list .log-line", { hasText: "Same answer twice." }).count(), 1);
+    await deliver(page, { ok: false, toast: true, text: "[12:34:57] It failed." });
+    assert.equal(await page.getAttribute("#activity-list .log-line:first-child", "class"), "log-line log-bad");
+    assert.equal(await page.getAttribute(".toast:last-child", "class"), "toast toast-bad");
+  } finally {
+    await page.evaluate(() => (window.__rgw.held = false));
+  }
 });
 
 test("Copy IPv4 copies in the page; an unknown command is answered in red", async () => {
