@@ -9,7 +9,7 @@
 //   1,000 names), each in a process of its own so its peak memory is its own,
 //                                              vs  du -sb and rm -rf of the same tree
 // Each figure is the best of several runs on a warm cache (the million-file
-// rows: one run). Prints a Markdown table.
+// rows: one run); each clean of the 20,000 files is followed by its restore. Prints a Markdown table.
 //   rgw_bench_clean [measureFiles] [cleanFiles] [repeats] [sameNameFiles] [bigFolders=1000]
 // For counting a clean's system calls alone (strace -c -f on the second):
 //   rgw_bench_clean tree DIR FILES   a simulated PC in DIR with FILES files in the user's temp folder
@@ -308,10 +308,19 @@ int main(int argc, char** argv) {
     auto adminApp = std::make_unique<App>(adminSim->platform);
     adminApp->settings.autoRestorePoint = false;
     const fs::path adminTree = cleanTree(adminDir);
-    double clean = 1e9, adminClean = 1e9;
+    double clean = 1e9, adminClean = 1e9, restore = 1e9;
+    // A clean the simulated PC refused file by file would be quick and empty nothing.
+    bool cleaned = true, restored = true;
     for (int i = 0; i < repeats; ++i) {
         emptyQuarantine();
         clean = std::min(clean, seconds([&] { session = cleanOnce(app); }));
+        cleaned = cleaned && !fs::exists(tree / "d0" / "e0" / "f0.tmp");
+        // Each clean's restore, under the load its clean met.
+        restore = std::min(restore, seconds([&] {
+                               std::string error;
+                               rgw::CleanQuarantine::restoreSession(app, session, error);
+                           }));
+        restored = restored && fs::exists(tree / "d0" / "e0" / "f0.tmp");
         fs::remove_all(quarantineOf(adminDir));
         fs::remove_all(adminTree);
         makeTree(adminTree, cleanFiles);
@@ -320,13 +329,6 @@ int main(int argc, char** argv) {
     adminApp.reset();
     adminSim.reset();
     fs::remove_all(adminDir);
-    // A clean the simulated PC refused file by file would be quick and empty nothing.
-    const bool cleaned = !fs::exists(tree / "d0" / "e0" / "f0.tmp");
-    const double restore = seconds([&] {
-        std::string error;
-        rgw::CleanQuarantine::restoreSession(app, session, error);
-    });
-    const bool restored = fs::exists(tree / "d0" / "e0" / "f0.tmp");
     const double rm = best(repeats, fresh, [&] { shell("rm -rf " + quoted(tree)); });
     writeBleachBitCleaner(tree);
     const bool haveBleachBit = std::system("command -v bleachbit >/dev/null 2>&1") == 0;

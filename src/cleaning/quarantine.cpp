@@ -22,6 +22,14 @@ const char* text(FileError e) {
     return platform::fileErrorText(e);
 }
 
+// Errors a move or copy gives before it writes anything, which a copy in
+// its place cannot mend: the source (or the target's folder) is missing, the
+// name is taken, a link is on the way, the path is no path.
+bool refusedBeforeWriting(FileError e) {
+    return e == FileError::NotFound || e == FileError::AlreadyExists || e == FileError::LinkOnTheWay ||
+           e == FileError::InvalidPath;
+}
+
 // Moves a file with a rename, else copies it and deletes the original.
 // Without `replace`, a target that exists is an error (AlreadyExists) and the
 // copy never overwrites. When the delete after a copy fails and keepCopy is
@@ -29,12 +37,14 @@ const char* text(FileError e) {
 FileError moveFile(platform::Files& files, const std::string& from, const std::string& to, bool replace,
                    bool keepCopy) {
     // A file the user made read-only is put back over, or taken, all the same.
-    // A move that left its source is reported by the files layer as a failed one.
+    // A move that left its source is reported by the files layer as a failed one;
+    // one whose source is gone says so itself (NotFound).
     const FileError moved = platform::moveClearing(files, from, to, replace);
-    if (moved == FileError::None || moved == FileError::AlreadyExists) return moved;
+    if (moved == FileError::None || refusedBeforeWriting(moved)) return moved;
     if (FileError e = replace ? platform::copyClearing(files, from, to) : files.copyNew(from, to);
         e != FileError::None) {
-        if (!replace && e != FileError::AlreadyExists) files.removeFile(to);  // a partial copy
+        // A partial copy goes; a file already at the target (a stored one) is never the copy's.
+        if (!replace && !refusedBeforeWriting(e)) files.removeFile(to);
         return e;
     }
     const FileError e = platform::removeFileClearing(files, from);
@@ -281,12 +291,19 @@ bool CleanQuarantine::restoreSession(App& app, const std::string& sessionPath, s
             if (app.quitRequested) return false;  // exit stops a restore between two files
             const std::string stored = joinPath(sessionPath, line.stored);
             const auto source = usableLine(line) ? plainPath(line.source) : std::nullopt;
-            if (!source || !allowed(*source) || files.type(stored) == PathType::None) {
+            if (!source || !allowed(*source)) {
                 ++failed;
                 return true;
             }
-            // A folder is made once for its run of lines, not checked again for each file.
+            // A folder is made once for its run of lines, not checked again for
+            // each file; the stored file is looked for first, so a line whose
+            // file is gone makes no folder. After that the move tells a stored
+            // file gone (NotFound) without a look of its own.
             if (const std::string parent = parentPath(*source); parent != madeFolder) {
+                if (files.type(stored) == PathType::None) {
+                    ++failed;
+                    return true;
+                }
                 files.createDirectories(parent);
                 madeFolder = parent;
             }

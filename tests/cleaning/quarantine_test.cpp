@@ -157,6 +157,27 @@ TEST_F(Quarantine, RestoreCountsLinesItCannotUse) {
     EXPECT_FALSE(pc.exists("C:\\stolen.txt"));
 }
 
+// Within a folder's run of lines the move itself finds a stored file gone:
+// that line fails and leaves the file now at its place alone, and the lines
+// around it, one naming its stored file in another case too, go back.
+TEST_F(Quarantine, ARestoreGoesPastAStoredFileGoneWithinItsFolderRun) {
+    const std::string back = "C:\\Windows\\Temp\\back\\";
+    pc.file(session() + "\\a.tmp", "a");
+    pc.file(session() + "\\c.tmp", "c");
+    pc.file(session() + "\\d.tmp", "d");
+    pc.file(back + "b.tmp", "newer b");
+    pc.file(session() + "\\manifest.tsv", "a.tmp\t" + back + "a.tmp\r\nb.tmp\t" + back + "b.tmp\r\nC.TMP\t" + back +
+                                              "c.tmp\r\nd.tmp\t" + back + "d.tmp\r\n");
+    std::string error;
+    EXPECT_FALSE(CleanQuarantine::restoreSession(app(), session(), error));
+    EXPECT_EQ(error, "Restored some files with failures: 1");
+    EXPECT_EQ(pc.read(back + "a.tmp"), "a");
+    EXPECT_EQ(pc.read(back + "b.tmp"), "newer b");
+    EXPECT_EQ(pc.read(back + "c.tmp"), "c");
+    EXPECT_EQ(pc.read(back + "d.tmp"), "d");
+    EXPECT_TRUE(sessionFiles().empty());
+}
+
 // Read a part at a time, a manifest gives the lines a whole read does, also
 // where a part ends inside a line or between its CR and LF; a line too long to
 // be a path is handed on once, unusable, and the lines after it still come.

@@ -147,6 +147,38 @@ TEST(QuitRequest, StopsACleanAndARestoreBetweenTwoFiles) {
     EXPECT_TRUE(pc.exists(session + "\\f2.tmp"));
 }
 
+// A file gone between its folder's listing and its move, whose name an
+// earlier file of the clean took in the session: nothing is stored for it,
+// and the earlier file stays in the session with its way back.
+TEST(GoneMeanwhile, AFileGoneBeforeItsMoveLeavesTheStoredFileOfItsNameAlone) {
+    TestPc pc;
+    pc.machine["writableFolders"] = {"C:\\Windows\\Temp"};  // given to this standard user
+    pc.file("C:\\Windows\\Temp\\a\\setup.log", "first");
+    pc.file("C:\\Windows\\Temp\\b\\setup.log", "gone");
+    auto& sim = pc.sim();
+    HookedFiles files(sim.files);
+    platform::Platform hooked = withFiles(sim, files);
+    App app(hooked);
+    quietSettings(app);
+    files.beforeMove = [&](const std::string& from) {
+        if (from == "C:\\Windows\\Temp\\b\\setup.log") fs::remove(pc.host(from));
+    };
+    app.clean.openSession = CleanQuarantine::openSession(app);
+    const std::string session = app.clean.openSession;
+    std::vector<std::string> messages;
+    CleanQuarantine::storeTree(app, "C:\\Windows\\Temp", false, &messages, 0);
+    CleanQuarantine::closeSession(app);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(pc.read(session + "\\setup.log"), "first");
+    const auto lines = CleanQuarantine::parseManifest(pc.read(session + "\\manifest.tsv"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].source, "C:\\Windows\\Temp\\a\\setup.log");
+    files.beforeMove = nullptr;
+    std::string error;
+    EXPECT_TRUE(CleanQuarantine::restoreSession(app, session, error)) << error;
+    EXPECT_EQ(pc.read("C:\\Windows\\Temp\\a\\setup.log"), "first");
+}
+
 // A move that fails takes its manifest line back, and only that line: one
 // another writer appended before it, or while the file was moving, stays (the
 // manifest is never cut back to a length remembered earlier).
