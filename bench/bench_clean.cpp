@@ -26,7 +26,7 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "cleaning/path_tools.hpp"
+#include "platform/file_tree.hpp"
 #include "cleaning/quarantine.hpp"
 #include "common/text.hpp"
 #include "platform/sim/sim_machine.hpp"

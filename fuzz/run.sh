@@ -16,7 +16,7 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 # The whole core on the simulated PC, less the entry point, the loops and the browser bridge.
 core_on_sim=$(
   shopt -s nullglob
-  printf '%s\n' src/{common,core,persistence,systools,webhost,app,cleaning,games,audio,discord,protection,update}/*.cpp \
+  printf '%s\n' src/{common,core,services,persistence,systools,webhost,app,cleaning,games,audio,discord,protection,update}/*.cpp \
     src/platform/*.cpp src/platform/shared/*.cpp src/platform/sim/*.cpp |
     grep -v -x -e src/app/main.cpp -e src/app/run.cpp -e src/webhost/web_bridge.cpp | tr '\n' ' '
 )

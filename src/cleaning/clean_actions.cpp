@@ -1,12 +1,12 @@
 #include "cleaning/clean_actions.hpp"
 
 #include "app/app.hpp"
-#include "app/shell.hpp"
 #include "cleaning/clean_targets.hpp"
-#include "cleaning/path_tools.hpp"
 #include "cleaning/quarantine.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "platform/file_tree.hpp"
+#include "services/remove_path.hpp"
 #include "systools/command_runner.hpp"
 #include "systools/network_tools.hpp"
 

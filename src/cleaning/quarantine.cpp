@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "cleaning/clean_targets.hpp"
-#include "cleaning/path_tools.hpp"
+#include "platform/file_tree.hpp"
 #include "common/name_compare.hpp"
 #include "common/text.hpp"
 

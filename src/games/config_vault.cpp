@@ -2,10 +2,10 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "cleaning/path_tools.hpp"
 #include "common/text.hpp"
 #include "games/edge_radar.hpp"
 #include "games/tunes.hpp"
+#include "platform/file_tree.hpp"
 
 namespace rgw {
 

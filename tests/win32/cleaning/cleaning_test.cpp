@@ -6,8 +6,9 @@
 #include <memory>
 
 #include "app/app.hpp"
-#include "cleaning/path_tools.hpp"
 #include "cleaning/quarantine.hpp"
+#include "platform/file_tree.hpp"
+#include "services/remove_path.hpp"
 #include "test_support.hpp"
 
 namespace rgw::test {
