@@ -2,13 +2,13 @@
 
 #include <chrono>
 
-#include "app/app.hpp"
 #include "app/run.hpp"
 #include "cleaning/clean_actions.hpp"
-#include "common/run_log.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/app.hpp"
 #include "core/page_host.hpp"
+#include "core/run_log.hpp"
 #include "discord/account_link.hpp"
 #include "discord/rich_presence.hpp"
 #include "games/edge_tools.hpp"

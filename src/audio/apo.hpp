@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/audio_state.hpp"
+#include "core/audio_state.hpp"
 
 namespace rgw {
 

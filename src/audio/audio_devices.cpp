@@ -1,7 +1,7 @@
 #include "audio/audio_devices.hpp"
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/tune_snapshot.hpp"
 
 namespace rgw::audio {

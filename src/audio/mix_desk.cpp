@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/app.hpp"
 #include "audio/apo.hpp"
 #include "audio/audio_devices.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/tune_snapshot.hpp"
 
 namespace rgw::mix {

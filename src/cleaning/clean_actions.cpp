@@ -1,14 +1,15 @@
 #include "cleaning/clean_actions.hpp"
 
-#include "app/app.hpp"
 #include "cleaning/clean_targets.hpp"
 #include "cleaning/quarantine.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/app.hpp"
 #include "platform/file_tree.hpp"
 #include "services/remove_path.hpp"
 #include "systools/command_runner.hpp"
 #include "systools/network_tools.hpp"
+#include "systools/system_snapshot.hpp"
 
 namespace rgw {
 

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "app/app.hpp"
 #include "common/hex.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "core/page_post.hpp"
 #include "discord/callback.hpp"
 #include "discord/discord_config.hpp"

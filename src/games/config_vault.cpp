@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/edge_radar.hpp"
 #include "games/tunes.hpp"
 #include "platform/file_tree.hpp"

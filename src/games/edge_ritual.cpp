@@ -2,10 +2,10 @@
 // the Edge tools that also use the overlay radar, shader caches and vault.
 #include <set>
 
-#include "app/app.hpp"
 #include "audio/apo.hpp"
 #include "audio/audio_devices.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/edge_radar.hpp"
 #include "games/edge_text.hpp"
 #include "games/edge_tools.hpp"

@@ -5,11 +5,11 @@
 
 #include <sstream>
 
-#include "app/app.hpp"
 #include "audio/apo.hpp"
 #include "audio/audio_devices.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/app.hpp"
 #include "games/edge_text.hpp"
 #include "games/tune_snapshot.hpp"
 #include "games/tunes.hpp"

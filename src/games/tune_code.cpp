@@ -1,6 +1,6 @@
 // Tune codes: the six settings as a short text, and applying one.
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/edge_text.hpp"
 #include "games/edge_tools.hpp"
 #include "games/tune_snapshot.hpp"

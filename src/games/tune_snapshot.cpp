@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <span>
 
-#include "app/app.hpp"
 #include "audio/audio_devices.hpp"
 #include "common/hex.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/edge_tools.hpp"
 #include "games/tunes.hpp"
 #include "persistence/store_file.hpp"

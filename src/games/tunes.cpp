@@ -1,7 +1,7 @@
 #include "games/tunes.hpp"
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "core/command.hpp"
 #include "games/edge_radar.hpp"
 #include "games/edge_tools.hpp"

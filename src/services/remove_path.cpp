@@ -1,6 +1,6 @@
 #include "services/remove_path.hpp"
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "platform/file_tree.hpp"
 
 namespace rgw {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 
 namespace rgw {
 

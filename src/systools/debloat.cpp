@@ -4,8 +4,8 @@
 #include <map>
 #include <optional>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/tune_snapshot.hpp"
 #include "persistence/store_file.hpp"
 #include "systools/command_runner.hpp"

@@ -1,7 +1,7 @@
 #include "systools/network_tools.hpp"
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "systools/command_runner.hpp"
 #include "systools/https_client.hpp"
 #include "systools/outside_text.hpp"

@@ -4,11 +4,12 @@
 #include <array>
 #include <string_view>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/game_watcher.hpp"
 #include "systools/command_runner.hpp"
 #include "systools/startup_items.hpp"
+#include "systools/system_snapshot.hpp"
 
 namespace rgw::systools {
 

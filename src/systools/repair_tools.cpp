@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "systools/command_runner.hpp"
 
 namespace rgw::systools {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "protection/startup.hpp"
 #include "systools/command_runner.hpp"
 #include "systools/outside_text.hpp"

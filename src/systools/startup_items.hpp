@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "systools/systools_state.hpp"
+#include "core/systools_state.hpp"
 
 namespace rgw {
 

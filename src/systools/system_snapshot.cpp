@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cinttypes>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/app.hpp"
 #include "games/game_watcher.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
@@ -13,11 +13,6 @@
 namespace rgw {
 
 using platform::Hive;
-
-int SystemFacts::diskUsedPercent() const {
-    if (diskTotal == 0) return 0;
-    return static_cast<int>(100.0 - static_cast<double>(diskFree) * 100.0 / static_cast<double>(diskTotal));
-}
 
 namespace systools {
 

@@ -1,4 +1,4 @@
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "core/command.hpp"
 #include "systools/command_runner.hpp"
 #include "systools/debloat.hpp"
@@ -6,6 +6,7 @@
 #include "systools/process_tools.hpp"
 #include "systools/repair_tools.hpp"
 #include "systools/startup_items.hpp"
+#include "systools/system_snapshot.hpp"
 
 namespace rgw {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "app/app.hpp"
 #include "app/shell.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "core/page_host.hpp"
 #include "systools/process_tools.hpp"
 #include "webhost/state_snapshot.hpp"

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.hpp"
 #include "app/shell.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "webhost/embedded_assets.hpp"
 #include "webhost/message_queue.hpp"
 #include "webhost/page_assets.hpp"

@@ -14,6 +14,7 @@
 #include "support/test_pc.hpp"
 #include "systools/command_runner.hpp"
 #include "systools/process_tools.hpp"
+#include "systools/system_snapshot.hpp"
 #include "webhost/state_snapshot.hpp"
 
 namespace rgw {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "systools/command_runner.hpp"
 #include "systools/https_client.hpp"
 #include "systools/startup_items.hpp"

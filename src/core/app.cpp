@@ -1,4 +1,4 @@
-#include "app/app.hpp"
+#include "core/app.hpp"
 
 #include "common/text.hpp"
 #include "games/tunes.hpp"
