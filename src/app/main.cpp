@@ -14,7 +14,7 @@
 #include "core/app.hpp"
 #include "core/run_log.hpp"
 #include "fallback/fallback_window.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "webhost/web_bridge.hpp"
 
 #ifdef _WIN32

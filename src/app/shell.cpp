@@ -13,7 +13,7 @@
 #include "discord/rich_presence.hpp"
 #include "games/edge_tools.hpp"
 #include "persistence/store_file.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "update/updater.hpp"
 #include "webhost/dispatcher.hpp"
 #include "webhost/state_snapshot.hpp"

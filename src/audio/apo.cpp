@@ -4,7 +4,7 @@
 #include "common/text.hpp"
 #include "core/app.hpp"
 #include "platform/crypto.hpp"
-#include "systools/https_client.hpp"
+#include "services/https_client.hpp"
 
 namespace rgw::apo {
 

@@ -6,8 +6,8 @@
 #include "common/version.hpp"
 #include "core/app.hpp"
 #include "platform/file_tree.hpp"
+#include "services/command_runner.hpp"
 #include "services/remove_path.hpp"
-#include "systools/command_runner.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/system_snapshot.hpp"
 

@@ -12,7 +12,7 @@
 #include "discord/server_card.hpp"
 #include "persistence/store_file.hpp"
 #include "platform/crypto.hpp"
-#include "systools/https_client.hpp"
+#include "services/https_client.hpp"
 
 namespace rgw {
 

@@ -5,7 +5,7 @@
 #include "core/app.hpp"
 #include "discord/discord_config.hpp"
 #include "discord/discord_text.hpp"
-#include "systools/https_client.hpp"
+#include "services/https_client.hpp"
 
 namespace rgw {
 

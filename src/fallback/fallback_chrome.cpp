@@ -13,7 +13,7 @@
 #include "fallback/fallback_ui.hpp"
 #include "games/game_watcher.hpp"
 #include "persistence/store_file.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "systools/process_tools.hpp"
 
 namespace rgw::fallback {

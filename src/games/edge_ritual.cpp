@@ -11,7 +11,7 @@
 #include "games/edge_tools.hpp"
 #include "games/tune_snapshot.hpp"
 #include "games/tunes.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "systools/debloat.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"

@@ -15,7 +15,7 @@
 #include "games/tunes.hpp"
 #include "persistence/store_file.hpp"
 #include "persistence/store_records.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
 #include "systools/startup_items.hpp"

@@ -12,7 +12,7 @@
 #include "games/edge_tools.hpp"
 #include "games/tunes.hpp"
 #include "persistence/store_file.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "systools/debloat_tables.hpp"
 #include "systools/startup_items.hpp"
 

@@ -9,7 +9,7 @@
 #include "games/game_tables.hpp"
 #include "games/tune_snapshot.hpp"
 #include "persistence/store_file.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
 #include "systools/startup_items.hpp"

@@ -8,7 +8,7 @@
 #include "core/app.hpp"
 #include "games/tune_snapshot.hpp"
 #include "persistence/store_file.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "systools/debloat_tables.hpp"
 
 namespace rgw {

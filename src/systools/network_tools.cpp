@@ -2,9 +2,9 @@
 
 #include "common/text.hpp"
 #include "core/app.hpp"
-#include "systools/command_runner.hpp"
-#include "systools/https_client.hpp"
-#include "systools/outside_text.hpp"
+#include "services/command_runner.hpp"
+#include "services/https_client.hpp"
+#include "services/outside_text.hpp"
 
 namespace rgw::systools {
 

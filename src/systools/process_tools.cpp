@@ -7,7 +7,7 @@
 #include "common/text.hpp"
 #include "core/app.hpp"
 #include "games/game_watcher.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "systools/startup_items.hpp"
 #include "systools/system_snapshot.hpp"
 

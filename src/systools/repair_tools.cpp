@@ -5,7 +5,7 @@
 
 #include "common/text.hpp"
 #include "core/app.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 
 namespace rgw::systools {
 

@@ -6,8 +6,8 @@
 #include "common/text.hpp"
 #include "core/app.hpp"
 #include "protection/startup.hpp"
-#include "systools/command_runner.hpp"
-#include "systools/outside_text.hpp"
+#include "services/command_runner.hpp"
+#include "services/outside_text.hpp"
 #include "systools/process_tools.hpp"
 
 namespace rgw {

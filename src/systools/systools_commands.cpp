@@ -1,6 +1,6 @@
 #include "core/app.hpp"
 #include "core/command.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "systools/debloat.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"

@@ -12,7 +12,7 @@
 #include "core/command.hpp"
 #include "core/page_post.hpp"
 #include "platform/crypto.hpp"
-#include "systools/https_client.hpp"
+#include "services/https_client.hpp"
 
 namespace rgw {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "services/command_runner.hpp"
 #include "support/test_pc.hpp"
-#include "systools/command_runner.hpp"
 #include "systools/system_snapshot.hpp"
 
 namespace rgw {

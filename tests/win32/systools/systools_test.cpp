@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "core/app.hpp"
-#include "systools/command_runner.hpp"
-#include "systools/https_client.hpp"
+#include "services/command_runner.hpp"
+#include "services/https_client.hpp"
 #include "systools/startup_items.hpp"
 #include "test_support.hpp"
 

@@ -1,4 +1,4 @@
-#include "systools/https_client.hpp"
+#include "services/https_client.hpp"
 
 #include "core/app.hpp"
 

@@ -1,4 +1,4 @@
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 
 #include <string_view>
 
