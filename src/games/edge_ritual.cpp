@@ -12,6 +12,7 @@
 #include "games/tune_snapshot.hpp"
 #include "games/tunes.hpp"
 #include "services/command_runner.hpp"
+#include "services/power_plan.hpp"
 #include "systools/debloat.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"

@@ -16,9 +16,8 @@
 #include "persistence/store_file.hpp"
 #include "persistence/store_records.hpp"
 #include "services/command_runner.hpp"
+#include "services/power_plan.hpp"
 #include "systools/network_tools.hpp"
-#include "systools/process_tools.hpp"
-#include "systools/startup_items.hpp"
 #include "systools/system_snapshot.hpp"
 
 namespace rgw::edge {

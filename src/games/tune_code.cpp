@@ -5,7 +5,7 @@
 #include "games/edge_tools.hpp"
 #include "games/tune_snapshot.hpp"
 #include "games/tunes.hpp"
-#include "systools/process_tools.hpp"
+#include "services/power_plan.hpp"
 #include "systools/system_snapshot.hpp"
 
 namespace rgw::edge {

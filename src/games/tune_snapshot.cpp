@@ -13,8 +13,8 @@
 #include "games/tunes.hpp"
 #include "persistence/store_file.hpp"
 #include "services/command_runner.hpp"
+#include "services/undo_stack.hpp"
 #include "systools/debloat_tables.hpp"
-#include "systools/startup_items.hpp"
 
 namespace rgw {
 

@@ -10,9 +10,10 @@
 #include "games/tune_snapshot.hpp"
 #include "persistence/store_file.hpp"
 #include "services/command_runner.hpp"
+#include "services/power_plan.hpp"
+#include "services/undo_stack.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
-#include "systools/startup_items.hpp"
 
 namespace rgw::tunes {
 

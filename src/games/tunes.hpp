@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/registry.hpp"
-#include "systools/process_tools.hpp"
+#include "services/power_plan.hpp"
 
 namespace rgw {
 

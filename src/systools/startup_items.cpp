@@ -8,7 +8,8 @@
 #include "protection/startup.hpp"
 #include "services/command_runner.hpp"
 #include "services/outside_text.hpp"
-#include "systools/process_tools.hpp"
+#include "services/power_plan.hpp"
+#include "services/undo_stack.hpp"
 
 namespace rgw {
 
@@ -345,35 +346,6 @@ void removeNewest(App& app, Pred pred) {
 }
 
 }  // namespace
-
-// ---- undo stack ---------------------------------------------------------------------------
-
-void UndoStack::push(App& app, UndoEntry entry) {
-    std::lock_guard lock(app.systools.lock);
-    app.systools.undo.push_back(std::move(entry));
-    app.systools.undoCount = static_cast<int>(app.systools.undo.size());
-}
-
-void UndoStack::push(App& app, int kind, const std::string& text, const std::string& extra) {
-    UndoEntry e;
-    e.kind = kind, e.text = text, e.extra = extra;
-    push(app, std::move(e));
-}
-
-bool UndoStack::pop(App& app, UndoEntry& entry) {
-    std::lock_guard lock(app.systools.lock);
-    auto& u = app.systools.undo;
-    if (u.empty()) return false;
-    entry = std::move(u.back());
-    u.pop_back();
-    app.systools.undoCount = static_cast<int>(u.size());
-    return true;
-}
-
-std::vector<UndoEntry> UndoStack::entries(App& app) {
-    std::lock_guard lock(app.systools.lock);
-    return app.systools.undo;
-}
 
 // ---- startup items ----------------------------------------------------------------------------
 

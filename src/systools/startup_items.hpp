@@ -1,6 +1,6 @@
 #pragma once
 // The programs that start with Windows (the two Startup folders and the two
-// Run keys), turning single entries off and on, and the undo stack.
+// Run keys), turning single entries off and on, and Undo.
 //
 // A Run-key entry is turned off by deleting its value. So that it can be
 // turned on again later, even after a restart, its name, command and type are
@@ -19,14 +19,6 @@
 namespace rgw {
 
 struct App;
-
-namespace UndoStack {
-void push(App& app, UndoEntry entry);
-void push(App& app, int kind, const std::string& text, const std::string& extra);
-// Takes the newest entry off the stack; false when it is empty.
-bool pop(App& app, UndoEntry& entry);
-std::vector<UndoEntry> entries(App& app);
-}  // namespace UndoStack
 
 namespace StartupItems {
 inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";

@@ -1,6 +1,7 @@
 #include "core/app.hpp"
 #include "core/command.hpp"
 #include "services/command_runner.hpp"
+#include "services/power_plan.hpp"
 #include "systools/debloat.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
