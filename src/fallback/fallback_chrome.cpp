@@ -15,6 +15,7 @@
 #include "persistence/store_file.hpp"
 #include "services/command_runner.hpp"
 #include "systools/process_tools.hpp"
+#include "webhost/host_window.hpp"
 
 namespace rgw::fallback {
 

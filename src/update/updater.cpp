@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "app/shell.hpp"
 #include "common/detached_work.hpp"
 #include "common/hex.hpp"
 #include "common/text.hpp"
