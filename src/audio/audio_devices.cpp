@@ -2,7 +2,7 @@
 
 #include "common/text.hpp"
 #include "core/app.hpp"
-#include "games/tune_snapshot.hpp"
+#include "services/tune_snapshot.hpp"
 
 namespace rgw::audio {
 

@@ -8,7 +8,7 @@
 #include "common/text.hpp"
 #include "core/app.hpp"
 #include "persistence/store_file.hpp"
-#include "systools/system_snapshot.hpp"
+#include "services/clipboard.hpp"
 
 namespace rgw::profiles {
 

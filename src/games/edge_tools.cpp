@@ -15,6 +15,7 @@
 #include "games/tunes.hpp"
 #include "persistence/store_file.hpp"
 #include "persistence/store_records.hpp"
+#include "services/clipboard.hpp"
 #include "services/command_runner.hpp"
 #include "services/power_plan.hpp"
 #include "systools/network_tools.hpp"

@@ -5,8 +5,8 @@
 #include "games/edge_tools.hpp"
 #include "games/tune_snapshot.hpp"
 #include "games/tunes.hpp"
+#include "services/clipboard.hpp"
 #include "services/power_plan.hpp"
-#include "systools/system_snapshot.hpp"
 
 namespace rgw::edge {
 

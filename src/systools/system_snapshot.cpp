@@ -7,6 +7,7 @@
 #include "common/version.hpp"
 #include "core/app.hpp"
 #include "games/game_watcher.hpp"
+#include "services/clipboard.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
 
@@ -194,13 +195,6 @@ void hardwareSnapshot(App& app) {
     app.notices.done("Cores " + std::to_string(s.cores) + "  RAM " + formatSize(s.availPhys) + " free");
     if (s.rebootPending) app.notices.notice("Reboot pending.");
     if (!s.admin) app.notices.notice("Not admin.");
-}
-
-void copyToClipboard(App& app, const std::string& text) {
-    if (!text.empty() && app.pc.shell.setClipboardText(text))
-        app.notices.done("Copied to clipboard.");
-    else
-        app.notices.issue("Clipboard failed.");
 }
 
 void copyReceipt(App& app) {

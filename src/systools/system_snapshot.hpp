@@ -22,7 +22,6 @@ void clearClipboard(App& app);
 // The pure arithmetic of the driver age: days from an M-D-YYYY date, never negative.
 int driverAgeDays(int month, int day, int year, int nowYear, int nowMonth, int nowDay);
 void recordSessionSnapshot(App& app, const std::string& label);
-void copyToClipboard(App& app, const std::string& text);
 
 }  // namespace systools
 }  // namespace rgw

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "services/clipboard.hpp"
 #include "services/command_runner.hpp"
 #include "support/test_pc.hpp"
 #include "systools/system_snapshot.hpp"
