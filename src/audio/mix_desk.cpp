@@ -10,7 +10,7 @@
 #include "audio/audio_devices.hpp"
 #include "common/text.hpp"
 #include "core/app.hpp"
-#include "games/tune_snapshot.hpp"
+#include "games/games.hpp"
 
 namespace rgw::mix {
 

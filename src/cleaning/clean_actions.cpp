@@ -8,8 +8,7 @@
 #include "platform/file_tree.hpp"
 #include "services/command_runner.hpp"
 #include "services/remove_path.hpp"
-#include "systools/network_tools.hpp"
-#include "systools/system_snapshot.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw {
 

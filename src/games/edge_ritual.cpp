@@ -2,7 +2,6 @@
 // the Edge tools that also use the overlay radar, shader caches and vault.
 #include <set>
 
-#include "audio/apo.hpp"
 #include "audio/audio_devices.hpp"
 #include "common/text.hpp"
 #include "core/app.hpp"
@@ -13,11 +12,7 @@
 #include "games/tunes.hpp"
 #include "services/command_runner.hpp"
 #include "services/power_plan.hpp"
-#include "systools/debloat.hpp"
-#include "systools/network_tools.hpp"
-#include "systools/process_tools.hpp"
-#include "systools/startup_items.hpp"
-#include "systools/system_snapshot.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw::edge {
 

@@ -5,7 +5,6 @@
 
 #include <sstream>
 
-#include "audio/apo.hpp"
 #include "audio/audio_devices.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
@@ -18,8 +17,7 @@
 #include "services/clipboard.hpp"
 #include "services/command_runner.hpp"
 #include "services/power_plan.hpp"
-#include "systools/network_tools.hpp"
-#include "systools/system_snapshot.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw::edge {
 

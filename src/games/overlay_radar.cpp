@@ -3,7 +3,7 @@
 #include "common/text.hpp"
 #include "core/app.hpp"
 #include "games/edge_radar.hpp"
-#include "systools/process_tools.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <span>
 
 #include "audio/audio_devices.hpp"
 #include "common/hex.hpp"
@@ -14,7 +13,7 @@
 #include "persistence/store_file.hpp"
 #include "services/command_runner.hpp"
 #include "services/undo_stack.hpp"
-#include "systools/debloat_tables.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw {
 
@@ -42,8 +41,7 @@ bool isEndpointEffectKey(std::string_view key) {
 bool isOwnMachineValue(const std::string& key, const std::string& name) {
     for (const auto& v : tunes::kTunedValues)
         if (v.hive == Hive::LocalMachine && iequals(key, v.key) && iequals(name, v.name)) return true;
-    for (const auto& w : debloat::kMachineWrites)
-        if (iequals(key, w.key) && iequals(name, w.name)) return true;
+    if (Debloat::writesValue(Hive::LocalMachine, key, name)) return true;
     if (!isEndpointEffectKey(key)) return false;
     for (const char* effect : {audio::kLoudnessStream, audio::kLoudnessMode, audio::kLoudnessEnable,
                                audio::kLoudnessRelease, audio::kSpatialFormat, audio::kSpatialEnable, audio::kRawMode})
@@ -55,8 +53,7 @@ bool isOwnMachineValue(const std::string& key, const std::string& name) {
 bool isOwnMachineKey(const std::string& key) {
     for (const auto& v : tunes::kTunedValues)
         if (v.hive == Hive::LocalMachine && isAtOrBelow(v.key, key)) return true;
-    for (const auto& w : debloat::kMachineWrites)
-        if (isAtOrBelow(w.key, key)) return true;
+    if (Debloat::writesMachineValueAtOrBelow(key)) return true;
     // An effect key, an endpoint's own key, or the Render key and its parents.
     return isEndpointEffectKey(key) || isEndpointEffectKey(key + "\\FxProperties") ||
            isAtOrBelow(platform::kRenderEndpointsKey, key);
@@ -122,14 +119,6 @@ const char* groupOf(const RegRef& ref) {
     return nullptr;
 }
 
-bool isDebloatValue(const RegRef& ref) {
-    for (const auto table : {std::span<const debloat::Write>(debloat::kUserWrites),
-                             std::span<const debloat::Write>(debloat::kMachineWrites)})
-        for (const auto& w : table)
-            if (ref.hive == w.hive && iequals(ref.key, w.key) && iequals(ref.name, w.name)) return true;
-    return false;
-}
-
 std::string counted(size_t n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? " setting" : " settings");
 }
@@ -181,7 +170,7 @@ std::string groupsOf(const std::set<std::string>& keys) {
             continue;  // a created key's record goes with its value
         } else if (const char* label = groupOf(*ref)) {
             named.insert(label);
-        } else if (isDebloatValue(*ref)) {
+        } else if (Debloat::writesValue(ref->hive, ref->key, ref->name)) {
             debloatValues.insert(key);
         } else {
             others.insert(key);

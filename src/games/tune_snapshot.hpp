@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "games/games.hpp"
 #include "services/tune_snapshot.hpp"
 
 namespace rgw {
@@ -17,20 +18,12 @@ namespace TuneSnapshot {
 
 // Records the active power plan (its class and scheme GUID) unless already recorded.
 void recordPower(App& app);
-// restoreValues over the machine values and keys the program itself writes:
-// the tunes', the debloat's and the audio effects'.
-void restoreValues(App& app, const std::map<std::string, std::string>& snapshot, LeftOver& left);
 // The records of snapshot whose values differ from what the PC has now: what
 // a rollback would put back.
 std::set<std::string> changedRecords(App& app, const std::map<std::string, std::string>& snapshot);
 // What records stand for, as the user is told: "power plan, Game Mode, …,
 // 3 debloat settings", in that order, each once; empty for none.
 std::string groupsOf(const std::set<std::string>& keys);
-// The groups of the snapshot's changed values, after a change-like action's
-// Done line when its snapshot could not be written: an Issue saying what a
-// restart would keep Rollback from putting back. Every later store save
-// writes the snapshot again.
-void reportUnsaved(App& app);
 // A one-word record held without its exact records is an older release's
 // pending snapshot: it keeps the user's values until a rollback uses it, so
 // the values it stands for are not recorded again as they are now.
@@ -39,11 +32,5 @@ bool standsFor(const std::set<std::string>& olderWords, const RegRef& ref);
 // Adds the records of later that held has no record of, in either form.
 void addLater(std::map<std::string, std::string>& held, const std::map<std::string, std::string>& later);
 }  // namespace TuneSnapshot
-
-// The values every tune-like change records: the power plan, Game Mode, GPU
-// scheduling, mouse speed and Game DVR, plus the caller's further values; then
-// the store is written and a "tune" undo entry pushed. True when the store
-// file holding the snapshot was written.
-bool takeTuneSnapshot(App& app, const std::vector<TuneSnapshot::RegRef>& more = {});
 
 }  // namespace rgw

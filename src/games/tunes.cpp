@@ -12,8 +12,7 @@
 #include "services/command_runner.hpp"
 #include "services/power_plan.hpp"
 #include "services/undo_stack.hpp"
-#include "systools/network_tools.hpp"
-#include "systools/process_tools.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw::tunes {
 

@@ -6,7 +6,7 @@
 
 #include "common/text.hpp"
 #include "core/app.hpp"
-#include "games/game_watcher.hpp"
+#include "games/games.hpp"
 #include "services/command_runner.hpp"
 #include "services/power_plan.hpp"
 #include "systools/system_snapshot.hpp"

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "systools/systools.hpp"
+
 namespace rgw {
 
 struct App;
@@ -14,16 +16,11 @@ namespace systools {
 // The 15 names never trimmed or ended (compared with the lower-cased name).
 bool isProtected(const std::string& lowerName);
 
-void refreshProcesses(App& app);
 void selectProcess(App& app, uint32_t pid, bool selected);
-void trimRam(App& app);
 void endSelected(App& app);
 void ramBoost(App& app);
 
 void toggleFocus(App& app);
-// The Focus session's changes without its own line (streamer mode says what it did):
-// High performance unless on battery, a RAM trim. True when the plan switched.
-bool startFocus(App& app);
 
 // Starts, follows and ends the game session; runs at the end of every snapshot
 // refresh, whose RAM and C: figures it uses.

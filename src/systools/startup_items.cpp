@@ -5,6 +5,7 @@
 
 #include "common/text.hpp"
 #include "core/app.hpp"
+#include "games/games.hpp"
 #include "protection/startup.hpp"
 #include "services/command_runner.hpp"
 #include "services/outside_text.hpp"
@@ -416,7 +417,10 @@ void undoLast(App& app) {
             break;
         }
         case 4:
-            if (app.systools.rollbackTune) app.systools.rollbackTune(app);
+            if (app.systools.rollbackTune)
+                app.systools.rollbackTune(app);
+            else
+                tunes::undoTune(app);
             break;
         default: break;
     }

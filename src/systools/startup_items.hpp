@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/systools_state.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw {
 
@@ -25,9 +26,6 @@ inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVer
 inline constexpr const char* kDisabledFile = "startup_disabled.txt";
 inline constexpr const char* kMachineRecordsKey = "Software\\Rigwarden\\StartupDisabled";
 
-// Rebuilds the list: user folder, all-users folder, HKCU Run, HKLM Run.
-void list(App& app);
-std::vector<StartupItem> items(App& app);
 // Turns the listed item at index off or on; nothing when the index is outside the list.
 void toggle(App& app, size_t index);
 // Takes back a startup change (an undo entry of kind 1).

@@ -6,7 +6,7 @@
 #include "common/text.hpp"
 #include "common/version.hpp"
 #include "core/app.hpp"
-#include "games/game_watcher.hpp"
+#include "games/games.hpp"
 #include "services/clipboard.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
