@@ -29,10 +29,10 @@
 #include <random>
 #include <string>
 
-#include "app/app.hpp"
-#include "cleaning/path_tools.hpp"
 #include "cleaning/quarantine.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
+#include "platform/file_tree.hpp"
 #include "platform/sim/sim_machine.hpp"
 
 namespace fs = std::filesystem;

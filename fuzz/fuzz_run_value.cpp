@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "systools/outside_text.hpp"
+#include "services/outside_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view command(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "persistence/settings.hpp"
+#include "core/settings.hpp"
 
 using namespace rgw;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "persistence/store_file.hpp"
 #include "persistence/store_records.hpp"
 #include "platform/sim/sim_machine.hpp"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "core/page_host.hpp"
 #include "platform/sim/sim_machine.hpp"
 #include "webhost/dispatcher.hpp"

@@ -16,17 +16,17 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 # The whole core on the simulated PC, less the entry point, the loops and the browser bridge.
 core_on_sim=$(
   shopt -s nullglob
-  printf '%s\n' src/{common,core,persistence,systools,webhost,app,cleaning,games,audio,discord,protection,update}/*.cpp \
+  printf '%s\n' src/{common,core,services,persistence,systools,webhost,app,cleaning,games,audio,discord,protection,update}/*.cpp \
     src/platform/*.cpp src/platform/shared/*.cpp src/platform/sim/*.cpp |
     grep -v -x -e src/app/main.cpp -e src/app/run.cpp -e src/webhost/web_bridge.cpp | tr '\n' ' '
 )
 declare -A sources=(
-  [ping]="src/systools/outside_text.cpp"
-  [public_ip]="src/systools/outside_text.cpp"
-  [run_value]="src/systools/outside_text.cpp"
+  [ping]="src/services/outside_text.cpp"
+  [public_ip]="src/services/outside_text.cpp"
+  [run_value]="src/services/outside_text.cpp"
   [reg_file]="src/platform/sim/reg_file.cpp src/common/text.cpp"
   [manifest]="src/cleaning/manifest.cpp src/common/name_compare.cpp src/common/text.cpp"
-  [settings]="src/persistence/settings.cpp src/common/https_address.cpp src/common/text.cpp"
+  [settings]="src/core/settings.cpp src/common/https_address.cpp src/common/text.cpp"
   [store]="$core_on_sim"
   [web_message]="$core_on_sim"
   [discord_config]="src/discord/discord_config.cpp src/discord/discord_text.cpp src/common/text.cpp"
@@ -39,7 +39,7 @@ declare -A sources=(
   [share_code]="src/audio/share_code.cpp src/common/text.cpp"
   [protect_startup]="src/protection/startup_files.cpp src/protection/protect_settings.cpp src/protection/protect_json.cpp src/protection/loader_rule.cpp src/common/text.cpp"
   [program_of]="$core_on_sim"
-  [edge_text]="src/games/edge_text.cpp src/systools/outside_text.cpp src/common/text.cpp"
+  [edge_text]="src/games/edge_text.cpp src/services/outside_text.cpp src/common/text.cpp"
   [update_text]="src/update/update_text.cpp src/update/minisign.cpp src/common/https_address.cpp src/common/text.cpp"
   [protect_log]="src/protection/protect_log.cpp src/protection/protect_json.cpp src/protection/protect_common.cpp src/common/text.cpp src/common/name_compare.cpp src/platform/files_common.cpp"
 )

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "app/app.hpp"
 #include "app/run.hpp"
 #include "app/single_instance.hpp"
-#include "common/run_log.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/app.hpp"
+#include "core/run_log.hpp"
 #include "fallback/fallback_window.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "webhost/web_bridge.hpp"
 
 #ifdef _WIN32

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app.hpp"
 #include "app/shell.hpp"
 #include "cleaning/clean_actions.hpp"
 #include "common/detached_work.hpp"
-#include "common/run_log.hpp"
+#include "core/app.hpp"
 #include "core/page_host.hpp"
+#include "core/run_log.hpp"
 #include "discord/account_link.hpp"
 #include "discord/rich_presence.hpp"
 #include "discord/server_card.hpp"

@@ -2,20 +2,21 @@
 
 #include <chrono>
 
-#include "app/app.hpp"
 #include "app/run.hpp"
 #include "cleaning/clean_actions.hpp"
-#include "common/run_log.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/app.hpp"
 #include "core/page_host.hpp"
+#include "core/run_log.hpp"
 #include "discord/account_link.hpp"
 #include "discord/rich_presence.hpp"
 #include "games/edge_tools.hpp"
 #include "persistence/store_file.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "update/updater.hpp"
 #include "webhost/dispatcher.hpp"
+#include "webhost/host_window.hpp"
 #include "webhost/state_snapshot.hpp"
 
 namespace rgw {
@@ -73,31 +74,6 @@ void startQuickOptimize(App& app) {
 void startPreQueue(App& app) {
     app.tasks.start(
         "preQueue", commandLabel("preQueue"), [&app] { preQueueAction(app); }, TaskOrigin::Shell);
-}
-
-void bringHostToFront(App& app) {
-    if (app.host) {
-        app.host->show(app);
-    } else {
-        app.fallbackVisible = true;
-    }
-}
-
-void hideToTray(App& app) {
-    if (app.host) app.host->windowOp(R"({"type":"rgwHost","op":"hide"})");
-    app.fallbackVisible = false;
-    app.notices.balloon("Rigwarden", "Still running in the tray. Double-click to restore.",
-                        platform::BalloonIcon::Info);
-}
-
-void closeHostWindow(App& app) {
-    if (app.settings.trayClose) {
-        hideToTray(app);
-    } else {
-        app.hostStop = true;
-        app.requestQuit();
-        if (app.host) app.host->windowOp(R"({"type":"rgwHost","op":"close"})");
-    }
 }
 
 void scheduledCleanCheck(App& app) {

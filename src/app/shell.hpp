@@ -7,8 +7,6 @@ namespace rgw {
 
 struct App;
 
-inline constexpr const char* kProductSite = "https://rigwarden.gg";
-inline constexpr const char* kProductSiteName = "rigwarden.gg";
 inline constexpr const char* kTrayTip = "Rigwarden \u2014 Ctrl+Shift+Q queue";
 
 enum TrayMenuId { kMenuShow = 1, kMenuExit = 2, kMenuQuickOptimize = 3, kMenuPreQueue = 4 };
@@ -34,10 +32,6 @@ private:
 // only saves the same state once more.
 void stopAndSave(App& app);
 
-void bringHostToFront(App& app);
-void hideToTray(App& app);
-// The host window's close: hide to the tray when trayClose is on, else quit.
-void closeHostWindow(App& app);
 // Writes the activity log to rigwarden_log.txt beside the executable.
 void exportLog(App& app);
 // Called every 30 s by the fallback loop.

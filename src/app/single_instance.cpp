@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "common/run_log.hpp"
+#include "core/run_log.hpp"
 
 namespace rgw {
 

@@ -1,10 +1,10 @@
 #include "audio/apo.hpp"
 
-#include "app/app.hpp"
 #include "common/hex.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "platform/crypto.hpp"
-#include "systools/https_client.hpp"
+#include "services/https_client.hpp"
 
 namespace rgw::apo {
 

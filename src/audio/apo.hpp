@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/audio_state.hpp"
+#include "audio/audio_devices.hpp"
+#include "core/audio_state.hpp"
 
 namespace rgw {
 
@@ -61,7 +62,6 @@ std::string oneLine(std::string_view text);
 // name's words, split at its brackets too; empty when neither is there.
 std::string devicePattern(const std::string& endpointId, const std::string& name);
 
-ApoState detectApo(App& app);
 // Puts the include block into config.txt (one-time backup first); false when
 // Equalizer APO is missing, another stack owns it, or the write failed.
 bool hookApoConfig(App& app);

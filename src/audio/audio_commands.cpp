@@ -1,8 +1,8 @@
-#include "app/app.hpp"
 #include "audio/apo.hpp"
 #include "audio/audio_devices.hpp"
 #include "audio/audio_profiles.hpp"
 #include "audio/mix_desk.hpp"
+#include "core/app.hpp"
 #include "core/command.hpp"
 
 namespace rgw {

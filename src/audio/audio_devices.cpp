@@ -1,8 +1,8 @@
 #include "audio/audio_devices.hpp"
 
-#include "app/app.hpp"
 #include "common/text.hpp"
-#include "games/tune_snapshot.hpp"
+#include "core/app.hpp"
+#include "services/tune_snapshot.hpp"
 
 namespace rgw::audio {
 

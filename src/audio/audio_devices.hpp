@@ -1,9 +1,11 @@
 #pragma once
 // Audio endpoints and the Windows-level effects beside Equalizer APO:
-// loudness equalisation, spatial sound, raw mode and communications ducking.
+// loudness equalisation, spatial sound, raw mode and communications ducking;
+// whether Equalizer APO is there. What the other features use of audio.
 #include <string>
 #include <vector>
 
+#include "core/audio_state.hpp"
 #include "platform/audio.hpp"
 #include "platform/registry.hpp"
 
@@ -85,4 +87,11 @@ struct EffectValue {
 std::vector<EffectValue> effectValues(App& app);
 
 }  // namespace audio
+
+namespace apo {
+// Looks whether Equalizer APO is installed, owned by another stack or hooked
+// by us, and publishes it into the audio state.
+ApoState detectApo(App& app);
+}  // namespace apo
+
 }  // namespace rgw

@@ -2,13 +2,13 @@
 
 #include <cctype>
 
-#include "app/app.hpp"
 #include "audio/apo.hpp"
 #include "audio/audio_devices.hpp"
 #include "audio/mix_desk.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "persistence/store_file.hpp"
-#include "systools/system_snapshot.hpp"
+#include "services/clipboard.hpp"
 
 namespace rgw::profiles {
 

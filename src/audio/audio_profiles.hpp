@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "audio/audio_state.hpp"
+#include "core/audio_state.hpp"
 
 namespace rgw {
 

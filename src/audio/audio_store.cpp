@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 
 namespace rgw::audioStore {
 

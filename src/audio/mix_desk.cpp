@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/app.hpp"
 #include "audio/apo.hpp"
 #include "audio/audio_devices.hpp"
 #include "common/text.hpp"
-#include "games/tune_snapshot.hpp"
+#include "core/app.hpp"
+#include "games/games.hpp"
 
 namespace rgw::mix {
 

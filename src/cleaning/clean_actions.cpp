@@ -1,14 +1,14 @@
 #include "cleaning/clean_actions.hpp"
 
-#include "app/app.hpp"
-#include "app/shell.hpp"
 #include "cleaning/clean_targets.hpp"
-#include "cleaning/path_tools.hpp"
 #include "cleaning/quarantine.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
-#include "systools/command_runner.hpp"
-#include "systools/network_tools.hpp"
+#include "core/app.hpp"
+#include "platform/file_tree.hpp"
+#include "services/command_runner.hpp"
+#include "services/remove_path.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw {
 

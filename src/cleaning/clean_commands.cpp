@@ -1,8 +1,8 @@
-#include "app/app.hpp"
 #include "cleaning/clean_actions.hpp"
 #include "cleaning/clean_targets.hpp"
 #include "cleaning/quarantine.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "core/command.hpp"
 
 namespace rgw {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/app.hpp"
 #include "cleaning/manifest.hpp"
-#include "cleaning/path_tools.hpp"
-#include "common/task_runner.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
+#include "core/task_runner.hpp"
 #include "persistence/store_file.hpp"
+#include "platform/file_tree.hpp"
 
 namespace rgw {
 

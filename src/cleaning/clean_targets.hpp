@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cleaning/clean_state.hpp"
+#include "core/clean_state.hpp"
 
 namespace rgw {
 

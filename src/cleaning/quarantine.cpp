@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/app.hpp"
 #include "cleaning/clean_targets.hpp"
-#include "cleaning/path_tools.hpp"
 #include "common/name_compare.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
+#include "platform/file_tree.hpp"
 
 namespace rgw {
 

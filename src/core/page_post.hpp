@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/activity_log.hpp"
+#include "core/activity_log.hpp"
 
 namespace rgw {
 

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "app/app.hpp"
 #include "common/hex.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "core/page_post.hpp"
 #include "discord/callback.hpp"
 #include "discord/discord_config.hpp"
@@ -12,7 +12,7 @@
 #include "discord/server_card.hpp"
 #include "persistence/store_file.hpp"
 #include "platform/crypto.hpp"
-#include "systools/https_client.hpp"
+#include "services/https_client.hpp"
 
 namespace rgw {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "discord/callback.hpp"
 
 namespace rgw::discord {

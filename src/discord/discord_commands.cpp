@@ -1,5 +1,5 @@
 // The page's Discord commands.
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "core/command.hpp"
 #include "discord/account_link.hpp"
 #include "discord/discord_text.hpp"

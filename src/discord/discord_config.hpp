@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "discord/discord_state.hpp"
+#include "core/discord_state.hpp"
 
 namespace rgw {
 

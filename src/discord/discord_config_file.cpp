@@ -1,4 +1,4 @@
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "discord/discord_config.hpp"
 
 namespace rgw::discord {

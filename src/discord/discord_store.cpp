@@ -1,7 +1,7 @@
 #include "discord/discord_store.hpp"
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "discord/discord_config.hpp"
 
 namespace rgw::discordStore {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "discord/discord_text.hpp"
 
 namespace rgw {

@@ -1,11 +1,11 @@
 #include "discord/server_card.hpp"
 
-#include "app/app.hpp"
 #include "common/detached_work.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "discord/discord_config.hpp"
 #include "discord/discord_text.hpp"
-#include "systools/https_client.hpp"
+#include "services/https_client.hpp"
 
 namespace rgw {
 

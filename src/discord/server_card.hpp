@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "discord/discord_state.hpp"
+#include "core/discord_state.hpp"
 
 namespace rgw {
 

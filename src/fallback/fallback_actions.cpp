@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "fallback/fallback_ui.hpp"
 #include "webhost/dispatcher.hpp"
 

@@ -5,16 +5,17 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app.hpp"
 #include "app/shell.hpp"
 #include "cleaning/clean_actions.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/app.hpp"
 #include "fallback/fallback_ui.hpp"
 #include "games/game_watcher.hpp"
 #include "persistence/store_file.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "systools/process_tools.hpp"
+#include "webhost/host_window.hpp"
 
 namespace rgw::fallback {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/activity_log.hpp"
+#include "core/activity_log.hpp"
 #include "platform/image.hpp"
 
 namespace rgw::fallback {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
 #include "cleaning/clean_actions.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "fallback/fallback_ui.hpp"
 
 namespace rgw::fallback {

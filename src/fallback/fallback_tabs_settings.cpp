@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/app.hpp"
+#include "core/update_state.hpp"
 #include "discord/server_card.hpp"
 #include "fallback/fallback_logic.hpp"
 #include "fallback/fallback_ui.hpp"
 #include "persistence/store_file.hpp"
-#include "update/update_state.hpp"
 
 namespace rgw::fallback {
 

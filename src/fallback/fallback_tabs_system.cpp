@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "fallback/fallback_ui.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "common/activity_log.hpp"
+#include "core/activity_log.hpp"
 
 namespace rgw {
 

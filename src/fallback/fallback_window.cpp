@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
-#include "app/shell.hpp"
+#include "core/app.hpp"
 #include "fallback/fallback_logic.hpp"
 #include "fallback/fallback_ui.hpp"
 #include "systools/process_tools.hpp"
+#include "webhost/host_window.hpp"
 
 namespace rgw {
 

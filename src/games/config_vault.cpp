@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/app.hpp"
-#include "cleaning/path_tools.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/edge_radar.hpp"
 #include "games/tunes.hpp"
+#include "platform/file_tree.hpp"
 
 namespace rgw {
 

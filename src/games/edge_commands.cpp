@@ -1,4 +1,4 @@
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "core/command.hpp"
 #include "games/edge_tools.hpp"
 #include "games/tunes.hpp"

@@ -2,21 +2,17 @@
 // the Edge tools that also use the overlay radar, shader caches and vault.
 #include <set>
 
-#include "app/app.hpp"
-#include "audio/apo.hpp"
 #include "audio/audio_devices.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/edge_radar.hpp"
 #include "games/edge_text.hpp"
 #include "games/edge_tools.hpp"
 #include "games/tune_snapshot.hpp"
 #include "games/tunes.hpp"
-#include "systools/command_runner.hpp"
-#include "systools/debloat.hpp"
-#include "systools/network_tools.hpp"
-#include "systools/process_tools.hpp"
-#include "systools/startup_items.hpp"
-#include "systools/system_snapshot.hpp"
+#include "services/command_runner.hpp"
+#include "services/power_plan.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw::edge {
 

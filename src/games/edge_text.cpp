@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "common/text.hpp"
-#include "systools/outside_text.hpp"
+#include "services/outside_text.hpp"
 
 namespace rgw::edge {
 

@@ -5,21 +5,19 @@
 
 #include <sstream>
 
-#include "app/app.hpp"
-#include "audio/apo.hpp"
 #include "audio/audio_devices.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/app.hpp"
 #include "games/edge_text.hpp"
 #include "games/tune_snapshot.hpp"
 #include "games/tunes.hpp"
 #include "persistence/store_file.hpp"
 #include "persistence/store_records.hpp"
-#include "systools/command_runner.hpp"
-#include "systools/network_tools.hpp"
-#include "systools/process_tools.hpp"
-#include "systools/startup_items.hpp"
-#include "systools/system_snapshot.hpp"
+#include "services/clipboard.hpp"
+#include "services/command_runner.hpp"
+#include "services/power_plan.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw::edge {
 

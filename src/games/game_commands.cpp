@@ -1,4 +1,4 @@
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "core/command.hpp"
 #include "games/game_library.hpp"
 #include "games/tunes.hpp"

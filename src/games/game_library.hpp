@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "games/games_state.hpp"
+#include "core/games_state.hpp"
 #include "games/vdf.hpp"
 
 namespace rgw {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "core/command.hpp"
 #include "games/game_library.hpp"
 #include "games/game_tables.hpp"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "games/games.hpp"
 #include "platform/processes.hpp"
 
 namespace rgw {
@@ -11,10 +12,7 @@ namespace rgw {
 struct App;
 
 namespace GameWatcher {
-// Looks for a process of the detection list; sets the game-running fact.
-void refresh(App& app);
 bool isGameRunning(App& app);
-std::string runningExe(App& app);
 bool isRunning(App& app, const std::string& id, const std::vector<platform::ProcessInfo>& processes);
 void checkLaunch(App& app, const std::string& id, const std::vector<platform::ProcessInfo>& processes);
 // checkLaunch for the known ids, then for every library entry.

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/game_library.hpp"
 #include "games/tune_snapshot.hpp"
 

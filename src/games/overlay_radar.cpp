@@ -1,9 +1,9 @@
 #include <vector>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/edge_radar.hpp"
-#include "systools/process_tools.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw {
 

@@ -1,4 +1,4 @@
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "core/command.hpp"
 #include "games/edge_radar.hpp"
 #include "games/tunes.hpp"

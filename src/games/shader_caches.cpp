@@ -1,9 +1,10 @@
 #include <vector>
 
-#include "app/app.hpp"
-#include "cleaning/path_tools.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/edge_radar.hpp"
+#include "platform/file_tree.hpp"
+#include "services/remove_path.hpp"
 
 namespace rgw {
 

@@ -1,12 +1,12 @@
 // Tune codes: the six settings as a short text, and applying one.
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "games/edge_text.hpp"
 #include "games/edge_tools.hpp"
 #include "games/tune_snapshot.hpp"
 #include "games/tunes.hpp"
-#include "systools/process_tools.hpp"
-#include "systools/system_snapshot.hpp"
+#include "services/clipboard.hpp"
+#include "services/power_plan.hpp"
 
 namespace rgw::edge {
 

@@ -1,7 +1,7 @@
 #include "games/tunes.hpp"
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "core/command.hpp"
 #include "games/edge_radar.hpp"
 #include "games/edge_tools.hpp"
@@ -9,10 +9,10 @@
 #include "games/game_tables.hpp"
 #include "games/tune_snapshot.hpp"
 #include "persistence/store_file.hpp"
-#include "systools/command_runner.hpp"
-#include "systools/network_tools.hpp"
-#include "systools/process_tools.hpp"
-#include "systools/startup_items.hpp"
+#include "services/command_runner.hpp"
+#include "services/power_plan.hpp"
+#include "services/undo_stack.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw::tunes {
 

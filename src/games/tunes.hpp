@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "games/games.hpp"
 #include "platform/registry.hpp"
-#include "systools/process_tools.hpp"
+#include "services/power_plan.hpp"
 
 namespace rgw {
 
@@ -76,8 +77,6 @@ void selectGame(App& app, const std::string& id);
 std::string selectedGame(App& app);
 void setAutoTune(App& app, const std::string& id, bool on);
 void rollbackTune(App& app);
-// Undo of a "tune" entry: the rollback runs on the task runner like every other change.
-void undoTune(App& app);
 
 }  // namespace tunes
 }  // namespace rgw

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "persistence/store_records.hpp"
 
 namespace rgw::programStore {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "persistence/store_records.hpp"
 #include "persistence/store_section.hpp"
 

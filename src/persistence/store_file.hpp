@@ -3,7 +3,7 @@
 // one line per record behind the first line "RGW1".
 #include <string>
 
-#include "persistence/settings.hpp"
+#include "core/settings.hpp"
 
 namespace rgw {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "persistence/settings.hpp"
+#include "core/settings.hpp"
 
 namespace rgw {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "cleaning/path_tools.hpp"
 #include "common/name_compare.hpp"
 #include "common/text.hpp"
+#include "platform/file_tree.hpp"
 #include "protection/protect_json.hpp"
 #include "protection/protection.hpp"
 

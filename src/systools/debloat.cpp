@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
-#include "games/tune_snapshot.hpp"
+#include "core/app.hpp"
+#include "games/games.hpp"
 #include "persistence/store_file.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "systools/debloat_tables.hpp"
 
 namespace rgw {
@@ -342,5 +343,19 @@ void restore(App& app) {
 }
 
 }  // namespace Debloat
+
+bool Debloat::writesValue(platform::Hive hive, const std::string& key, const std::string& name) {
+    for (const auto table : {std::span<const debloat::Write>(debloat::kUserWrites),
+                             std::span<const debloat::Write>(debloat::kMachineWrites)})
+        for (const auto& w : table)
+            if (hive == w.hive && iequals(key, w.key) && iequals(name, w.name)) return true;
+    return false;
+}
+
+bool Debloat::writesMachineValueAtOrBelow(const std::string& key) {
+    for (const auto& w : debloat::kMachineWrites)
+        if (TuneSnapshot::isAtOrBelow(w.key, key)) return true;
+    return false;
+}
 
 }  // namespace rgw

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "systools/systools.hpp"
+
 namespace rgw {
 
 struct App;
 
 namespace Debloat {
 
-// Rebuilds the debloat list from the registry and the last app scan.
-void scanRegistry(App& app);
 // The app scan ("junkScan"), ending with scanRegistry.
 void scanApps(App& app);
 // Turns the extras off and removes the apps ("junkApply").

@@ -1,10 +1,10 @@
 #include "systools/network_tools.hpp"
 
-#include "app/app.hpp"
 #include "common/text.hpp"
-#include "systools/command_runner.hpp"
-#include "systools/https_client.hpp"
-#include "systools/outside_text.hpp"
+#include "core/app.hpp"
+#include "services/command_runner.hpp"
+#include "services/https_client.hpp"
+#include "services/outside_text.hpp"
 
 namespace rgw::systools {
 

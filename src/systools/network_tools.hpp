@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/network.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw {
 
@@ -17,8 +18,6 @@ inline constexpr const char* kPublicIpHost = "api.ipify.org";
 // The speed test's ~8 MB download may take a while on a slow line; a host
 // that stops sending is given up on.
 inline constexpr platform::HttpsLimits kSpeedTestLimits{5'000, 5'000, 10'000, 15'000, 120'000};
-// Flush DNS, hidden and quiet: the network tools and Quick Optimize run it.
-inline constexpr const char* kFlushDns = "ipconfig /flushdns >nul 2>&1";
 
 void refreshAdapters(App& app);
 // The name of the adapter at selectedAdapterIndex; empty outside the list.
@@ -27,15 +26,11 @@ std::string selectedAdapterName(App& app);
 void setDnsPreset(App& app, const std::string& primary, const std::string& secondary);
 void setDnsAutomatic(App& app);
 void setIpv4Automatic(App& app);
-void flushDns(App& app);
 void renewIp(App& app);
 void renewIpQuiet(App& app);
 void winsockReset(App& app);
 void networkReset(App& app);
 void networkDiagnostics(App& app);
-// A ping time as shown: a ping without a reply has no time, and 0 ms would
-// read as a fast one.
-std::string pingShown(int ms);
 void quickPing(App& app, const std::string& address, const std::string& label);
 void speedTest(App& app);
 void publicIp(App& app);

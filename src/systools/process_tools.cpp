@@ -4,11 +4,12 @@
 #include <array>
 #include <string_view>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
-#include "games/game_watcher.hpp"
-#include "systools/command_runner.hpp"
-#include "systools/startup_items.hpp"
+#include "core/app.hpp"
+#include "games/games.hpp"
+#include "services/command_runner.hpp"
+#include "services/power_plan.hpp"
+#include "systools/system_snapshot.hpp"
 
 namespace rgw::systools {
 
@@ -22,20 +23,6 @@ constexpr std::array<std::string_view, 15> kProtected = {
 std::vector<ProcessRow> copyProcesses(App& app) {
     std::lock_guard lock(app.systools.lock);
     return app.systools.processes;
-}
-
-// True when the plan was switched and its way back pushed. powercfg fails on a
-// machine without the plan (some OEM images remove High performance): then
-// nothing changed, so the user hears that and there is nothing to undo.
-bool switchPlan(App& app, const char* plan, const char* back, const char* name, PlanUndo undo) {
-    const int code = CommandRunner::run(app, std::string("powercfg /setactive ") + plan, nullptr);
-    if (code != 0) {
-        app.notices.issue(format("%s could not be set (powercfg exit code %d).", name, code));
-        return false;
-    }
-    if (undo == PlanUndo::Push) UndoStack::push(app, 2, back, "");
-    app.notices.done(std::string(name) + ".");
-    return true;
 }
 
 }  // namespace
@@ -114,18 +101,6 @@ void ramBoost(App& app) {
     }
     trimRam(app);
     app.notices.notice("Working sets trimmed. Use End selected only if you still want to close apps.");
-}
-
-bool setHighPerformance(App& app, PlanUndo undo) {
-    if (app.sys.facts().onBattery) {
-        app.notices.notice("On battery \u2014 High Performance blocked.");
-        return false;
-    }
-    return switchPlan(app, kHighPerformancePlan, "bal", "High performance", undo);
-}
-
-bool setBalanced(App& app, PlanUndo undo) {
-    return switchPlan(app, kBalancedPlan, "high", "Balanced", undo);
 }
 
 bool startFocus(App& app) {

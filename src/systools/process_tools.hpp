@@ -1,9 +1,11 @@
 #pragma once
 // The performance page's process and power tools: the process list, Trim RAM,
-// End selected, RAM Boost, the power plans, the focus session and the game
+// End selected, RAM Boost, the focus session and the game
 // session summary.
 #include <cstdint>
 #include <string>
+
+#include "systools/systools.hpp"
 
 namespace rgw {
 
@@ -11,29 +13,14 @@ struct App;
 
 namespace systools {
 
-inline constexpr const char* kHighPerformancePlan = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
-inline constexpr const char* kBalancedPlan = "381b4222-f694-41f0-9685-ff5bb260df2e";
-
 // The 15 names never trimmed or ended (compared with the lower-cased name).
 bool isProtected(const std::string& lowerName);
 
-void refreshProcesses(App& app);
 void selectProcess(App& app, uint32_t pid, bool selected);
-void trimRam(App& app);
 void endSelected(App& app);
 void ramBoost(App& app);
 
-// Each returns whether it switched and pushed its undo entry (false when the
-// battery check refused or powercfg failed, after saying so). A switch that
-// itself puts a plan back (a rollback) pushes none: undoing it would redo
-// what was rolled back.
-enum class PlanUndo { Push, None };
-bool setHighPerformance(App& app, PlanUndo undo = PlanUndo::Push);
-bool setBalanced(App& app, PlanUndo undo = PlanUndo::Push);
 void toggleFocus(App& app);
-// The Focus session's changes without its own line (streamer mode says what it did):
-// High performance unless on battery, a RAM trim. True when the plan switched.
-bool startFocus(App& app);
 
 // Starts, follows and ends the game session; runs at the end of every snapshot
 // refresh, whose RAM and C: figures it uses.

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
-#include "systools/command_runner.hpp"
+#include "core/app.hpp"
+#include "services/command_runner.hpp"
 
 namespace rgw::systools {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/app.hpp"
-#include "common/run_log.hpp"
+#include "core/app.hpp"
+#include "core/run_log.hpp"
 
 namespace rgw::systools {
 

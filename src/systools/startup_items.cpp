@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <set>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
+#include "games/games.hpp"
 #include "protection/startup.hpp"
-#include "systools/command_runner.hpp"
-#include "systools/outside_text.hpp"
-#include "systools/process_tools.hpp"
+#include "services/command_runner.hpp"
+#include "services/outside_text.hpp"
+#include "services/power_plan.hpp"
+#include "services/undo_stack.hpp"
 
 namespace rgw {
 
@@ -346,35 +348,6 @@ void removeNewest(App& app, Pred pred) {
 
 }  // namespace
 
-// ---- undo stack ---------------------------------------------------------------------------
-
-void UndoStack::push(App& app, UndoEntry entry) {
-    std::lock_guard lock(app.systools.lock);
-    app.systools.undo.push_back(std::move(entry));
-    app.systools.undoCount = static_cast<int>(app.systools.undo.size());
-}
-
-void UndoStack::push(App& app, int kind, const std::string& text, const std::string& extra) {
-    UndoEntry e;
-    e.kind = kind, e.text = text, e.extra = extra;
-    push(app, std::move(e));
-}
-
-bool UndoStack::pop(App& app, UndoEntry& entry) {
-    std::lock_guard lock(app.systools.lock);
-    auto& u = app.systools.undo;
-    if (u.empty()) return false;
-    entry = std::move(u.back());
-    u.pop_back();
-    app.systools.undoCount = static_cast<int>(u.size());
-    return true;
-}
-
-std::vector<UndoEntry> UndoStack::entries(App& app) {
-    std::lock_guard lock(app.systools.lock);
-    return app.systools.undo;
-}
-
 // ---- startup items ----------------------------------------------------------------------------
 
 void StartupItems::list(App& app) {
@@ -444,7 +417,10 @@ void undoLast(App& app) {
             break;
         }
         case 4:
-            if (app.systools.rollbackTune) app.systools.rollbackTune(app);
+            if (app.systools.rollbackTune)
+                app.systools.rollbackTune(app);
+            else
+                tunes::undoTune(app);
             break;
         default: break;
     }

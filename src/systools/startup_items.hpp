@@ -1,6 +1,6 @@
 #pragma once
 // The programs that start with Windows (the two Startup folders and the two
-// Run keys), turning single entries off and on, and the undo stack.
+// Run keys), turning single entries off and on, and Undo.
 //
 // A Run-key entry is turned off by deleting its value. So that it can be
 // turned on again later, even after a restart, its name, command and type are
@@ -14,28 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "systools/systools_state.hpp"
+#include "core/systools_state.hpp"
+#include "systools/systools.hpp"
 
 namespace rgw {
 
 struct App;
-
-namespace UndoStack {
-void push(App& app, UndoEntry entry);
-void push(App& app, int kind, const std::string& text, const std::string& extra);
-// Takes the newest entry off the stack; false when it is empty.
-bool pop(App& app, UndoEntry& entry);
-std::vector<UndoEntry> entries(App& app);
-}  // namespace UndoStack
 
 namespace StartupItems {
 inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr const char* kDisabledFile = "startup_disabled.txt";
 inline constexpr const char* kMachineRecordsKey = "Software\\Rigwarden\\StartupDisabled";
 
-// Rebuilds the list: user folder, all-users folder, HKCU Run, HKLM Run.
-void list(App& app);
-std::vector<StartupItem> items(App& app);
 // Turns the listed item at index off or on; nothing when the index is outside the list.
 void toggle(App& app, size_t index);
 // Takes back a startup change (an undo entry of kind 1).

@@ -3,21 +3,17 @@
 #include <algorithm>
 #include <cinttypes>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
-#include "games/game_watcher.hpp"
+#include "core/app.hpp"
+#include "games/games.hpp"
+#include "services/clipboard.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
 
 namespace rgw {
 
 using platform::Hive;
-
-int SystemFacts::diskUsedPercent() const {
-    if (diskTotal == 0) return 0;
-    return static_cast<int>(100.0 - static_cast<double>(diskFree) * 100.0 / static_cast<double>(diskTotal));
-}
 
 namespace systools {
 
@@ -199,13 +195,6 @@ void hardwareSnapshot(App& app) {
     app.notices.done("Cores " + std::to_string(s.cores) + "  RAM " + formatSize(s.availPhys) + " free");
     if (s.rebootPending) app.notices.notice("Reboot pending.");
     if (!s.admin) app.notices.notice("Not admin.");
-}
-
-void copyToClipboard(App& app, const std::string& text) {
-    if (!text.empty() && app.pc.shell.setClipboardText(text))
-        app.notices.done("Copied to clipboard.");
-    else
-        app.notices.issue("Clipboard failed.");
 }
 
 void copyReceipt(App& app) {

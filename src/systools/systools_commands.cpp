@@ -1,11 +1,13 @@
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "core/command.hpp"
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
+#include "services/power_plan.hpp"
 #include "systools/debloat.hpp"
 #include "systools/network_tools.hpp"
 #include "systools/process_tools.hpp"
 #include "systools/repair_tools.hpp"
 #include "systools/startup_items.hpp"
+#include "systools/system_snapshot.hpp"
 
 namespace rgw {
 

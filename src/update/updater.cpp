@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "app/app.hpp"
-#include "app/shell.hpp"
 #include "common/detached_work.hpp"
 #include "common/hex.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/app.hpp"
 #include "core/command.hpp"
 #include "core/page_post.hpp"
 #include "platform/crypto.hpp"
-#include "systools/https_client.hpp"
+#include "services/https_client.hpp"
 
 namespace rgw {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "app/app.hpp"
-#include "app/shell.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "core/page_host.hpp"
 #include "systools/process_tools.hpp"
+#include "webhost/host_window.hpp"
 #include "webhost/state_snapshot.hpp"
 
 namespace rgw {

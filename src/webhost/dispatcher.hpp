@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/activity_log.hpp"
-#include "common/task_runner.hpp"
+#include "core/activity_log.hpp"
 #include "core/command.hpp"
 #include "core/page_post.hpp"
+#include "core/task_runner.hpp"
 
 namespace rgw {
 

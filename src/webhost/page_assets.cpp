@@ -1,7 +1,7 @@
 #include "webhost/page_assets.hpp"
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "webhost/embedded_assets.hpp"
 
 namespace rgw {

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <chrono>
 
-#include "app/app.hpp"
 #include "audio/audio_profiles.hpp"
 #include "common/version.hpp"
+#include "core/app.hpp"
 #include "core/page_host.hpp"
 #include "systools/network_tools.hpp"
 #include "webhost/dispatcher.hpp"

@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "webhost/dispatcher.hpp"
 #include "webhost/state_snapshot.hpp"
 

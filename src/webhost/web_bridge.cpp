@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.hpp"
-#include "app/shell.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "webhost/embedded_assets.hpp"
+#include "webhost/host_window.hpp"
 #include "webhost/message_queue.hpp"
 #include "webhost/page_assets.hpp"
 

@@ -11,9 +11,10 @@
 #include "common/detached_work.hpp"
 #include "core/page_host.hpp"
 #include "fallback/fallback_window.hpp"
+#include "services/command_runner.hpp"
 #include "support/test_pc.hpp"
-#include "systools/command_runner.hpp"
 #include "systools/process_tools.hpp"
+#include "systools/system_snapshot.hpp"
 #include "webhost/state_snapshot.hpp"
 
 namespace rgw {

@@ -6,6 +6,7 @@
 #include "persistence/store_file.hpp"
 #include "support/test_pc.hpp"
 #include "webhost/dispatcher.hpp"
+#include "webhost/host_window.hpp"
 
 namespace rgw {
 namespace {

@@ -9,7 +9,7 @@
 #include "audio/mix_desk.hpp"
 #include "audio_support.hpp"
 #include "common/text.hpp"
-#include "persistence/settings.hpp"
+#include "core/settings.hpp"
 #include "platform/crypto.hpp"
 
 namespace rgw::test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 #include "support/test_pc.hpp"
 
 namespace rgw::test {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cleaning/clean_state.hpp"
+#include "core/clean_state.hpp"
 #include "support/test_pc.hpp"
 #include "systools/system_snapshot.hpp"
 #include "webhost/dispatcher.hpp"

@@ -9,8 +9,8 @@
 
 #include "clean_support.hpp"
 #include "cleaning/clean_targets.hpp"
-#include "cleaning/path_tools.hpp"
 #include "common/text.hpp"
+#include "platform/file_tree.hpp"
 
 namespace rgw::test {
 namespace {

@@ -5,9 +5,10 @@
 
 #include "clean_support.hpp"
 #include "cleaning/clean_targets.hpp"
-#include "cleaning/path_tools.hpp"
 #include "common/text.hpp"
 #include "persistence/store_file.hpp"
+#include "platform/file_tree.hpp"
+#include "services/remove_path.hpp"
 #include "webhost/dispatcher.hpp"
 
 namespace rgw::test {

@@ -13,9 +13,10 @@
 #include "clean_support.hpp"
 #include "cleaning/clean_actions.hpp"
 #include "cleaning/clean_targets.hpp"
-#include "cleaning/path_tools.hpp"
 #include "cleaning/quarantine.hpp"
 #include "common/text.hpp"
+#include "platform/file_tree.hpp"
+#include "services/remove_path.hpp"
 
 namespace rgw::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/run_log.hpp"
+#include "core/run_log.hpp"
 
 #include <gtest/gtest.h>
 

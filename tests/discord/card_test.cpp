@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "discord/server_card.hpp"
+#include "services/https_client.hpp"
 #include "support/test_pc.hpp"
-#include "systools/https_client.hpp"
 
 namespace rgw {
 namespace {

@@ -14,8 +14,8 @@
 #include "discord/discord_config.hpp"
 #include "http_call.hpp"
 #include "persistence/store_file.hpp"
+#include "services/https_client.hpp"
 #include "support/test_pc.hpp"
-#include "systools/https_client.hpp"
 
 namespace rgw {
 namespace {

@@ -2,7 +2,7 @@
 // over, and text in the ANSI code page loads and saves.
 #include <gtest/gtest.h>
 
-#include "persistence/settings.hpp"
+#include "core/settings.hpp"
 #include "persistence/store_file.hpp"
 #include "persistence/store_records.hpp"
 #include "support/test_pc.hpp"

@@ -1,4 +1,4 @@
-#include "persistence/settings.hpp"
+#include "core/settings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "support/test_pc.hpp"
 
 namespace rgw::test {

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "platform/sim/sim_machine.hpp"
 
 namespace rgw::test {

@@ -4,7 +4,7 @@
 // that cmd.exe finds nothing in it to act on.
 #include <gtest/gtest.h>
 
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 
 namespace rgw {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <regex>
 
-#include "systools/https_client.hpp"
+#include "services/https_client.hpp"
 #include "systools_support.hpp"
 #include "webhost/dispatcher.hpp"
 #include "webhost/state_snapshot.hpp"

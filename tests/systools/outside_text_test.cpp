@@ -1,4 +1,4 @@
-#include "systools/outside_text.hpp"
+#include "services/outside_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <regex>
 #include <tuple>
 
-#include "systools/startup_items.hpp"
+#include "services/undo_stack.hpp"
 #include "systools_support.hpp"
 #include "webhost/dispatcher.hpp"
 

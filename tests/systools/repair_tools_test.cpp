@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 #include "systools_support.hpp"
 #include "webhost/dispatcher.hpp"
 

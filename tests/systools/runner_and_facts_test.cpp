@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "services/clipboard.hpp"
+#include "services/command_runner.hpp"
 #include "support/test_pc.hpp"
-#include "systools/command_runner.hpp"
 #include "systools/system_snapshot.hpp"
 
 namespace rgw {

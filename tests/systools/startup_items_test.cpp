@@ -5,6 +5,7 @@
 #include <regex>
 #include <tuple>
 
+#include "services/undo_stack.hpp"
 #include "systools_support.hpp"
 #include "webhost/dispatcher.hpp"
 

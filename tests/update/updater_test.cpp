@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
 #include "common/version.hpp"
+#include "core/app.hpp"
 #include "systools/systools_support.hpp"
 #include "update/minisign.hpp"
 #include "update_support.hpp"

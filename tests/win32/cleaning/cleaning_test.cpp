@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/app.hpp"
-#include "cleaning/path_tools.hpp"
 #include "cleaning/quarantine.hpp"
+#include "core/app.hpp"
+#include "platform/file_tree.hpp"
+#include "services/remove_path.hpp"
 #include "test_support.hpp"
 
 namespace rgw::test {

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <thread>
 
-#include "app/app.hpp"
-#include "systools/command_runner.hpp"
-#include "systools/https_client.hpp"
+#include "core/app.hpp"
+#include "services/command_runner.hpp"
+#include "services/https_client.hpp"
 #include "systools/startup_items.hpp"
 #include "test_support.hpp"
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/activity_log.hpp"
-#include "common/task_runner.hpp"
+#include "core/activity_log.hpp"
+#include "core/task_runner.hpp"
 
 namespace rgw {
 

@@ -1,10 +1,10 @@
-#include "common/task_runner.hpp"
+#include "core/task_runner.hpp"
 
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
-#include "common/activity_log.hpp"
+#include "core/activity_log.hpp"
 
 namespace rgw {
 

@@ -1,6 +1,6 @@
-#include "systools/https_client.hpp"
+#include "services/https_client.hpp"
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 
 namespace rgw {
 

@@ -6,21 +6,21 @@
 #include <memory>
 #include <string>
 
-#include "audio/audio_state.hpp"
-#include "cleaning/clean_state.hpp"
-#include "common/activity_log.hpp"
-#include "common/session_snapshots.hpp"
-#include "common/side_queue.hpp"
-#include "common/task_runner.hpp"
-#include "discord/discord_state.hpp"
-#include "games/games_state.hpp"
-#include "persistence/settings.hpp"
-#include "persistence/store_state.hpp"
+#include "core/activity_log.hpp"
+#include "core/audio_state.hpp"
+#include "core/clean_state.hpp"
+#include "core/discord_state.hpp"
+#include "core/games_state.hpp"
+#include "core/session_snapshots.hpp"
+#include "core/settings.hpp"
+#include "core/side_queue.hpp"
+#include "core/store_state.hpp"
+#include "core/system_facts.hpp"
+#include "core/systools_state.hpp"
+#include "core/task_runner.hpp"
+#include "core/update_state.hpp"
 #include "platform/platform.hpp"
 #include "protection/protection.hpp"
-#include "systools/system_snapshot.hpp"
-#include "systools/systools_state.hpp"
-#include "update/update_state.hpp"
 
 namespace rgw {
 

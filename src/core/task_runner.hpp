@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/activity_log.hpp"
+#include "core/activity_log.hpp"
 
 namespace rgw {
 

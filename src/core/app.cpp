@@ -1,7 +1,6 @@
-#include "app/app.hpp"
+#include "core/app.hpp"
 
 #include "common/text.hpp"
-#include "games/tunes.hpp"
 
 namespace rgw {
 
@@ -12,7 +11,6 @@ App::App(platform::Platform& p)
       tasks(notices, p.taskThreadHook),
       side(notices, p.taskThreadHook) {
     factoryDefaults = settings;
-    systools.rollbackTune = tunes::undoTune;
     // A guard alert reaches the user with the page closed too.
     protection.setBalloon([this](const std::string& title, const std::string& body) {
         notices.balloon(title, body, platform::BalloonIcon::Warning);

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/activity_log.hpp"
+#include "core/activity_log.hpp"
 #include "platform/pipes.hpp"
 
 namespace rgw {

@@ -1,4 +1,4 @@
-#include "common/side_queue.hpp"
+#include "core/side_queue.hpp"
 
 #include <system_error>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "common/activity_log.hpp"
+#include "core/activity_log.hpp"
 
 #include "common/text.hpp"
-#include "persistence/settings.hpp"
+#include "core/settings.hpp"
 
 namespace rgw {
 

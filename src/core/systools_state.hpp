@@ -82,7 +82,8 @@ struct SystoolsState {
     std::atomic<bool> focusOn{false};
     GameSessionRecord session;  // touched by the snapshot refresh only
     DebloatApps debloatApps;
-    // The tune rollback of the game tools, run by the undo of a tune entry.
+    // What the undo of a tune entry runs instead of the tunes' own rollback
+    // (a test's stand-in); none runs the tunes' rollback.
     void (*rollbackTune)(App& app) = nullptr;
 };
 

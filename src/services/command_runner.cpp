@@ -1,9 +1,9 @@
-#include "systools/command_runner.hpp"
+#include "services/command_runner.hpp"
 
 #include <string_view>
 
-#include "app/app.hpp"
 #include "common/text.hpp"
+#include "core/app.hpp"
 
 namespace rgw {
 

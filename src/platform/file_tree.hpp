@@ -1,6 +1,6 @@
 #pragma once
-// The two file-system primitives every clean action uses: measure a path,
-// remove a path. Windows paths, through the platform's files.
+// File-tree tools over the platform's files alone: measure, list, walk, copy
+// and remove folder trees. Windows paths.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,8 +11,6 @@
 #include "platform/platform.hpp"
 
 namespace rgw {
-
-struct App;
 
 // Bytes of a file, or of all files below a folder; 0 when absent. Never
 // fails: entries it cannot read are left out, and a folder that cannot be
@@ -25,10 +23,6 @@ uint64_t measurePath(platform::Files& files, const std::string& path, const std:
 // The same for several paths at once, on one pool of `threads` threads.
 std::vector<uint64_t> measurePaths(platform::Files& files, const std::vector<std::string>& paths,
                                    const std::atomic<bool>* stop = nullptr, size_t threads = walkThreads());
-
-// Removes a file, a link or a whole folder tree. With the dryRun setting on
-// it removes nothing and succeeds. On failure fills *error when given.
-bool removePath(App& app, const std::string& path, std::string* error = nullptr);
 
 // Removes a folder with everything below it, whatever dryRun says; a file's
 // read-only attribute does not stop it. Without `left` the first failure ends
